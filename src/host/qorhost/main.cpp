@@ -1,0 +1,61 @@
+// qorhost: loads a model module and runs it, headless or in a viewer window.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "batch.h"
+#include "module.h"
+#include "options.h"
+#include "window.h"
+
+namespace {
+
+int fail(const QString& message, int status = 1) {
+  std::fprintf(stderr, "qorhost: %s\n", message.toLocal8Bit().constData());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  Options options;
+  QString error;
+  if (!parseOptions(args, options, error))
+    return fail(error + QStringLiteral("\nTry 'qorhost --help' for the options."), 2);
+  if (options.help) {
+    std::fputs(usage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+
+  // Resolved before changing directory: a relative --model is relative to where
+  // qorhost was started.
+  const QString modulePath = options.modulePath.isEmpty()
+                                 ? defaultModulePath()
+                                 : QFileInfo(options.modulePath).absoluteFilePath();
+  if (!QFileInfo(options.modelDir).isDir())
+    return fail(QStringLiteral("model directory %1 does not exist").arg(options.modelDir));
+
+  ModelModule module;
+  if (!module.load(modulePath, error)) return fail(error);
+  if (!QDir::setCurrent(options.modelDir))
+    return fail(QStringLiteral("cannot enter model directory %1").arg(options.modelDir));
+
+  // Qt's own options (-platform and the like) are not ours: Qt sees the program name
+  // alone.
+  int qtArgc = 1;
+  if (!options.batch) return runWindow(module, options, qtArgc, argv);
+
+  QCoreApplication app(qtArgc, argv);
+  BatchResult result;
+  {
+    std::unique_ptr<Model> model = module.create();
+    result = runBatch(*model, options);
+  }
+  if (!options.quiet)
+    std::fprintf(stderr, "qorhost: %s\n", describe(result).toLocal8Bit().constData());
+  return 0;
+}

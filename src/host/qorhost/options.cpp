@@ -1,0 +1,128 @@
+#include "options.h"
+
+namespace {
+
+bool parseCount(const QString& text, long long min, long long& value) {
+  bool ok = false;
+  const long long v = text.toLongLong(&ok, 10);
+  if (!ok || v < min) return false;
+  value = v;
+  return true;
+}
+
+bool parseSize(const QString& text, int& width, int& height) {
+  const QStringList parts = text.split(QLatin1Char('x'));
+  if (parts.size() != 2) return false;
+  bool okW = false, okH = false;
+  const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+  if (!okW || !okH || w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+}  // namespace
+
+bool parseOptions(const QStringList& args, Options& o, QString& error) {
+  bool dirSeen = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    // Options that take a value accept both "--opt value" and "--opt=value".
+    QString name = a, value;
+    bool inlineValue = false;
+    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+      name = a.section(QLatin1Char('='), 0, 0);
+      value = a.section(QLatin1Char('='), 1);
+      inlineValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= args.size()) {
+        error = QStringLiteral("option %1 needs a value").arg(name);
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+      o.help = true;
+    } else if (name == QLatin1String("--batch")) {
+      o.batch = true;
+    } else if (name == QLatin1String("--quiet")) {
+      o.quiet = true;
+    } else if (name == QLatin1String("--steps")) {
+      if (!takeValue()) return false;
+      if (!parseCount(value, 0, o.steps)) {
+        error = QStringLiteral("--steps needs a whole number of 0 or more, not \"%1\"").arg(value);
+        return false;
+      }
+    } else if (name == QLatin1String("--idle")) {
+      if (!takeValue()) return false;
+      if (!parseCount(value, 1, o.idle)) {
+        error = QStringLiteral("--idle needs a whole number of 1 or more, not \"%1\"").arg(value);
+        return false;
+      }
+    } else if (name == QLatin1String("--model")) {
+      if (!takeValue()) return false;
+      o.modulePath = value;
+    } else if (name == QLatin1String("--snapshot")) {
+      if (!takeValue()) return false;
+      o.snapshot = value;
+    } else if (name == QLatin1String("--snapshot-dir")) {
+      if (!takeValue()) return false;
+      o.snapshotDir = value;
+    } else if (name == QLatin1String("--size")) {
+      if (!takeValue()) return false;
+      if (!parseSize(value, o.width, o.height)) {
+        error = QStringLiteral("--size needs WIDTHxHEIGHT, for example 800x800, not \"%1\"")
+                    .arg(value);
+        return false;
+      }
+    } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
+      error = QStringLiteral("unknown option %1").arg(a);
+      return false;
+    } else {
+      if (dirSeen) {
+        error = QStringLiteral("only one model directory may be given, not also \"%1\"").arg(a);
+        return false;
+      }
+      o.modelDir = a;
+      dirSeen = true;
+    }
+  }
+  if (o.batch && (!o.snapshot.isEmpty() || !o.snapshotDir.isEmpty())) {
+    error = QStringLiteral("--batch runs without drawing; --snapshot and --snapshot-dir draw");
+    return false;
+  }
+  return true;
+}
+
+QString usage() {
+  return QStringLiteral(
+      "Usage: qorhost [options] [DIR]\n"
+      "\n"
+      "Loads a model module and runs it in DIR (default: the current directory), where\n"
+      "the model finds its files (view.v, pal.map and the files they name).\n"
+      "\n"
+      "Options:\n"
+      "  --batch            run headless, with no window and no display\n"
+      "  --steps N          take exactly N steps, then end\n"
+      "  --idle K           without --steps, a batch run ends once the model has written\n"
+      "                     nothing on standard output for K steps in a row\n"
+      "                     (default 1000000)\n"
+      "  --model PATH       model module to load (default: model.qor beside qorhost)\n"
+      "  --snapshot FILE    take the steps of --steps (default 0), draw, save the picture\n"
+      "                     as PNG and exit\n"
+      "  --snapshot-dir DIR step until the run ends (as --batch does), saving one\n"
+      "                     numbered PNG per step in DIR\n"
+      "  --size WxH         size of the window and pictures (default 600x600)\n"
+      "  --quiet            no progress and no summary on standard error\n"
+      "  -h, --help         show this text\n"
+      "\n"
+      "Standard output carries the model's own lines only. Progress (when standard error\n"
+      "is a terminal) and a one-line summary go to standard error.\n"
+      "\n"
+      "In the window: S takes one step, Return starts or stops continuous stepping,\n"
+      "Ctrl+S saves a picture; H shows every key and mouse binding.\n");
+}

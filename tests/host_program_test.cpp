@@ -1,0 +1,109 @@
+// The qorhost program: options, error paths and batch runs.
+
+#include <gtest/gtest.h>
+
+#include "model_dir.h"
+#include "run_program.h"
+
+using testing_support::binaryDir;
+using testing_support::ModelDir;
+using testing_support::ProgramResult;
+using testing_support::runProgram;
+
+namespace {
+
+std::string qorhost() { return binaryDir() + "/qorhost"; }
+
+ProgramResult host(std::vector<std::string> args, const std::string& cwd = "") {
+  args.insert(args.begin(), qorhost());
+  return runProgram(args, cwd, {"DISPLAY"});
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+TEST(HostProgram, HelpListsTheOptionsAndHowARunEnds) {
+  const ProgramResult r = host({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--batch", "--steps", "--idle", "--model", "--snapshot", "--size"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_NE(r.out.find("nothing on standard output for K steps"), std::string::npos);
+}
+
+TEST(HostProgram, ErrorsAreOneClearLineAndANonZeroStatus) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1\n");
+  dir.write("junk.qor", "not a shared object");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--frobnicate"}, 2, "qorhost: unknown option --frobnicate\n"},
+      {"Qt's options are not taken", {"-platform", "offscreen"}, 2, "qorhost: unknown option -platform\n"},
+      {"bad step count", {"--batch", "--steps", "ten"}, 2,
+       "qorhost: --steps needs a whole number of 0 or more, not \"ten\"\n"},
+      {"missing value", {"--batch", "--steps"}, 2, "qorhost: option --steps needs a value\n"},
+      {"missing directory", {"--batch", dir.path() + "/nowhere"}, 1,
+       "qorhost: model directory " + dir.path() + "/nowhere does not exist\n"},
+      {"missing module", {"--batch", "--model", dir.path() + "/none.qor", dir.path()}, 1,
+       "qorhost: model module " + dir.path() + "/none.qor does not exist\n"},
+      {"not a module", {"--batch", "--model", dir.path() + "/junk.qor", dir.path()}, 1,
+       "qorhost: cannot load model module " + dir.path() + "/junk.qor: "},
+      {"no create_model", {"--batch", "--model", binaryDir() + "/libqorlib_graph.so", dir.path()}, 1,
+       "qorhost: model module " + binaryDir() + "/libqorlib_graph.so has no create_model function\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult r = host(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(startsWith(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "") << "standard output is the model's";
+    if (c.status == 2) EXPECT_NE(r.err.find("Try 'qorhost --help'"), std::string::npos);
+  }
+}
+
+TEST(HostProgram, BatchRunWritesTheModelsLinesOnlyAndEndsWhenIdle) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2\n\n8 0 137.5 1\n");
+  const ProgramResult r = host({"--batch", dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_TRUE(startsWith(r.out, "7,0,2,")) << r.out;
+  // The last line comes from step 5; a million silent steps follow it.
+  EXPECT_TRUE(startsWith(r.err, "qorhost: 1000005 steps, 3 lines written, ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(dir.read("out.csv").substr(0, 44), "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n");
+}
+
+TEST(HostProgram, StepsEndTheRunExactlyAndQuietSaysNothing) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2\n");
+  ProgramResult r = host({"--batch", "--steps", "1", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  EXPECT_TRUE(startsWith(r.err, "qorhost: 1 steps, 1 lines written, ")) << r.err;
+
+  r = host({"--batch", "--steps=0", "--quiet", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  r = host({"--batch", "--idle", "3", "--quiet", dir.path()});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+}
+
+TEST(HostProgram, RelativeModuleAndDirectoryAreResolvedFromWhereItStarts) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1\n");
+  const ProgramResult r =
+      runProgram({qorhost(), "--batch", "--quiet", "--model", "bin/model.qor", dir.path()},
+                 binaryDir() + "/..", {"DISPLAY"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(startsWith(r.out, "7,0,1,")) << r.out;
+}
+
+}  // namespace
