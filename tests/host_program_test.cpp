@@ -62,7 +62,9 @@ TEST(HostProgram, ErrorsAreOneClearLineAndANonZeroStatus) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(startsWith(r.err, c.message)) << r.err;
     EXPECT_EQ(r.out, "") << "standard output is the model's";
-    if (c.status == 2) EXPECT_NE(r.err.find("Try 'qorhost --help'"), std::string::npos);
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("Try 'qorhost --help'"), std::string::npos);
+    }
   }
 }
 

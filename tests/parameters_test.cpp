@@ -149,7 +149,6 @@ TEST(ParameterFile, VectorReader) {
     ErrCapture err;
     util::Parms p("p.v", 1);
     util::Vector<3, double> v(9, 9, 9);
-    QStringList dummy;
     EXPECT_EQ(p("Main", "V", v), c.ok);
     EXPECT_EQ(v[0], c.c0);
     EXPECT_EQ(v[1], c.c1);
@@ -158,7 +157,9 @@ TEST(ParameterFile, VectorReader) {
         c.message ? std::string("Parms::operator():Error getting value for key [Main]V value ") +
                         c.value + "\n"
                   : std::string();
-    if (c.value) EXPECT_EQ(err.text(), expected);
+    if (c.value) {
+      EXPECT_EQ(err.text(), expected);
+    }
   }
 }
 

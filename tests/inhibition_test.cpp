@@ -1,0 +1,120 @@
+// The analysis of a window: placement, ring sampling, and the result records.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "model.h"
+#include "model_dir.h"
+
+using testing_support::CoutCapture;
+using testing_support::ModelDir;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Steps until the input is used up.
+void runToEnd(MyModel& m) {
+  for (int i = 0; i < 100000 && !(m.curPrim == 0 && m.inFile.eof()); ++i) m.step();
+}
+
+// Whole runs compared with the CSV file and standard output that tests/data/analysis
+// holds for each case, computed there independently of this code.
+TEST(InhibitionField, WholeRunsMatchTheIndependentCalculation) {
+  for (const char* name : {"worked_example", "ring_of_one_point", "ring_of_seven_points",
+                           "field_of_a_spiral", "negative_radii", "exponent_form",
+                           "tiny_sums"}) {
+    SCOPED_TRACE(name);
+    const std::string source = std::string(QOR_TEST_DATA) + "/analysis/" + name + "/";
+    ModelDir dir;
+    dir.write("view.v", slurp(source + "view.v"));
+    dir.write("input.txt", slurp(source + "input.txt"));
+    dir.write("pal.map", "1 255 255 255\n");
+    CoutCapture out;
+    {
+      MyModel m(nullptr);
+      runToEnd(m);
+    }
+    EXPECT_EQ(dir.read("out.csv"), slurp(source + "expected.csv"));
+    EXPECT_EQ(out.text(), slurp(source + "expected.out"));
+  }
+}
+
+TEST(InhibitionField, WorkedExampleBestAnglesAndPositions) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2\n");
+  MyModel m(nullptr);
+  CoutCapture out;
+
+  m.bestAngle = 0.5;
+  m.step();
+  EXPECT_EQ(m.bestAngle, 0.0) << "the analysed primordium sits at ring point 0";
+  const std::string first = out.text();
+  EXPECT_EQ(first.substr(first.rfind(',')), ",1\n") << "the seventh value is exactly 1";
+  // Placement relative to the analysed primordium, age 0.
+  for (int i = 0; i <= 2; ++i) {
+    const VertexData& p = *m.prims[i];
+    const double r = (p.age - 0) * 1 + 1;
+    EXPECT_EQ(p.x, std::cos(p.angle) * r);
+    EXPECT_EQ(p.y, std::sin(p.angle) * r);
+  }
+
+  const double secondBefore = m.prims[2]->x;
+  const double firstX = m.prims[0]->x;
+  m.step();
+  EXPECT_EQ(m.bestAngle, 6.283 / 4);
+  EXPECT_EQ(m.prims[0]->x, firstX) << "primordia before the window keep their positions";
+  EXPECT_EQ(m.prims[1]->x, std::cos(m.prims[1]->angle)) << "the analysed one is on the ring";
+  EXPECT_EQ(m.prims[2]->x, std::cos(m.prims[2]->angle) * 2);
+  EXPECT_NE(m.prims[2]->x, secondBefore);
+}
+
+TEST(InhibitionField, RingOfNoPointsKeepsTheBestAngle) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2\n", {{"RingPoints", "0"}});
+  MyModel m(nullptr);
+  CoutCapture out;
+  m.bestAngle = 0.75;
+  m.step();
+  EXPECT_EQ(m.bestAngle, 0.75);
+  EXPECT_EQ(dir.read("out.csv"),
+            "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,2,1e+101,0,0.0281699,\n");
+  EXPECT_EQ(out.text(), "7,0,2,1e+101,0,0.0281699,2.81699e-103\n");
+}
+
+TEST(InhibitionField, NoActingPrimordia) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1\n", {{"MaxPrims", "0"}});
+  MyModel m(nullptr);
+  CoutCapture out;
+  m.bestAngle = 0.75;
+  m.step();
+  EXPECT_EQ(m.bestAngle, 0.0) << "every sum is 0, and the first point wins";
+  EXPECT_EQ(dir.read("out.csv"), "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,0,0,0,0,\n");
+  // 0/0 as the stream writes it; x86-64's default NaN has its sign bit set.
+  EXPECT_EQ(out.text(), "7,0,0,0,0,0,-nan\n");
+}
+
+TEST(InhibitionField, EmptyWindowPastTheRecordReadsNothingOutside) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1\n", {{"MinPrims", "-3"}});
+  MyModel m(nullptr);
+  CoutCapture out;
+  for (int i = 0; i < 5; ++i) m.step();
+  EXPECT_EQ(out.text(),
+            "7,0,1,0.0219414,0.0878547,0.0219414,1\n"
+            "7,1,0,0,0,0,-nan\n"
+            "7,2,-1,0,0,0,-nan\n"
+            "7,3,-2,0,0,0,-nan\n"
+            "7,4,-3,0,0,0,-nan\n");
+}
+
+}  // namespace
