@@ -41,6 +41,15 @@ int main(int argc, char** argv) {
 
   ModelModule module;
   if (!module.load(modulePath, error)) return fail(error);
+  if (!options.batch) {
+    // Pictures are written where qorhost was started, like a relative --model.
+    if (!options.snapshot.isEmpty())
+      options.snapshot = QFileInfo(options.snapshot).absoluteFilePath();
+    if (!options.snapshotDir.isEmpty())
+      options.snapshotDir = QFileInfo(options.snapshotDir).absoluteFilePath();
+    // May start qorhost again under xvfb-run, in this directory with these arguments.
+    if (!ensureDisplay(options, argv, error)) return fail(error);
+  }
   if (!QDir::setCurrent(options.modelDir))
     return fail(QStringLiteral("cannot enter model directory %1").arg(options.modelDir));
 

@@ -95,6 +95,11 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
     error = QStringLiteral("--batch runs without drawing; --snapshot and --snapshot-dir draw");
     return false;
   }
+  // Without a step count the run would end only after the idle steps, a picture each.
+  if (!o.snapshotDir.isEmpty() && o.steps < 0) {
+    error = QStringLiteral("--snapshot-dir needs --steps N, the number of pictures");
+    return false;
+  }
   return true;
 }
 
@@ -113,9 +118,9 @@ QString usage() {
       "                     (default 1000000)\n"
       "  --model PATH       model module to load (default: model.qor beside qorhost)\n"
       "  --snapshot FILE    take the steps of --steps (default 0), draw, save the picture\n"
-      "                     as PNG and exit\n"
-      "  --snapshot-dir DIR step until the run ends (as --batch does), saving one\n"
-      "                     numbered PNG per step in DIR\n"
+      "                     as PNG and exit; no window is shown\n"
+      "  --snapshot-dir DIR take the N steps of --steps, saving one PNG per step as\n"
+      "                     DIR/step-000001.png, step-000002.png, ...\n"
       "  --size WxH         size of the window and pictures (default 600x600)\n"
       "  --quiet            no progress and no summary on standard error\n"
       "  -h, --help         show this text\n"
@@ -123,6 +128,13 @@ QString usage() {
       "Standard output carries the model's own lines only. Progress (when standard error\n"
       "is a terminal) and a one-line summary go to standard error.\n"
       "\n"
-      "In the window: S takes one step, Return starts or stops continuous stepping,\n"
-      "Ctrl+S saves a picture; H shows every key and mouse binding.\n");
+      "Without --batch, --snapshot or --snapshot-dir qorhost opens a window on the model,\n"
+      "after the steps of --steps if given. In the window:\n"
+      "  S                  one step\n"
+      "  Return             start or stop continuous stepping\n"
+      "  Ctrl+S             save the picture as snapshot-NNNN.png in DIR\n"
+      "  H                  every key and mouse binding (the camera's among them)\n"
+      "  Escape             close\n"
+      "Pictures need an X display; where DISPLAY is not set, qorhost starts itself under\n"
+      "xvfb-run (Debian packages xvfb and xauth).\n");
 }
