@@ -25,7 +25,9 @@ bool parseText(const QByteArray& bytes, std::array<Palette::Color, Palette::kSiz
     if (line.isEmpty() || line.startsWith('#')) continue;
     const QList<QByteArray> fields = line.simplified().split(' ');
     int v[4] = {};
-    bool ok = fields.size() == 4;
+    // The number conversion stops at a NUL byte, which would read "0\0junk" as 0: a
+    // line that holds one is no entry.
+    bool ok = fields.size() == 4 && !line.contains('\0');
     for (int i = 0; ok && i < 4; ++i) {
       v[i] = fields[i].toInt(&ok, 10);
       ok = ok && v[i] >= 0 && v[i] <= 255;

@@ -5,6 +5,18 @@
 
 #include "model.h"
 
+namespace {
+
+// A failed extraction leaves the age as it was, 0 for a new primordium. The stream
+// itself stores 0 for a token that is not a number but the largest double, with
+// its sign, for one out of range such as 1e400; both end the record alike.
+void readAge(std::istream& in, VertexData& p) {
+  double age;
+  if (in >> age) p.age = age;
+}
+
+}  // namespace
+
 bool MyModel::readRecord() {
   std::string line;
   std::getline(inFile, line);
@@ -15,7 +27,7 @@ bool MyModel::readRecord() {
   Primordium first;
   int id;
   if (in >> id) dataId = id;
-  in >> first->age;
+  readAge(in, *first);
   prims.push_back(first);
 
   double angle = 0;
@@ -30,7 +42,7 @@ bool MyModel::readRecord() {
     angle = divergence / 360 * 3.1415 * 2 + angle;
     p->angle = angle;
     if (in.eof() || in.fail()) break;  // a trailing divergence has no primordium
-    in >> p->age;
+    readAge(in, *p);
     const double previous = prims.back()->age;
     if (previous > p->age)
       std::cout << "Error: Prim-" << prims.size() << ", age-" << p->age << ", previous age-"

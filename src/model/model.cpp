@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/err.h"
 
@@ -29,7 +31,16 @@ MyModel::MyModel(QObject* parent) : Model(parent), prims(), curPrim(0), palette(
   readParms();
   errno = 0;
   inFile.open(inFileName, std::ios::in);
-  if (!inFile.is_open()) reportOpenFailure("input", inFileName, "reading");
+  if (!inFile.is_open()) {
+    reportOpenFailure("input", inFileName, "reading");
+  } else if (std::error_code ec; std::filesystem::is_directory(inFileName, ec)) {
+    // A directory opens but every read fails: it is as unusable as a missing file,
+    // and is left in the same state.
+    errno = EISDIR;
+    reportOpenFailure("input", inFileName, "reading");
+    inFile.close();
+    inFile.setstate(std::ios::failbit);
+  }
   errno = 0;
   outFile.open(outFileName, std::ios::out | std::ios::trunc);
   if (!outFile.is_open()) reportOpenFailure("output", outFileName, "writing");

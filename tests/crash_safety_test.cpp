@@ -1,0 +1,112 @@
+// A batch run killed half-way leaves a CSV file that an uninterrupted run would have
+// begun with: the header and whole records, each of them there before its analysis
+// line was shown.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "model_dir.h"
+#include "run_program.h"
+
+using testing_support::binaryDir;
+using testing_support::ModelDir;
+using testing_support::runProgram;
+
+namespace {
+
+// Six thousand records of twelve primordia: some 66,000 result records.
+std::string longInput() {
+  std::string input;
+  for (int r = 0; r < 6000; ++r) {
+    input += std::to_string(r) + " 0";
+    for (int i = 1; i < 12; ++i)
+      input += " " + std::to_string(130 + (r * 7 + i * 3) % 15) + ".5 " + std::to_string(i);
+    input += "\n";
+  }
+  return input;
+}
+
+long sizeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
+  ModelDir dir;
+  dir.writeModel(longInput(), {{"RingPoints", "64"}});
+  const std::string qorhost = binaryDir() + "/qorhost";
+  const auto whole = runProgram({qorhost, "--batch", "--quiet", "--idle", "100", dir.path()},
+                                "", {"DISPLAY"}, 300);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string reference = dir.read("out.csv");
+  ASSERT_GT(reference.size(), 1000000u);
+
+  // Killed once the file holds 2, 10 and 25 percent of its whole length.
+  for (const int percent : {2, 10, 25}) {
+    SCOPED_TRACE(percent);
+    const std::string out = dir.path() + "/lines.txt";
+    std::remove((dir.path() + "/out.csv").c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int lines = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || lines < 0) _exit(126);
+      dup2(in, 0);
+      dup2(lines, 1);
+      dup2(in, 2);
+      unsetenv("DISPLAY");
+      execl(qorhost.c_str(), qorhost.c_str(), "--batch", "--quiet", dir.path().c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const long threshold = static_cast<long>(reference.size()) * percent / 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (sizeOf(dir.path() + "/out.csv") < threshold &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the run ended before it could be killed";
+
+    const std::string csv = dir.read("out.csv");
+    EXPECT_GE(csv.size(), static_cast<size_t>(threshold));
+    EXPECT_LT(csv.size(), reference.size()) << "killed in the middle";
+    EXPECT_EQ(reference.compare(0, csv.size(), csv), 0) << "a prefix of the whole run's file";
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n') << "no record is cut short";
+
+    // Each record is in the file before its line is shown, so no line shown lacks
+    // its record, and at most the last record lacks its line.
+    const std::vector<std::string> records = linesOf(csv);
+    std::vector<std::string> shown = linesOf(dir.read("lines.txt"));
+    const std::string lines = dir.read("lines.txt");
+    if (!lines.empty() && lines.back() != '\n') shown.pop_back();
+    ASSERT_LE(shown.size() + 1, records.size());
+    EXPECT_GE(shown.size() + 2, records.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].substr(0, shown[i].rfind(',') + 1), records[i + 1]) << i;
+  }
+}
+
+}  // namespace
