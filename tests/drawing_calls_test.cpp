@@ -408,13 +408,14 @@ TEST(DrawingCalls, DrawingShowsTheLastStepAndChangesNothing) {
   EXPECT_NE(glCalls(), first);
 }
 
-// initDraw needs a Viewer, a widget, so a QApplication; the offscreen platform makes
-// one without a display, and no OpenGL context is made.
+// initDraw needs a Viewer, a widget, so a QApplication; the minimal platform makes one
+// without a display (and says that it has no OpenGL widgets: no context is made). The
+// offscreen platform would do as well but loses its screen when the application goes.
 class InitDraw : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static int argc = 3;
-    static char arg0[] = "drawing_calls_test", arg1[] = "-platform", arg2[] = "offscreen";
+    static char arg0[] = "drawing_calls_test", arg1[] = "-platform", arg2[] = "minimal";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     if (!QApplication::instance()) app_ = new QApplication(argc, argv);
   }

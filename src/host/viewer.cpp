@@ -53,7 +53,11 @@ QImage Viewer::picture() {
   // A window never shown gets no resize event, so the camera would keep its
   // starting aspect ratio and squash the picture.
   matchCameraToSize();
+  // The picture is the model's: no "Saved ..." message or frame rate over it.
+  const bool text = textIsEnabled();
+  setTextIsEnabled(false);
   const QImage image = grabFramebuffer();
+  setTextIsEnabled(text);
   if (image.isNull()) return image;
   // Opaque, as the window shows it: the clear colour's alpha is 1 anyway.
   return image.convertToFormat(QImage::Format_RGB32);

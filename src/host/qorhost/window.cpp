@@ -143,6 +143,9 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
   QObject::connect(&viewer, &Viewer::pictureFailed, [](const QString& error) {
     say(QStringLiteral("picture not saved: %1").arg(error));
   });
+  // Through the viewer, so that a model calling run() or stop() in these steps is
+  // heard.
+  for (long long s = 0; s < o.steps; ++s) viewer.stepModel();
   viewer.resize(o.width, o.height);
   viewer.show();
   const int status = QApplication::exec();
@@ -245,8 +248,16 @@ bool ensureDisplay(const Options& o, char** argv, QString& error) {
                                 .toLatin1();
   const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
   const QByteArray xvfbRun = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")));
-  std::vector<char*> args = {const_cast<char*>(xvfbRun.constData()), const_cast<char*>("-a"),
-                             const_cast<char*>("-s"), const_cast<char*>(screen.constData()),
+  // xvfb-run -a takes the first display number without a lock file from its start
+  // (99 by default), and tries only ten more when the server fails: qorhosts started
+  // side by side would race for the same numbers. Each starts the search elsewhere.
+  const QByteArray first = QByteArray::number(100 + getpid() % 900);
+  std::vector<char*> args = {const_cast<char*>(xvfbRun.constData()),
+                             const_cast<char*>("-n"),
+                             const_cast<char*>(first.constData()),
+                             const_cast<char*>("-a"),
+                             const_cast<char*>("-s"),
+                             const_cast<char*>(screen.constData()),
                              const_cast<char*>(self.constData())};
   for (char** a = argv + 1; *a; ++a) args.push_back(*a);
   args.push_back(nullptr);
@@ -264,6 +275,5 @@ int runWindow(const ModelModule& module, const Options& options, int argc, char*
   QApplication app(argc, argv);
   std::unique_ptr<Model> model = module.create();
   if (wantsPictures(options)) return savePictures(*model, options);
-  for (long long s = 0; s < options.steps; ++s) model->step();
   return openWindow(module, std::move(model), options);
 }

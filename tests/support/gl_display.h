@@ -1,0 +1,61 @@
+#pragma once
+// An X display for tests that draw in a window.
+//
+// Without DISPLAY, no Qt platform gives the viewer an OpenGL context, so such tests
+// need an X server. A VirtualDisplay uses the display in DISPLAY when there is one;
+// otherwise it starts a private Xvfb for its own life, which picks a free display
+// number itself (-displayfd): tests running side by side never race for one.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace testing_support {
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // True when DISPLAY names a display; otherwise error() says why not.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  std::string error_;
+};
+
+// Keeps the OpenGL driver that this process has loaded (a Mesa *_dri.so) loaded until
+// the process ends. Mesa's software driver loses one block per context (see
+// tests/valgrind.supp); closing the display unloads the driver, and a sanitizer's leak
+// check at exit then finds the block with nameless frames that no suppression matches.
+// Call it while a context exists, before the QApplication goes.
+void keepOpenGLDriverLoaded();
+
+// The top-level windows of the display in DISPLAY, as another X client sees them.
+// (Xlib's macros stay in gl_display.cpp: they clash with Qt's and GoogleTest's names.)
+class XWindows {
+ public:
+  XWindows();
+  ~XWindows();
+  XWindows(const XWindows&) = delete;
+  XWindows& operator=(const XWindows&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // The mapped window titled exactly `title`, or 0.
+  unsigned long find(const std::string& title);
+  // The colours the server holds for the window's pixels, as 0xffRRGGBB.
+  std::set<std::uint32_t> colours(unsigned long window);
+
+ private:
+  void* display_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,242 @@
+// The host's viewer drawing a model for real, in an X display (a private Xvfb when
+// none is set): set-up, drawing, keys, continuous stepping and the model's run/stop.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "gl_display.h"
+#include "host/viewer.h"
+#include "model.h"
+#include "model_dir.h"
+
+using testing_support::CoutCapture;
+using testing_support::ModelDir;
+using testing_support::VirtualDisplay;
+
+// For a sanitizer build's leak check: the block Mesa's software driver loses once per
+// OpenGL context (the one tests/valgrind.supp describes; keepOpenGLDriverLoaded lets
+// its frames be named).
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+
+namespace {
+
+// The model, counting the hooks the viewer calls.
+class CountingModel : public MyModel {
+ public:
+  using MyModel::MyModel;
+  using MyModel::draw;
+  using MyModel::initDraw;
+  void initDraw(Viewer* viewer) override {
+    ++initDraws;
+    stepsAtInitDraw = steps;
+    MyModel::initDraw(viewer);
+  }
+  void draw() override {
+    ++draws;
+    MyModel::draw();
+  }
+  void step() override {
+    ++steps;
+    MyModel::step();
+  }
+  void finalizeDraw() override { ++finalizeDraws; }
+
+  int initDraws = 0, draws = 0, steps = 0, finalizeDraws = 0;
+  int stepsAtInitDraw = -1;
+};
+
+// Colours of the test model directory: background from BackColor, palette entries
+// 1 to 4 as written by ModelDir::writeModel.
+const QRgb kBack = qRgb(51, 102, 153);  // BackColor 0.2 0.4 0.6
+const QRgb kRing = qRgb(255, 0, 0), kPrim = qRgb(0, 255, 0), kP1 = qRgb(0, 0, 255),
+           kIdPrim = qRgb(255, 255, 0);
+const std::map<std::string, std::string> kParameters = {{"BackColor", "0.2 0.4 0.6"},
+                                                       {"RingPoints", "90"},
+                                                       {"PrimSect", "12"},
+                                                       {"PrimSize", "0.15"}};
+const char kRecord[] = "7 0 137.5 1 137.5 2 137.5 3\n";
+
+std::set<QRgb> coloursOf(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
+  return colours;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void press(QWidget& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent event(QEvent::KeyPress, key, mods);
+  QCoreApplication::sendEvent(&w, &event);
+}
+
+class ViewerWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new VirtualDisplay;
+    if (!display_->ok()) return;
+    // No session bus here: Qt's D-Bus connection would start dbus-launch, and libdbus
+    // loses memory when that fails.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    static int argc = 1;
+    static char arg0[] = "window_viewer_test";
+    static char* argv[] = {arg0, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    testing_support::keepOpenGLDriverLoaded();
+    delete app_;  // before its X server goes
+    app_ = nullptr;
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(display_->ok()) << display_->error();
+    dir_.writeModel(kRecord, kParameters);
+  }
+
+  static VirtualDisplay* display_;
+  static QApplication* app_;
+  ModelDir dir_;
+  CoutCapture quiet_;
+};
+VirtualDisplay* ViewerWindow::display_ = nullptr;
+QApplication* ViewerWindow::app_ = nullptr;
+
+TEST_F(ViewerWindow, SetsTheModelUpOnceItsContextExistsBeforeAnyStep) {
+  CountingModel m(nullptr);
+  Viewer viewer(&m);
+  viewer.resize(120, 100);
+  EXPECT_EQ(m.initDraws, 0) << "initDraw needs the OpenGL context";
+
+  const QImage first = viewer.picture();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.size(), QSize(120, 100));
+  EXPECT_EQ(m.initDraws, 1);
+  EXPECT_EQ(m.stepsAtInitDraw, 0);
+  EXPECT_GE(m.draws, 1) << "draw(Viewer*) did not reach the model's draw()";
+  // Nothing analysed yet: the background alone, in initDraw's clear colour.
+  EXPECT_EQ(coloursOf(first), std::set<QRgb>{kBack});
+
+  m.step();
+  viewer.picture();
+  EXPECT_EQ(m.initDraws, 1) << "set up again on a later picture";
+}
+
+// The window's colour state is plain: every pixel is the background or exactly a
+// palette colour (lighting would shade them), and all four of the picture's colours
+// show.
+TEST_F(ViewerWindow, DrawsTheLastStepInExactPaletteColours) {
+  CountingModel m(nullptr);
+  Viewer viewer(&m);
+  viewer.resize(300, 300);
+  m.step();
+  const QImage picture = viewer.picture();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(coloursOf(picture), (std::set<QRgb>{kBack, kRing, kPrim, kP1, kIdPrim}));
+
+  // After the record nothing is analysed, and the picture is the background again.
+  for (int i = 0; i < 4; ++i) m.step();
+  ASSERT_EQ(m.curPrim, 0);
+  EXPECT_EQ(coloursOf(viewer.picture()), std::set<QRgb>{kBack});
+}
+
+TEST_F(ViewerWindow, KeysStepRunAndSavePictures) {
+  CountingModel m(nullptr);
+  Viewer viewer(&m);
+  viewer.resize(200, 200);
+  viewer.show();
+  ASSERT_TRUE(waitFor([&] { return m.draws > 0; })) << "the window was never drawn";
+  EXPECT_EQ(m.stepsAtInitDraw, 0);
+
+  press(viewer, Qt::Key_S);
+  EXPECT_EQ(m.steps, 1);
+  EXPECT_EQ(m.curPrim, 1);
+
+  QStringList saved;
+  QObject::connect(&viewer, &Viewer::pictureSaved, [&](const QString& f) { saved << f; });
+  press(viewer, Qt::Key_S, Qt::ControlModifier);
+  press(viewer, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_EQ(saved[0].toStdString(), dir_.path() + "/snapshot-0001.png");
+  EXPECT_EQ(saved[1].toStdString(), dir_.path() + "/snapshot-0002.png");
+  EXPECT_EQ(m.steps, 1) << "saving a picture took a step";
+  const QImage file(saved[0]);
+  EXPECT_EQ(file.convertToFormat(QImage::Format_RGB32), viewer.picture());
+  EXPECT_EQ(coloursOf(file).count(kP1), 1u);
+
+  // Return: continuous stepping, each step drawn, until Return again.
+  const int drawsBefore = m.draws;
+  press(viewer, Qt::Key_Return);
+  EXPECT_TRUE(viewer.animationIsStarted());
+  EXPECT_TRUE(waitFor([&] { return m.steps >= 4 && m.draws >= drawsBefore + 3; }))
+      << m.steps << " steps, " << m.draws - drawsBefore << " draws";
+  press(viewer, Qt::Key_Return);
+  EXPECT_FALSE(viewer.animationIsStarted());
+  const int stepsAtStop = m.steps;
+  waitFor([] { return false; }, 300);
+  EXPECT_EQ(m.steps, stepsAtStop) << "still stepping after Return";
+
+  // The help lists the keys; S no longer means stereo display.
+  const QString keys = viewer.keyboardString();
+  EXPECT_TRUE(keys.contains(QStringLiteral("Takes one step of the model")));
+  EXPECT_TRUE(keys.contains(QStringLiteral("snapshot-NNNN.png")));
+  EXPECT_FALSE(keys.contains(QStringLiteral("stereo"), Qt::CaseInsensitive));
+  EXPECT_TRUE(viewer.helpString().contains(QStringLiteral("continuous stepping")));
+}
+
+TEST_F(ViewerWindow, TheModelsRunAndStopDriveSteppingAndAModelCanBeReplaced) {
+  CountingModel m(nullptr);
+  Viewer viewer(&m);
+  viewer.resize(100, 100);
+  viewer.picture();
+
+  m.run();
+  EXPECT_TRUE(viewer.animationIsStarted());
+  EXPECT_TRUE(waitFor([&] { return m.steps >= 2; }));
+  m.stop();
+  EXPECT_FALSE(viewer.animationIsStarted());
+
+  // Another model, with another background: set up at once, as the context exists;
+  // the first one is let go.
+  dir_.writeModel(kRecord, {{"BackColor", "1 1 1"}});
+  auto other = std::make_unique<CountingModel>(nullptr);
+  viewer.setModel(other.get());
+  EXPECT_EQ(m.finalizeDraws, 1);
+  EXPECT_EQ(other->initDraws, 1);
+  EXPECT_EQ(other->stepsAtInitDraw, 0);
+  EXPECT_EQ(coloursOf(viewer.picture()), std::set<QRgb>{qRgb(255, 255, 255)});
+  m.run();
+  EXPECT_FALSE(viewer.animationIsStarted()) << "the replaced model still drives the viewer";
+  other->run();
+  EXPECT_TRUE(viewer.animationIsStarted());
+  other->stop();
+
+  // A model deleted while shown is dropped, not drawn.
+  other.reset();
+  EXPECT_EQ(viewer.model(), nullptr);
+  EXPECT_EQ(coloursOf(viewer.picture()), std::set<QRgb>{qRgb(255, 255, 255)});
+}
+
+}  // namespace
