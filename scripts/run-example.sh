@@ -5,7 +5,13 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${QOR_BUILD_DIR:-build}
 
+# The picture first, since its run rewrites results.csv with its few records. Step 12
+# is in the middle of the first record: once the input is done the model draws nothing.
+# Without a display qorhost draws under xvfb-run.
+"$build/bin/qorhost" --quiet --snapshot examples/picture.png --steps 12 --size 600x600 \
+  examples > /dev/null
 "$build/bin/qorhost" --batch examples > examples/analysis.txt
 echo "Analysed the bundled example: $(($(wc -l < examples/results.csv) - 1)) result records."
 echo "  CSV:              examples/results.csv"
 echo "  analysis lines:   examples/analysis.txt"
+echo "  picture, step 12: examples/picture.png"

@@ -396,7 +396,7 @@ TEST(WindowHost, WindowShowsTheModelAndClosesCleanlyOnSignal) {
   EXPECT_EQ(std::count(host.out.begin(), host.out.end(), '\n'), 2) << host.out;
   const std::string csv = dir.read("out.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;
-  EXPECT_FALSE(dir.exists("qglviewer.xml")) << "a viewer state file was left behind";
+  EXPECT_FALSE(dir.exists(".qglviewer.xml")) << "a viewer state file was left behind";
   EXPECT_EQ(x.find(title), 0u) << "the window is still there";
 }
 

@@ -204,6 +204,10 @@ TEST_F(ViewerWindow, KeysStepRunAndSavePictures) {
   EXPECT_TRUE(keys.contains(QStringLiteral("snapshot-NNNN.png")));
   EXPECT_FALSE(keys.contains(QStringLiteral("stereo"), Qt::CaseInsensitive));
   EXPECT_TRUE(viewer.helpString().contains(QStringLiteral("continuous stepping")));
+
+  press(viewer, Qt::Key_Escape);
+  EXPECT_FALSE(viewer.isVisible()) << "Escape did not close the window";
+  EXPECT_FALSE(dir_.exists(".qglviewer.xml")) << "closing left a viewer state file";
 }
 
 TEST_F(ViewerWindow, TheModelsRunAndStopDriveSteppingAndAModelCanBeReplaced) {
