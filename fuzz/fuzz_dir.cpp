@@ -1,0 +1,75 @@
+#include "fuzz_dir.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+
+#include "host/err.h"
+
+namespace fs = std::filesystem;
+
+namespace fuzzing {
+
+namespace {
+
+std::string scratch;
+
+void removeScratch() {
+  std::error_code ec;
+  fs::current_path("/", ec);
+  fs::remove_all(scratch, ec);
+}
+
+// Swallows everything: the model's lines would only slow the fuzzer down.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+void enterScratchDirectory() {
+  std::string tmpl = (fs::temp_directory_path() / "qor-fuzz-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) fail("cannot make a temporary directory");
+  scratch = tmpl;
+  fs::current_path(scratch);
+  std::atexit(removeScratch);
+
+  static NullBuffer null;
+  std::cout.rdbuf(&null);
+  static QFile nowhere("/dev/null");
+  nowhere.open(QIODevice::WriteOnly);
+  util::err.setDevice(&nowhere);
+}
+
+void writeFile(const std::string& name, const unsigned char* data, size_t size) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out.flush()) fail("cannot write a file in the scratch directory");
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+  writeFile(name, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void fail(const char* message) {
+  std::fprintf(stderr, "fuzz target: %s\n", message);
+  std::abort();
+}
+
+}  // namespace fuzzing

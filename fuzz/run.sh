@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (into build-fuzz/, or QOR_FUZZ_BUILD_DIR) and
+# runs each of them for SECONDS, all side by side, starting from the seeds in
+# fuzz/corpus/ and from what earlier runs found. Fails when a target finds a crash, a
+# leak, undefined behaviour, a slow input (10 s) or a broken check of its own; the
+# input that did it is left in the work directory, whose path is then printed.
+#
+#   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
+#                                         parameters, palette (default: all three)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-20}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps parameters palette)
+build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  mkdir -p "$build"
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQOR_BUILD_FUZZERS=ON -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF \
+    > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+fi
+fuzzers=()
+for t in "${targets[@]}"; do fuzzers+=("${t}_fuzzer"); done
+if ! cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}" > "$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  echo "The fuzz targets did not build; the log above is also in $build/build.log." >&2
+  exit 1
+fi
+
+# Absolute paths: the targets work in a scratch directory of their own.
+work=$(cd "$build" && pwd)/fuzz-work
+seeds=$PWD/fuzz/corpus
+
+# Leaks are checked after every input; the sanitizers stop at their first report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t/found"
+  "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/$t/" \
+    "$work/$t/found" "$seeds/$t" > "$work/$t/log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log")
+    echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, no fault"
+  else
+    failed=1
+    tail -n 40 "$work/$t/log"
+    echo "fuzz $t FAILED: the log is $work/$t/log, the input is in $work/$t/" >&2
+  fi
+done
+exit $failed
