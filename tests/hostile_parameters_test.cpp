@@ -199,8 +199,13 @@ std::vector<ParmCase> parmCases() {
       {"negative PrimSect and RingPoints",
        viewOf({{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}}), "",
        with(defaults(), {{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}})},
-      {"extreme windows", viewOf({{"MinPrims", "-2147483648"}, {"MaxPrims", "-2147483648"}}),
-       "", with(defaults(), {{"MinPrims", "-2147483648"}, {"MaxPrims", "-2147483648"}})},
+      {"the most negative windows",
+       viewOf({{"MinPrims", "-2147483648"}, {"MaxPrims", "-2147483648"}}), "",
+       with(defaults(), {{"MinPrims", "-2147483648"}, {"MaxPrims", "-2147483648"}})},
+      {"MaxPrims -2147483647", viewOf({{"MaxPrims", "-2147483647"}}), "",
+       with(defaults(), {{"MaxPrims", "-2147483647"}})},
+      {"the largest windows", viewOf({{"MinPrims", "2147483647"}, {"MaxPrims", "2147483647"}}),
+       "", with(defaults(), {{"MinPrims", "2147483647"}, {"MaxPrims", "2147483647"}})},
   };
 }
 
