@@ -4,13 +4,17 @@
 // Every result must be the double that the plain formulas give, term by term and in
 // the same order, so the speed-ups here are only ones that change no bit: the age
 // factor of an acting primordium is the same for every ring point and is computed
-// once per step, the ring's cosines and sines once per ring size, and the acting
-// primordia's positions are copied into contiguous arrays.
+// once per step, the ring's cosines and sines once per ring size, the acting
+// primordia's positions are copied into contiguous arrays, the terms of many ring
+// points are taken in one loop, and the result lines are formatted without the
+// streams' own number conversion (stream_text.h), character for character the same.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
 #include "model.h"
+#include "stream_text.h"
 
 namespace {
 
@@ -21,6 +25,8 @@ constexpr double kDecayBase = 2.71828;
 // The least inhibition starts here, not at infinity, and is written as 1e+101 when no
 // ring point is sampled.
 constexpr double kNoLeast = 1e101;
+// Ring points whose partial sums are held at once.
+constexpr int kBlockPoints = 64;
 
 }  // namespace
 
@@ -39,18 +45,80 @@ void MyModel::prepareRing() {
   }
 }
 
+namespace {
+
+// Term j of the inhibition at (px, py): its distance factor times its age factor.
+inline double term(double px, double py, double xj, double yj, double negAlpha,
+                   double ageFactor) {
+  const double dx = px - xj;
+  const double dy = py - yj;
+  return std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy)) * ageFactor;
+}
+
+}  // namespace
+
 double MyModel::inhibitionAt(double px, double py, int acting) const {
   const double* x = scratch_.x.data();
   const double* y = scratch_.y.data();
   const double* ageFactor = scratch_.ageFactor.data();
+  const double negAlpha = -alpha;
   double sum = 0;
-  for (int j = 0; j < acting; ++j) {
-    const double dx = px - x[j];
-    const double dy = py - y[j];
-    const double d = std::sqrt(dx * dx + dy * dy);
-    sum += std::pow(kDecayBase, -alpha * d) * ageFactor[j];
-  }
+  for (int j = 0; j < acting; ++j) sum += term(px, py, x[j], y[j], negAlpha, ageFactor[j]);
   return sum;
+}
+
+// Block by block, the acting primordia in the outer loop and the ring points in the
+// inner one: each sum still adds its terms from 0 in the order of the acting primordia,
+// and every inner loop is a long run of pow calls with little between them, whatever
+// the window's size. The comparisons ride along in the last pass, in ring order.
+void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
+  const double* cosRing = scratch_.cosRing.data();
+  const double* sinRing = scratch_.sinRing.data();
+  const double* x = scratch_.x.data();
+  const double* y = scratch_.y.data();
+  const double* ageFactor = scratch_.ageFactor.data();
+  const double negAlpha = -alpha;
+  const int points = ringPoints;
+  const int last = acting - 1;
+  double least = leastOut;
+  double greatest = greatestOut;
+  int best = -1;
+  double sums[kBlockPoints];
+  auto compare = [&](double s, int k) {
+    // Strict comparisons: ties keep the earlier point and a NaN changes nothing.
+    if (s < least) {
+      least = s;
+      best = k;
+    }
+    if (s > greatest) greatest = s;
+  };
+  for (int first = 0; first < points; first += kBlockPoints) {
+    const int end = std::min(points, first + kBlockPoints);
+    double* const sum = sums - first;  // sum[k] for first <= k < end
+    if (acting <= 0) {
+      for (int k = first; k < end; ++k) compare(0.0, k);
+      continue;
+    }
+    for (int j = 0; j < last; ++j) {
+      const double xj = x[j], yj = y[j], fj = ageFactor[j];
+      if (j == 0)
+        for (int k = first; k < end; ++k)
+          sum[k] = 0.0 + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj);
+      else
+        for (int k = first; k < end; ++k)
+          sum[k] += term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj);
+    }
+    const double xj = x[last], yj = y[last], fj = ageFactor[last];
+    if (last == 0)
+      for (int k = first; k < end; ++k)
+        compare(0.0 + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj), k);
+    else
+      for (int k = first; k < end; ++k)
+        compare(sum[k] + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj), k);
+  }
+  leastOut = least;
+  greatestOut = greatest;
+  if (best >= 0) bestAngle = scratch_.ringAngle[best];
 }
 
 void MyModel::analyse() {
@@ -59,37 +127,30 @@ void MyModel::analyse() {
 
   // The analysed primordium sits on the ring; the others lie further out by
   // `distance` per unit of age after it.
-  for (int i = c; i <= l; ++i) {
-    VertexData& p = *prims[i];
-    const double r = (p.age - prims[c]->age) * distance + 1;
-    p.x = std::cos(p.angle) * r;
-    p.y = std::sin(p.angle) * r;
-  }
-
   const int acting = l > c ? l - c : 0;
   scratch_.x.resize(acting);
   scratch_.y.resize(acting);
   scratch_.ageFactor.resize(acting);
-  for (int j = 0; j < acting; ++j) {
-    const VertexData& p = *prims[c + 1 + j];
-    scratch_.x[j] = p.x;
-    scratch_.y[j] = p.y;
-    scratch_.ageFactor[j] = std::pow(kDecayBase, -beta * (p.age - prims[c]->age));
+  if (l >= c) {
+    const double age0 = prims[c]->age;
+    for (int i = c; i <= l; ++i) {
+      VertexData& p = *prims[i];
+      const double r = (p.age - age0) * distance + 1;
+      p.x = std::cos(p.angle) * r;
+      p.y = std::sin(p.angle) * r;
+      if (i > c) {
+        scratch_.x[i - c - 1] = p.x;
+        scratch_.y[i - c - 1] = p.y;
+        scratch_.ageFactor[i - c - 1] = std::pow(kDecayBase, -beta * (p.age - age0));
+      }
+    }
   }
 
   double least = kNoLeast;
   double greatest = 0;
   if (ringPoints >= 1) {
     prepareRing();
-    for (int k = 0; k < ringPoints; ++k) {
-      const double s = inhibitionAt(scratch_.cosRing[k], scratch_.sinRing[k], acting);
-      // Strict comparisons: ties keep the earlier point and a NaN changes nothing.
-      if (s < least) {
-        least = s;
-        bestAngle = scratch_.ringAngle[k];
-      }
-      if (s > greatest) greatest = s;
-    }
+    sampleRing(acting, least, greatest);
   }
   // With no acting primordia the sum is 0 wherever the analysed primordium is, which
   // may lie past the record's end when MinPrims is negative.
@@ -97,11 +158,37 @@ void MyModel::analyse() {
 
   const int count = l - c;
   const bool writable = outFile.good();
-  outFile << dataId << "," << c << "," << count << "," << least << "," << greatest << ","
-          << actual << "," << std::endl;
+  writeResult(count, least, greatest, actual);
   // A full disk or a vanished file would otherwise lose every later record silently;
   // a failed stream stays failed, so this is said once.
   if (writable && !outFile.good()) reportWriteFailure();
-  std::cout << dataId << "," << c << "," << count << "," << least << "," << greatest << ","
-            << actual << "," << actual / least << std::endl;
+}
+
+// The result record, then the analysis line: the same six fields, the record ending in
+// a comma and the line in a seventh value instead. Each line goes out in one piece and
+// is flushed, as std::endl would.
+void MyModel::writeResult(int count, double least, double greatest, double actual) {
+  if (!stream_text::writesLikeDefault(outFile) || !stream_text::writesLikeDefault(std::cout)) {
+    outFile << dataId << "," << curPrim << "," << count << "," << least << "," << greatest
+            << "," << actual << "," << std::endl;
+    std::cout << dataId << "," << curPrim << "," << count << "," << least << "," << greatest
+              << "," << actual << "," << actual / least << std::endl;
+    return;
+  }
+  char line[8 * (stream_text::kMaxLength + 1)];
+  char* p = line;
+  for (const int v : {dataId, curPrim, count}) {
+    p = stream_text::write(p, v);
+    *p++ = ',';
+  }
+  for (const double v : {least, greatest, actual}) {
+    p = stream_text::write(p, v);
+    *p++ = ',';
+  }
+  char* const fields = p;
+  *p++ = '\n';
+  stream_text::writeLine(outFile, line, p - line);
+  p = stream_text::write(fields, actual / least);
+  *p++ = '\n';
+  stream_text::writeLine(std::cout, line, p - line);
 }

@@ -90,5 +90,8 @@ class MyModel : public Model {
   Scratch scratch_;
   void prepareRing();
   void reportWriteFailure() const;
+  void writeResult(int count, double least, double greatest, double actual);
   double inhibitionAt(double px, double py, int acting) const;
+  // The least and greatest inhibition on the ring, and bestAngle.
+  void sampleRing(int acting, double& least, double& greatest);
 };

@@ -1,0 +1,32 @@
+#pragma once
+// Lines of numbers as an output stream in its default state writes them, without the
+// stream's per-call costs.
+//
+// Every analysis writes two lines of numbers, and a stream's own conversion of a double
+// costs as much as a small analysis. These functions give the same characters:
+// integers in decimal, doubles as printf's "%.6g" does (six significant digits, rounded
+// to nearest with ties to even, in fixed or exponent form, trailing zeros dropped;
+// "inf", "nan" with their signs); and they put a line into a stream and flush it as
+// std::endl does.
+
+#include <ostream>
+
+namespace stream_text {
+
+// Room that one number's text can take.
+constexpr int kMaxLength = 24;
+
+// Write the text at `out` and return its end; nothing is terminated. The kMaxLength
+// bytes from `out` on must be writable: bytes past the end may be overwritten.
+char* write(char* out, int value);
+char* write(char* out, double value);
+
+// True when `stream` would write numbers exactly as write() does: default flags and
+// precision, no field width, no exceptions, and the classic locale.
+bool writesLikeDefault(const std::ostream& stream);
+
+// stream.write(text, length).flush() for a stream of which writesLikeDefault holds,
+// with the same effect on the stream's state, but quicker.
+void writeLine(std::ostream& stream, const char* text, std::streamsize length);
+
+}  // namespace stream_text

@@ -1,0 +1,58 @@
+#include "literal_analysis.h"
+
+#include <cmath>
+
+namespace testing_support {
+
+namespace {
+
+// The position that placement gives primordium i of a window analysing primordium c.
+void placed(const MyModel& m, int i, int c, double& x, double& y) {
+  const VertexData& p = *m.prims[i];
+  const double r = (p.age - m.prims[c]->age) * m.distance + 1;
+  x = std::cos(p.angle) * r;
+  y = std::sin(p.angle) * r;
+}
+
+double inhibitionAt(const MyModel& m, double px, double py) {
+  const int c = m.curPrim;
+  double sum = 0;
+  for (int j = c + 1; j <= m.lastPrim; ++j) {
+    double xj, yj;
+    placed(m, j, c, xj, yj);
+    const double d = std::sqrt((px - xj) * (px - xj) + (py - yj) * (py - yj));
+    sum += std::pow(2.71828, -m.alpha * d) *
+           std::pow(2.71828, -m.beta * (m.prims[j]->age - m.prims[c]->age));
+  }
+  return sum;
+}
+
+}  // namespace
+
+LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out) {
+  const int c = m.curPrim;
+  const int l = m.lastPrim;
+  for (int i = c; i <= l; ++i) placed(m, i, c, m.prims[i]->x, m.prims[i]->y);
+
+  LiteralResult r;
+  r.least = 1e101;
+  r.greatest = 0;
+  for (int k = 0; k < m.ringPoints; ++k) {
+    const double phi = 6.283 * k / m.ringPoints;
+    const double s = inhibitionAt(m, std::cos(phi), std::sin(phi));
+    if (s < r.least) {
+      r.least = s;
+      m.bestAngle = phi;
+    }
+    if (s > r.greatest) r.greatest = s;
+  }
+  r.actual = l > c ? inhibitionAt(m, m.prims[c]->x, m.prims[c]->y) : 0.0;
+
+  csv << m.dataId << "," << c << "," << l - c << "," << r.least << "," << r.greatest << ","
+      << r.actual << "," << std::endl;
+  out << m.dataId << "," << c << "," << l - c << "," << r.least << "," << r.greatest << ","
+      << r.actual << "," << r.actual / r.least << std::endl;
+  return r;
+}
+
+}  // namespace testing_support

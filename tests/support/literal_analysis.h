@@ -1,0 +1,26 @@
+#pragma once
+// The analysis of one window written as directly as its formulas read, with none of
+// the model's speed-ups: the yardstick that the model's results must match bit for
+// bit, and the baseline its speed is measured against.
+
+#include <ostream>
+
+#include "model.h"
+
+namespace testing_support {
+
+struct LiteralResult {
+  double least = 0;     // least inhibition on the ring
+  double greatest = 0;  // greatest inhibition on the ring
+  double actual = 0;    // inhibition at the analysed primordium
+};
+
+// Analyses m's window curPrim..lastPrim from m's parameters with the same effects as
+// MyModel::analyse(), but writing the result record to `csv` and the analysis line to
+// `out`: places the window's primordia (their x and y), updates m.bestAngle, and
+// writes both lines with std::endl. Every term evaluates both of its powers, every
+// ring point its cosine and sine, and every term the position of its primordium from
+// its age and angle, in the order the sums are written.
+LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out);
+
+}  // namespace testing_support
