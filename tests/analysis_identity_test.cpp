@@ -17,6 +17,7 @@
 using testing_support::CoutCapture;
 using testing_support::literalAnalysis;
 using testing_support::ModelDir;
+using testing_support::Positions;
 
 namespace {
 
@@ -116,7 +117,9 @@ std::vector<std::uint64_t> positionBits(const MyModel& m) {
 }
 
 // At the streams' default precision the text is the one every run writes; at 17
-// digits the text tells every double apart, so equal text means equal doubles.
+// digits the text tells every double apart, so equal text means equal doubles. Both
+// literal formulations, positions recomputed in every term and read back after
+// placement, must agree with the analysis.
 TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
   ModelDir dir;
   dir.writeModel("");
@@ -132,9 +135,12 @@ TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
     for (int record = 0; record < 40; ++record) {
       const Window w = randomWindow(c, rng);
       m.dataId = record;
-      for (const int precision : {6, 17}) {
+      for (const auto& [precision, positions] :
+           {std::pair{6, Positions::Recomputed}, std::pair{17, Positions::Recomputed},
+            std::pair{6, Positions::Placed}, std::pair{17, Positions::Placed}}) {
         SCOPED_TRACE("record " + std::to_string(record) + ", precision " +
-                     std::to_string(precision));
+                     std::to_string(precision) +
+                     (positions == Positions::Placed ? ", placed positions" : ""));
         const double startAngle = 0.5 + record;
 
         load(m, w);
@@ -142,7 +148,7 @@ TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
         std::ostringstream literalCsv, literalOut;
         literalCsv.precision(precision);
         literalOut.precision(precision);
-        literalAnalysis(m, literalCsv, literalOut);
+        literalAnalysis(m, literalCsv, literalOut, positions);
         const double literalBest = m.bestAngle;
         const std::vector<std::uint64_t> literalPositions = positionBits(m);
 

@@ -83,7 +83,7 @@ void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
   double least = leastOut;
   double greatest = greatestOut;
   int best = -1;
-  double sums[kBlockPoints];
+  double sum[kBlockPoints];  // partial sums of the block's points
   auto compare = [&](double s, int k) {
     // Strict comparisons: ties keep the earlier point and a NaN changes nothing.
     if (s < least) {
@@ -93,28 +93,27 @@ void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
     if (s > greatest) greatest = s;
   };
   for (int first = 0; first < points; first += kBlockPoints) {
-    const int end = std::min(points, first + kBlockPoints);
-    double* const sum = sums - first;  // sum[k] for first <= k < end
+    const int n = std::min(points - first, kBlockPoints);
+    const double* px = cosRing + first;
+    const double* py = sinRing + first;
     if (acting <= 0) {
-      for (int k = first; k < end; ++k) compare(0.0, k);
+      for (int i = 0; i < n; ++i) compare(0.0, first + i);
       continue;
     }
     for (int j = 0; j < last; ++j) {
       const double xj = x[j], yj = y[j], fj = ageFactor[j];
       if (j == 0)
-        for (int k = first; k < end; ++k)
-          sum[k] = 0.0 + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj);
+        for (int i = 0; i < n; ++i) sum[i] = 0.0 + term(px[i], py[i], xj, yj, negAlpha, fj);
       else
-        for (int k = first; k < end; ++k)
-          sum[k] += term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj);
+        for (int i = 0; i < n; ++i) sum[i] += term(px[i], py[i], xj, yj, negAlpha, fj);
     }
     const double xj = x[last], yj = y[last], fj = ageFactor[last];
     if (last == 0)
-      for (int k = first; k < end; ++k)
-        compare(0.0 + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj), k);
+      for (int i = 0; i < n; ++i)
+        compare(0.0 + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
     else
-      for (int k = first; k < end; ++k)
-        compare(sum[k] + term(cosRing[k], sinRing[k], xj, yj, negAlpha, fj), k);
+      for (int i = 0; i < n; ++i)
+        compare(sum[i] + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
   }
   leastOut = least;
   greatestOut = greatest;
@@ -175,20 +174,24 @@ void MyModel::writeResult(int count, double least, double greatest, double actua
               << "," << actual << "," << actual / least << std::endl;
     return;
   }
+  // The four doubles' digits first: their conversions are independent and overlap.
+  const stream_text::Decimal values[] = {
+      stream_text::decimal(least), stream_text::decimal(greatest),
+      stream_text::decimal(actual), stream_text::decimal(actual / least)};
   char line[8 * (stream_text::kMaxLength + 1)];
   char* p = line;
   for (const int v : {dataId, curPrim, count}) {
     p = stream_text::write(p, v);
     *p++ = ',';
   }
-  for (const double v : {least, greatest, actual}) {
-    p = stream_text::write(p, v);
+  for (int i = 0; i < 3; ++i) {
+    p = stream_text::write(p, values[i]);
     *p++ = ',';
   }
   char* const fields = p;
   *p++ = '\n';
   stream_text::writeLine(outFile, line, p - line);
-  p = stream_text::write(fields, actual / least);
+  p = stream_text::write(fields, values[3]);
   *p++ = '\n';
   stream_text::writeLine(std::cout, line, p - line);
 }

@@ -79,20 +79,13 @@ char* place(char* out, int digits, int exponent) {
 
 char* write(char* out, int value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
 
-char* write(char* out, double value) {
+Decimal decimal(double value) {
+  Decimal d{value, 0, 0};
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const bool negative = bits >> 63;
   const int biased = static_cast<int>(bits >> 52 & 0x7ff);
-  if (biased == 0x7ff) {
-    if (bits << 12) return copy(out, negative ? "-nan" : "nan");
-    return copy(out, negative ? "-inf" : "inf");
-  }
-  if (value == 0) return copy(out, negative ? "-0" : "0");
-  if (biased == 0) return exact(out, value);  // subnormal
-
-  char* const start = out;
-  if (negative) *out++ = '-';
+  // Not a number, infinite, zero and subnormal are left to write().
+  if (biased == 0x7ff || biased == 0) return d;
   const double magnitude = std::fabs(value);
   // The magnitude lies in [2^(e2-1), 2^e2), so its decimal exponent is
   // floor((e2-1) log10 2), which the product below gives for every double, or one more.
@@ -117,10 +110,26 @@ char* write(char* out, double value) {
       ++exponent;
     }
     if (digits < 100000) break;  // cannot happen; the exact conversion would still be right
-    return place(out, digits, exponent);
+    d.digits = digits;
+    d.exponent = exponent;
+    break;
   }
-  return exact(start, value);
+  return d;
 }
+
+char* write(char* out, const Decimal& d) {
+  const bool negative = std::signbit(d.value);
+  if (d.digits != 0) {
+    if (negative) *out++ = '-';
+    return place(out, d.digits, d.exponent);
+  }
+  if (std::isnan(d.value)) return copy(out, negative ? "-nan" : "nan");
+  if (std::isinf(d.value)) return copy(out, negative ? "-inf" : "inf");
+  if (d.value == 0) return copy(out, negative ? "-0" : "0");
+  return exact(out, d.value);
+}
+
+char* write(char* out, double value) { return write(out, decimal(value)); }
 
 bool writesLikeDefault(const std::ostream& stream) {
   static const std::locale& classic = std::locale::classic();

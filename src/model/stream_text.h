@@ -21,6 +21,16 @@ constexpr int kMaxLength = 24;
 char* write(char* out, int value);
 char* write(char* out, double value);
 
+// A double's text in two stages, so that the arithmetic of several numbers can
+// overlap: decimal() finds the digits, write() places them.
+struct Decimal {
+  double value;
+  int digits;    // 100000 to 999999, the six significant digits; 0: not found here
+  int exponent;  // decimal exponent of the first digit
+};
+Decimal decimal(double value);
+char* write(char* out, const Decimal& decimal);
+
 // True when `stream` would write numbers exactly as write() does: default flags and
 // precision, no field width, no exceptions, and the classic locale.
 bool writesLikeDefault(const std::ostream& stream);

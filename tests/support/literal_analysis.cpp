@@ -14,12 +14,12 @@ void placed(const MyModel& m, int i, int c, double& x, double& y) {
   y = std::sin(p.angle) * r;
 }
 
-double inhibitionAt(const MyModel& m, double px, double py) {
+double inhibitionAt(const MyModel& m, double px, double py, Positions positions) {
   const int c = m.curPrim;
   double sum = 0;
   for (int j = c + 1; j <= m.lastPrim; ++j) {
-    double xj, yj;
-    placed(m, j, c, xj, yj);
+    double xj = m.prims[j]->x, yj = m.prims[j]->y;
+    if (positions == Positions::Recomputed) placed(m, j, c, xj, yj);
     const double d = std::sqrt((px - xj) * (px - xj) + (py - yj) * (py - yj));
     sum += std::pow(2.71828, -m.alpha * d) *
            std::pow(2.71828, -m.beta * (m.prims[j]->age - m.prims[c]->age));
@@ -29,7 +29,8 @@ double inhibitionAt(const MyModel& m, double px, double py) {
 
 }  // namespace
 
-LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out) {
+LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out,
+                              Positions positions) {
   const int c = m.curPrim;
   const int l = m.lastPrim;
   for (int i = c; i <= l; ++i) placed(m, i, c, m.prims[i]->x, m.prims[i]->y);
@@ -39,14 +40,14 @@ LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out) 
   r.greatest = 0;
   for (int k = 0; k < m.ringPoints; ++k) {
     const double phi = 6.283 * k / m.ringPoints;
-    const double s = inhibitionAt(m, std::cos(phi), std::sin(phi));
+    const double s = inhibitionAt(m, std::cos(phi), std::sin(phi), positions);
     if (s < r.least) {
       r.least = s;
       m.bestAngle = phi;
     }
     if (s > r.greatest) r.greatest = s;
   }
-  r.actual = l > c ? inhibitionAt(m, m.prims[c]->x, m.prims[c]->y) : 0.0;
+  r.actual = l > c ? inhibitionAt(m, m.prims[c]->x, m.prims[c]->y, positions) : 0.0;
 
   csv << m.dataId << "," << c << "," << l - c << "," << r.least << "," << r.greatest << ","
       << r.actual << "," << std::endl;

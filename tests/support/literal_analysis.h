@@ -15,12 +15,18 @@ struct LiteralResult {
   double actual = 0;    // inhibition at the analysed primordium
 };
 
+// Where the terms take the acting primordia's positions from.
+enum class Positions {
+  Recomputed,  // from age and angle, in every term, as placement defines them
+  Placed,      // read back from the primordia once placement has written them
+};
+
 // Analyses m's window curPrim..lastPrim from m's parameters with the same effects as
 // MyModel::analyse(), but writing the result record to `csv` and the analysis line to
 // `out`: places the window's primordia (their x and y), updates m.bestAngle, and
-// writes both lines with std::endl. Every term evaluates both of its powers, every
-// ring point its cosine and sine, and every term the position of its primordium from
-// its age and angle, in the order the sums are written.
-LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out);
+// writes both lines with std::endl. Every term evaluates both of its powers and every
+// ring point its cosine and sine, in the order the sums are written.
+LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out,
+                              Positions positions = Positions::Recomputed);
 
 }  // namespace testing_support
