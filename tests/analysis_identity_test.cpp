@@ -48,6 +48,7 @@ const IdentityCase kCases[] = {
     {"zero radii", Ages::ZeroRadii, 20, 36, 15, 0.5, 1, 1},
     {"sums too small for the stream's format", Ages::Rising, 20, 36, 15, 0.12, 90, 3},
     {"growing factors overflow", Ages::Rising, 20, 7, 15, 1, -400, -40},
+    {"ring too large to keep its tables", Ages::Rising, 6, 70001, 2, 0.12, 2.5, 0.4},
 };
 
 struct Window {

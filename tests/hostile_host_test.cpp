@@ -196,8 +196,8 @@ TEST(HostileHost, TenMillionRingPoints) {
   const double greatest = std::pow(2.71828, -1.0) * ageFactor;
   EXPECT_EQ(r.out, "1,0,1," + formatted(least) + "," + formatted(greatest) + "," +
                        formatted(least) + ",1\n");
-  // The analysis keeps each ring point's angle, cosine and sine: 240 MB.
-  EXPECT_LT(r.maxRssMb, 300 * kAllocatorFactor);
+  // A ring this large is not kept between steps: its memory does not grow with it.
+  EXPECT_LT(r.maxRssMb, 100 * kAllocatorFactor);
 }
 
 }  // namespace

@@ -27,22 +27,29 @@ constexpr double kDecayBase = 2.71828;
 constexpr double kNoLeast = 1e101;
 // Ring points whose partial sums are held at once.
 constexpr int kBlockPoints = 64;
+// Largest ring whose tables are kept between steps: 1.5 MB.
+constexpr int kCachedPoints = 65536;
 
 }  // namespace
 
+// The ring's angles, cosines and sines are kept for rings of up to kCachedPoints points;
+// a larger ring has each block's values computed afresh (the same doubles), so its
+// memory does not grow with the ring.
 void MyModel::prepareRing() {
   if (scratch_.ringPoints == ringPoints) return;
   scratch_.ringPoints = ringPoints;
-  const int n = ringPoints > 0 ? ringPoints : 0;
+  const int n = ringPoints <= 0 ? 0 : std::min(ringPoints, kCachedPoints);
   scratch_.ringAngle.resize(n);
   scratch_.cosRing.resize(n);
   scratch_.sinRing.resize(n);
-  for (int k = 0; k < n; ++k) {
-    const double phi = kFullTurn * k / ringPoints;
-    scratch_.ringAngle[k] = phi;
-    scratch_.cosRing[k] = std::cos(phi);
-    scratch_.sinRing[k] = std::sin(phi);
-  }
+  for (int k = 0; k < n; ++k) ringPoint(k, scratch_.ringAngle[k], scratch_.cosRing[k],
+                                       scratch_.sinRing[k]);
+}
+
+void MyModel::ringPoint(int k, double& angle, double& c, double& s) const {
+  angle = kFullTurn * k / ringPoints;
+  c = std::cos(angle);
+  s = std::sin(angle);
 }
 
 namespace {
@@ -84,6 +91,8 @@ void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
   double greatest = greatestOut;
   int best = -1;
   double sum[kBlockPoints];  // partial sums of the block's points
+  const bool cached = points <= kCachedPoints;
+  double blockCos[kBlockPoints], blockSin[kBlockPoints];
   auto compare = [&](double s, int k) {
     // Strict comparisons: ties keep the earlier point and a NaN changes nothing.
     if (s < least) {
@@ -92,14 +101,20 @@ void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
     }
     if (s > greatest) greatest = s;
   };
-  for (int first = 0; first < points; first += kBlockPoints) {
+  // The step to the next block is written so that it cannot overflow near INT_MAX points.
+  for (int first = 0; first < points;
+       first = points - first > kBlockPoints ? first + kBlockPoints : points) {
     const int n = std::min(points - first, kBlockPoints);
-    const double* px = cosRing + first;
-    const double* py = sinRing + first;
     if (acting <= 0) {
       for (int i = 0; i < n; ++i) compare(0.0, first + i);
       continue;
     }
+    if (!cached) {
+      double angle;
+      for (int i = 0; i < n; ++i) ringPoint(first + i, angle, blockCos[i], blockSin[i]);
+    }
+    const double* px = cached ? cosRing + first : blockCos;
+    const double* py = cached ? sinRing + first : blockSin;
     for (int j = 0; j < last; ++j) {
       const double xj = x[j], yj = y[j], fj = ageFactor[j];
       if (j == 0)
@@ -117,7 +132,14 @@ void MyModel::sampleRing(int acting, double& leastOut, double& greatestOut) {
   }
   leastOut = least;
   greatestOut = greatest;
-  if (best >= 0) bestAngle = scratch_.ringAngle[best];
+  if (best >= 0) {
+    if (cached) {
+      bestAngle = scratch_.ringAngle[best];
+    } else {
+      double c, s;
+      ringPoint(best, bestAngle, c, s);
+    }
+  }
 }
 
 void MyModel::analyse() {

@@ -83,12 +83,14 @@ class MyModel : public Model {
  private:
   // Scratch space of analyse(), kept so a step allocates nothing once warmed up.
   struct Scratch {
-    int ringPoints = -1;      // ring the tables below were made for
-    std::vector<double> cosRing, sinRing, ringAngle;
+    int ringPoints = -1;  // ring the tables below were made for
+    std::vector<double> cosRing, sinRing, ringAngle;  // empty for a ring too large to keep
     std::vector<double> x, y, ageFactor;  // acting primordia, contiguous
   };
   Scratch scratch_;
   void prepareRing();
+  // Angle, cosine and sine of ring point k.
+  void ringPoint(int k, double& angle, double& c, double& s) const;
   void reportWriteFailure() const;
   void writeResult(int count, double least, double greatest, double actual);
   double inhibitionAt(double px, double py, int acting) const;
