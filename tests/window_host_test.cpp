@@ -119,7 +119,7 @@ TEST(WindowHost, SnapshotOfTheBundledExampleWithoutADisplay) {
                   "--size", "600x600", dir.path()},
                  dir.path(), {"DISPLAY", "QORHOST_UNDER_XVFB", drawingEnv()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("qorhost: 12 steps, 13 lines written, 1 pictures of 600x600 in " +
+  EXPECT_NE(r.err.find("qorhost: 12 steps, 13 lines written, 1 picture of 600x600 in " +
                        dir.path() + "/pic.png\n"),
             std::string::npos)
       << r.err;

@@ -203,10 +203,11 @@ int savePictures(Model& model, const Options& o) {
     if (!o.snapshotDir.isEmpty())
       where += (where.isEmpty() ? QString() : QStringLiteral(" and ")) +
                QStringLiteral("%1 (step-NNNNNN.png)").arg(o.snapshotDir);
-    say(QStringLiteral("%1 steps, %2 lines written, %3 pictures of %4x%5 in %6")
+    say(QStringLiteral("%1 steps, %2 lines written, %3 %4 of %5x%6 in %7")
             .arg(steps)
             .arg(lines)
             .arg(pictures)
+            .arg(pictures == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
             .arg(o.width)
             .arg(o.height)
             .arg(where));
