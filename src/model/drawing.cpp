@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "disk_rim.h"
 #include "host/viewer.h"
 #include "model.h"
 
@@ -21,10 +22,10 @@ constexpr double kDecayBase = 2.71828;
 void disk(double cx, double cy, double radius, int sectors) {
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(cx, cy);
-  for (int j = 0; j <= sectors; ++j) {
+  disk_rim::forEachStep(sectors, [&](int j) {
     const double a = kFullTurn * j / sectors;
     glVertex2d(cx + radius * std::cos(a), cy + radius * std::sin(a));
-  }
+  });
   glEnd();
 }
 

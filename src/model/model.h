@@ -96,4 +96,7 @@ class MyModel : public Model {
   double inhibitionAt(double px, double py, int acting) const;
   // The least and greatest inhibition on the ring, and bestAngle.
   void sampleRing(int acting, double& least, double& greatest);
+  void openInput();
+  void openOutput();
+  int outFd_ = -1;  // the output file, open to hold its lock and to cut it back
 };
