@@ -55,6 +55,12 @@ LineReader::Result LineReader::next(std::istream& in, std::string& line) {
         }
         if (taken == kMaxLine) break;
       }
+      skipped_ += static_cast<long long>(taken);
+      if (skipping_ && skipped_ >= kMaxSkipped) {
+        r.status = Status::GaveUp;
+        skipping_ = false;
+        state |= std::ios_base::eofbit;
+      }
     } else {
       for (;;) {
         const int c = buffer->sgetc();
@@ -70,6 +76,7 @@ LineReader::Result LineReader::next(std::istream& in, std::string& line) {
         if (line.size() == kMaxLine) {
           r.status = Status::TooLong;
           skipping_ = true;
+          skipped_ = static_cast<long long>(kMaxLine);
           std::string().swap(line);
           break;
         }
