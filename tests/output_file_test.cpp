@@ -13,13 +13,14 @@
 
 #include "model.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::CoutCapture;
 using testing_support::ErrCapture;
 using testing_support::ModelDir;
-using testing_support::runProgram;
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
 
 namespace {
 
@@ -80,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(OutputFile, RefusedOutFile, ::testing::ValuesIn(kRefusa
 
 std::string qorhost() { return binaryDir() + "/qorhost"; }
 
+ProgramResult run(std::vector<std::string> argv) {
+  ProgramOptions options;
+  options.argv = std::move(argv);
+  return testing_support::runProgram(options);
+}
+
 // A second run on the same directory, while a model there holds its output file. The
 // file is read only afterwards: closing a file of its own drops the process's lock
 // that tells the second run who the first is (the lock that keeps it out stays).
@@ -90,7 +97,7 @@ TEST(OutputFile, ASecondRunRefusesAndNamesTheFirst) {
   ErrCapture err;
   MyModel first(nullptr);
   first.step();
-  const auto second = runProgram({qorhost(), "--batch", "--quiet", "--steps", "6", dir.path()});
+  const auto second = run({qorhost(), "--batch", "--quiet", "--steps", "6", dir.path()});
   EXPECT_NE(second.err.find("MyModel: output file \"out.csv\" is being written by another run "
                             "(process " + std::to_string(getpid()) +
                             "); this run leaves it alone and writes no result record\n"),
@@ -110,10 +117,10 @@ TEST(OutputFile, AFailedWriteLeavesWholeRecords) {
   std::string input;
   for (int i = 0; i < 20; ++i) input += kInput;
   dir.writeModel(input);
-  const auto full = runProgram({qorhost(), "--batch", "--quiet", dir.path()});
+  const auto full = run({qorhost(), "--batch", "--quiet", dir.path()});
   const std::string all = dir.read("out.csv");
   ASSERT_GT(all.size(), 1024u);
-  const auto cut = runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --batch --quiet \"$1\"",
+  const auto cut = run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --batch --quiet \"$1\"",
                                qorhost(), dir.path()});
   const std::string kept = dir.read("out.csv");
   EXPECT_LE(kept.size(), 512u);
@@ -149,7 +156,7 @@ TEST(OutputFile, AFifoWhoseReaderGoesIsAFailedWrite) {
     }
     close(fd);
   });
-  const auto r = runProgram({qorhost(), "--batch", "--quiet", dir.path()});
+  const auto r = run({qorhost(), "--batch", "--quiet", dir.path()});
   reader.join();
   EXPECT_EQ(header, kHeader);
   EXPECT_NE(r.status, 128 + SIGPIPE);
