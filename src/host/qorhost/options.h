@@ -15,6 +15,8 @@ struct Options {
   QString snapshotDir;           // one numbered PNG per step
   int width = 600, height = 600; // picture and window size
   bool help = false;
+
+  bool wantsPictures() const { return !snapshot.isEmpty() || !snapshotDir.isEmpty(); }
 };
 
 // Parses argv[1..]; on a bad command line returns false with a message in `error`.
