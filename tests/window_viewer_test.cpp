@@ -4,24 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
-#include <QKeyEvent>
-#include <QTimer>
-#include <functional>
 #include <memory>
 #include <set>
 
 #include "gl_display.h"
+#include "gui_app.h"
 #include "host/viewer.h"
 #include "model.h"
 #include "model_dir.h"
 
+using testing_support::coloursOf;
 using testing_support::CoutCapture;
 using testing_support::ModelDir;
+using testing_support::press;
 using testing_support::VirtualDisplay;
+using testing_support::waitFor;
 
 // For a sanitizer build's leak check: the block Mesa's software driver loses once per
 // OpenGL context (the one tests/valgrind.supp describes; keepOpenGLDriverLoaded lets
@@ -65,31 +64,6 @@ const std::map<std::string, std::string> kParameters = {{"BackColor", "0.2 0.4 0
                                                        {"PrimSect", "12"},
                                                        {"PrimSize", "0.15"}};
 const char kRecord[] = "7 0 137.5 1 137.5 2 137.5 3\n";
-
-std::set<QRgb> coloursOf(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
-  return colours;
-}
-
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void press(QWidget& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent event(QEvent::KeyPress, key, mods);
-  QCoreApplication::sendEvent(&w, &event);
-}
 
 class ViewerWindow : public ::testing::Test {
  protected:
