@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QStringList>
 #include <sstream>
 #include <string>
 
+#include "colours.h"
 #include "gl_display.h"
 #include "gui_app.h"
 #include "model_dir.h"
@@ -21,9 +23,7 @@
 using testing_support::coloursOf;
 using testing_support::GuiApplication;
 using testing_support::ModelDir;
-using testing_support::press;
 using testing_support::ReplayingWindow;
-using testing_support::waitFor;
 using testing_support::XWindows;
 
 namespace {
@@ -135,8 +135,8 @@ TEST_F(Overlay, NamesTheDirectoryTheStepAndTheLastAnalysisLine) {
   EXPECT_EQ(linesOf(w.viewer.overlayText()),
             (std::vector<std::string>{here, "step 0", "S: step, Return: run, H: help"}));
 
-  press(w.viewer, Qt::Key_S);
-  press(w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
   const std::string last = lastLineOf(w.out());
   const std::vector<std::string> v = fieldsOf(last);
   ASSERT_EQ(v.size(), 7u) << last;
@@ -148,8 +148,8 @@ TEST_F(Overlay, NamesTheDirectoryTheStepAndTheLastAnalysisLine) {
   EXPECT_EQ(linesOf(w.viewer.overlayText()), named);
 
   // Step 4 drops the record and writes nothing: the last analysis stays in view.
-  press(w.viewer, Qt::Key_S);
-  press(w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
   const std::vector<std::string> v3 = fieldsOf(lastLineOf(w.out()));
   ASSERT_EQ(v3.size(), 7u);
   EXPECT_EQ(v3[1], "2");
@@ -185,8 +185,8 @@ Change changeBetween(const QImage& plain, const QImage& with, const QRect& box) 
 
 TEST_F(Overlay, PicturesShowItOnlyWhenAskedAndTheModelsDrawingIsUntouched) {
   ReplayingWindow w(300, 300, 100);
-  press(w.viewer, Qt::Key_S);
-  press(w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
   const QImage plain = w.viewer.picture();
   EXPECT_EQ(coloursOf(plain).count(qRgb(255, 255, 255)), 0u);
 
@@ -203,19 +203,19 @@ TEST_F(Overlay, PicturesShowItOnlyWhenAskedAndTheModelsDrawingIsUntouched) {
   // Another text, other pixels: what is drawn is the text.
   w.viewer.setOverlayText({QStringLiteral("another text")});
   EXPECT_FALSE(w.viewer.picture() == with);
-  press(w.viewer, Qt::Key_S);  // the replay sets its own text again
+  QTest::keyClick(&w.viewer, Qt::Key_S);  // the replay sets its own text again
   EXPECT_EQ(w.viewer.overlayText()[1].toStdString(), "step 3");
   const QImage third = w.viewer.picture();
   EXPECT_GT(changeBetween(with, third, box).pixels, 0);
 
   // Hidden (O), or not asked for: the model's picture alone, as before the overlay
   // was ever drawn (no drawing state left behind by it).
-  press(w.viewer, Qt::Key_O);
+  QTest::keyClick(&w.viewer, Qt::Key_O);
   EXPECT_FALSE(w.viewer.overlayShown());
   ReplayingWindow fresh(300, 300, 100);
-  for (int s = 0; s < 3; ++s) press(fresh.viewer, Qt::Key_S);
+  for (int s = 0; s < 3; ++s) QTest::keyClick(&fresh.viewer, Qt::Key_S);
   EXPECT_TRUE(w.viewer.picture() == fresh.viewer.picture());
-  press(w.viewer, Qt::Key_O);
+  QTest::keyClick(&w.viewer, Qt::Key_O);
   w.viewer.setOverlayInPictures(false);
   EXPECT_TRUE(w.viewer.picture() == fresh.viewer.picture());
 }
@@ -228,11 +228,12 @@ TEST_F(Overlay, TheWindowShowsItAndOHidesIt) {
   ASSERT_TRUE(x.ok());
   const std::uint32_t white = qRgb(255, 255, 255);
   auto textShown = [&] { return x.colours(w.viewer.winId()).count(white) > 0; };
-  EXPECT_TRUE(waitFor(textShown)) << "no overlay text in the window";
-  press(w.viewer, Qt::Key_O);
-  EXPECT_TRUE(waitFor([&] { return !textShown(); })) << "O did not hide the overlay";
-  press(w.viewer, Qt::Key_O);
-  EXPECT_TRUE(waitFor(textShown)) << "O did not show the overlay again";
+  EXPECT_TRUE(QTest::qWaitFor(textShown, 10000)) << "no overlay text in the window";
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !textShown(); }, 10000))
+      << "O did not hide the overlay";
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  EXPECT_TRUE(QTest::qWaitFor(textShown, 10000)) << "O did not show the overlay again";
 }
 
 // --- Keys and help -------------------------------------------------------------------
@@ -246,32 +247,32 @@ TEST_F(Overlay, KeysAskToMoveAndTheHelpListsThem) {
   QObject::connect(&viewer, &Viewer::nextRecordRequested, [&] { ++next; });
   QObject::connect(&viewer, &Viewer::goToStepRequested, [&](long long s) { goTo.push_back(s); });
   viewer.show();
-  press(viewer, Qt::Key_Backspace);
-  press(viewer, Qt::Key_N);
-  for (Qt::Key k : {Qt::Key_G, Qt::Key_1, Qt::Key_2, Qt::Key_Return}) press(viewer, k);
+  QTest::keyClick(&viewer, Qt::Key_Backspace);
+  QTest::keyClick(&viewer, Qt::Key_N);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_1, Qt::Key_2, Qt::Key_Return}) QTest::keyClick(&viewer, k);
   // Escape forgets the number and leaves the window open; Return with no digits goes
   // nowhere; other keys are ignored while typing.
-  for (Qt::Key k : {Qt::Key_G, Qt::Key_3, Qt::Key_Escape}) press(viewer, k);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_3, Qt::Key_Escape}) QTest::keyClick(&viewer, k);
   EXPECT_TRUE(viewer.isVisible()) << "Escape after G closed the window";
-  for (Qt::Key k : {Qt::Key_G, Qt::Key_Return}) press(viewer, k);
-  for (Qt::Key k : {Qt::Key_G, Qt::Key_4, Qt::Key_S, Qt::Key_A, Qt::Key_Enter}) press(viewer, k);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_Return}) QTest::keyClick(&viewer, k);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_4, Qt::Key_S, Qt::Key_A, Qt::Key_Enter})
+    QTest::keyClick(&viewer, k);
   EXPECT_EQ(m.curPrim, 0) << "S stepped while a step number was typed";
   EXPECT_FALSE(viewer.axisIsDrawn());
   EXPECT_FALSE(viewer.animationIsStarted());
-  for (Qt::Key k : {Qt::Key_G, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9,
-                    Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9,
-                    Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_9,
-                    Qt::Key_9, Qt::Key_9, Qt::Key_9, Qt::Key_Return})
-    press(viewer, k);
+  // Twenty nines: the number keeps the eighteen that always fit.
+  QTest::keyClick(&viewer, Qt::Key_G);
+  QTest::keyClicks(&viewer, QString(20, QLatin1Char('9')));
+  QTest::keyClick(&viewer, Qt::Key_Return);
   EXPECT_EQ(back, 1);
   EXPECT_EQ(next, 1);
   EXPECT_EQ(goTo, (std::vector<long long>{12, 4, 999999999999999999LL}));
 
   EXPECT_TRUE(viewer.overlayShown());
-  press(viewer, Qt::Key_O);
+  QTest::keyClick(&viewer, Qt::Key_O);
   EXPECT_FALSE(viewer.overlayShown());
   // The grid keeps a key of its own.
-  press(viewer, Qt::Key_G, Qt::ShiftModifier);
+  QTest::keyClick(&viewer, Qt::Key_G, Qt::ShiftModifier);
   EXPECT_TRUE(viewer.gridIsDrawn());
 
   const QString keys = viewer.keyboardString();

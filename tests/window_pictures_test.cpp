@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "gl_display.h"
+#include "leak_check.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;
@@ -51,6 +52,7 @@ std::vector<std::string> exampleWith(std::vector<std::string> more) {
 class Pictures : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(testing_support::leakCheckObstacle(), "");
     ASSERT_TRUE(display_.ok()) << display_.error();
     copyExample(dir_);
   }
@@ -59,7 +61,7 @@ class Pictures : public ::testing::Test {
     prefix.push_back(qorhost());
     prefix.insert(prefix.end(), args.begin(), args.end());
     prefix.push_back(dir_.path());
-    return runProgram(prefix, dir_.path());
+    return runProgram({prefix, dir_.path(), {}});
   }
   VirtualDisplay display_;
   ModelDir dir_;
@@ -117,8 +119,10 @@ INSTANTIATE_TEST_SUITE_P(Snapshot, Format, ::testing::ValuesIn(kFormats),
 // overlay's box at the top left is added, and nothing else changes.
 TEST_F(Pictures, ShowTheOverlayOnlyWithTheOption) {
   ASSERT_EQ(run({"--quiet", "--snapshot", "plain.png", "--steps", "12"}).status, 0);
-  ASSERT_EQ(run({"--quiet", "--no-overlay", "--snapshot", "hidden.png", "--steps", "12"}).status, 0);
-  const ProgramResult r = run({"--quiet", "--overlay", "--snapshot-dir", "frames", "--steps", "12"});
+  ASSERT_EQ(run({"--quiet", "--no-overlay", "--snapshot", "hidden.png", "--steps", "12"}).status,
+            0);
+  const ProgramResult r =
+      run({"--quiet", "--overlay", "--snapshot-dir", "frames", "--steps", "12"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir_.read("plain.png"), dir_.read("hidden.png"));
 

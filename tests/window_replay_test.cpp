@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -17,7 +18,6 @@
 
 using testing_support::GuiApplication;
 using testing_support::ModelDir;
-using testing_support::press;
 using testing_support::ReplayingWindow;
 
 namespace {
@@ -73,16 +73,16 @@ FreshRun* Replaying::fresh_ = nullptr;
 void type(QWidget& w, const std::string& keys) {
   for (char k : keys) {
     if (k >= '0' && k <= '9') {
-      press(w, static_cast<Qt::Key>(Qt::Key_0 + (k - '0')));
+      QTest::keyClick(&w, static_cast<Qt::Key>(Qt::Key_0 + (k - '0')));
       continue;
     }
     switch (k) {
-      case 'B': press(w, Qt::Key_Backspace); break;
-      case 'G': press(w, Qt::Key_G); break;
-      case 'R': press(w, Qt::Key_Return); break;
-      case 'E': press(w, Qt::Key_Escape); break;
-      case 'N': press(w, Qt::Key_N); break;
-      case 'S': press(w, Qt::Key_S); break;
+      case 'B': QTest::keyClick(&w, Qt::Key_Backspace); break;
+      case 'G': QTest::keyClick(&w, Qt::Key_G); break;
+      case 'R': QTest::keyClick(&w, Qt::Key_Return); break;
+      case 'E': QTest::keyClick(&w, Qt::Key_Escape); break;
+      case 'N': QTest::keyClick(&w, Qt::Key_N); break;
+      case 'S': QTest::keyClick(&w, Qt::Key_S); break;
       default: FAIL() << "no key " << k;
     }
   }
@@ -121,7 +121,7 @@ class Move_ : public Replaying, public ::testing::WithParamInterface<Move> {};
 TEST_P(Move_, LandsWhereAFreshRunWould) {
   const Move& m = GetParam();
   ReplayingWindow w(120, 120, kIdle);
-  for (int s = 0; s < m.start; ++s) press(w.viewer, Qt::Key_S);
+  for (int s = 0; s < m.start; ++s) QTest::keyClick(&w.viewer, Qt::Key_S);
   type(w.viewer, m.keys);
 
   EXPECT_EQ(w.replay.step(), m.lands);

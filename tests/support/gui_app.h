@@ -1,13 +1,9 @@
 #pragma once
-// A QApplication on an X display, for test programs that draw with the viewer in
-// their own process, and what such tests keep doing with it.
+// A QApplication on an X display for the whole of a test program that draws with the
+// viewer in its own process.
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QWidget>
-#include <functional>
-#include <set>
 #include <string>
 
 namespace testing_support {
@@ -19,17 +15,9 @@ class GuiApplication : public ::testing::Environment {
  public:
   void SetUp() override;
   void TearDown() override;
-  // Empty when the application runs; otherwise why it does not.
+  // Empty when the application runs and its leak check can be trusted (leak_check.h);
+  // otherwise why not. Tests assert it empty.
   static const std::string& error();
 };
-
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool waitFor(const std::function<bool()>& done, int ms = 10000);
-
-// Every colour in `image`, opaque.
-std::set<QRgb> coloursOf(const QImage& image);
-
-// Delivers a key press to `widget` as the window system would.
-void press(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 }  // namespace testing_support
