@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # clang, its runtime libraries and llvm's symbolizer build and explain the fuzz
 # targets; valgrind checks the batch host (scripts/test.sh runs both).
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
-          xvfb xauth libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
+          xvfb xauth fonts-dejavu-core libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
           valgrind ${QOR_EXTRA_PACKAGES:-})
 
 missing=()
