@@ -3,3 +3,5 @@
 
 qor_test(sweep_grid_analysis_test sweep_grid_analysis_test.cpp)
 target_link_libraries(sweep_grid_analysis_test PRIVATE qorcore)
+qor_test(sweep_grid_test sweep_grid_test.cpp)
+target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
