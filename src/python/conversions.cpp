@@ -17,19 +17,36 @@ study::Notes NoteLog::sink() {
   };
 }
 
-std::vector<std::string> NoteLog::take() {
+py::list NoteLog::take() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::move(lines_);
+  py::list out;
+  for (const std::string& line : lines_) out.append(text(line));
+  lines_.clear();
+  return out;
 }
+
+py::str text(const std::string& s) {
+  PyObject* str = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()),
+                                       "backslashreplace");
+  if (!str) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(str);
+}
+
+namespace {
+
+[[noreturn]] void raise(PyObject* type, const std::string& message) {
+  PyErr_SetObject(type, text(message).ptr());
+  throw py::error_already_set();
+}
+
+}  // namespace
 
 void raiseStudyError(const study::StudyError& e, const std::string& path) {
   const std::string message = e.what();
   if (!path.empty() && !fs::exists(path)) {
-    // FileNotFoundError(errno, text, filename) sets .errno and .filename as the
-    // built-in open() does; str() of it would then repeat the path, so the message is
-    // the only argument.
-    PyErr_SetObject(PyExc_FileNotFoundError, py::str(message).ptr());
-    throw py::error_already_set();
+    // FileNotFoundError(errno, text, filename) would set .errno and .filename, and
+    // str() would then repeat the path: the message is the only argument.
+    raise(PyExc_FileNotFoundError, message);
   }
   // A name that the input does not have: a parameter that does not exist or is
   // missing from a view.v, a column that is not in a table ("TABLE: no angle column").
@@ -37,8 +54,7 @@ void raiseStudyError(const study::StudyError& e, const std::string& path) {
                      message.find(" is missing (section [Main])") != std::string::npos;
   if (const auto no = message.find(": no "); no != std::string::npos)
     missingName = missingName || message.find(" column", no) != std::string::npos;
-  if (missingName) throw py::key_error(message);
-  throw py::value_error(message);
+  raise(missingName ? PyExc_KeyError : PyExc_ValueError, message);
 }
 
 py::array doubleView(const double* data, std::size_t count, std::size_t stride,

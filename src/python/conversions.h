@@ -26,12 +26,17 @@ namespace py = pybind11;
 class NoteLog {
  public:
   study::Notes sink();
-  std::vector<std::string> take();
+  py::list take();  // as text(), in the order said
 
  private:
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
+
+// Text from the C++ side (a message, a plant's name, an input line) as a Python str:
+// UTF-8, with each byte that is not shown as \xNN, so that no input makes a string
+// that Python cannot take.
+py::str text(const std::string& s);
 
 // The error that refused the input, as the command line words it, raised as the
 // Python exception that fits it: FileNotFoundError when `path` (if given) does not

@@ -99,7 +99,7 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
   }
   py::list plants;
   for (std::size_t i = 0; i < measures.size(); ++i) {
-    const py::str plant(data.records[i].plant);
+    const py::str plant = text(data.records[i].plant);
     for (std::size_t k = 0; k < measures[i].size(); ++k) plants.append(plant);
   }
   columns["plant"] = plants;
@@ -123,7 +123,7 @@ py::dict measure(const py::list& records, const py::object& params, int shuffles
   py::dict out;
   py::list recordList;
   for (std::size_t i = 0; i < data.records.size(); ++i)
-    recordList.append(py::make_tuple(data.records[i].id, data.records[i].plant,
+    recordList.append(py::make_tuple(data.records[i].id, text(data.records[i].plant),
                                      measures[i].size()));
   out["records"] = recordList;
   out["names"] = splitHeader(study::kMeasuresHeader);
@@ -185,8 +185,8 @@ py::dict summary(const py::dict& columns, const py::list& records, const py::obj
   py::list table;
   for (const study::RecordSummary& s : rows) {
     py::list row;
-    row.append(s.record);
-    row.append(s.plant);
+    row.append(text(s.record));
+    row.append(text(s.plant));
     row.append(s.analyses);
     for (const double v : {s.medianAbsDeviationDeg, s.within20Deg, s.medianShareBelow,
                            s.medianRatio})

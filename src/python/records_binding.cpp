@@ -99,7 +99,10 @@ py::tuple importTable(const std::vector<std::string>& sources,
     if (!sources.empty()) {
       imported = study::importSources(sources, options, log.sink());
     } else {
+      // Cells hold one field each, so a comma in one is a decimal comma, as in a
+      // ';'-separated export (which is where "165,5" comes from).
       study::DelimitedTable table;
+      table.delimiter = ';';
       table.header = header;
       for (std::size_t i = 0; i < rows.size(); ++i)
         table.rows.push_back({static_cast<int>(i) + 2, rows[i]});  // line 1 is the header
@@ -130,18 +133,21 @@ ages and angles are read-only NumPy views of the record's primordia (no copy): t
 ages in the input's unit and the cumulative angles in radians, as the model reads
 them.)")
       .def_readonly("id", &StudyRecord::id, "the record id, as the plug-in takes it")
-      .def_readonly("plant", &StudyRecord::plant, "the plant's name; empty when unknown")
+      .def_property_readonly(
+          "plant", [](const StudyRecord& r) { return text(r.plant); },
+          "the plant's name; empty when unknown")
       .def_readonly("line", &StudyRecord::line, "line of the input file")
-      .def_readonly("text", &StudyRecord::text, "the line as read")
+      .def_property_readonly(
+          "text", [](const StudyRecord& r) { return text(r.text); }, "the line as read")
       .def_readonly("read_whole", &StudyRecord::readWhole,
                     "False when a token stopped the line (what was before it is kept)")
       .def_property_readonly("ages", primordiumField(&core::Primordium::age))
       .def_property_readonly("angles", primordiumField(&core::Primordium::angle))
       .def("__len__", [](const StudyRecord& r) { return r.prims.size(); })
       .def("__repr__", [](const StudyRecord& r) {
-        return "<qor.Record " + std::to_string(r.id) +
-               (r.plant.empty() ? std::string() : " (" + r.plant + ")") + ": " +
-               std::to_string(r.prims.size()) + " primordia>";
+        return text("<qor.Record " + std::to_string(r.id) +
+                    (r.plant.empty() ? std::string() : " (" + r.plant + ")") + ": " +
+                    std::to_string(r.prims.size()) + " primordia>");
       });
 
   m.def("read_records", &readRecords, py::arg("path"));

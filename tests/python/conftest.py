@@ -23,8 +23,9 @@ STEMS = EXAMPLES / "measured" / "stems.csv"
 class Run:
     def __init__(self, completed):
         self.status = completed.returncode
-        self.out = completed.stdout.decode()
-        self.err = completed.stderr.decode()
+        # As the module shows bytes that are not UTF-8.
+        self.out = completed.stdout.decode(errors="backslashreplace")
+        self.err = completed.stderr.decode(errors="backslashreplace")
 
     def message(self, command):
         """The one error line of a refused run, without the program's prefix."""
