@@ -90,7 +90,8 @@ TEST(HostileHost, AnEmptyDirectoryIsReportedFileByFile) {
   EXPECT_EQ(r.err,
             "Palette:Error cannot open palette file pal.map: No such file or directory, all "
             "colours are white\n"
-            "Parms::Parms:Error cannot open parameter file view.v: No such file or directory\n"
+            "Parameter file view.v cannot be opened: No such file or directory; no parameter is "
+            "read\n"
             "MyModel: cannot open input file \"\" for reading: No such file or directory\n"
             "MyModel: cannot open output file \"\" for writing: No such file or directory\n");
   EXPECT_EQ(r.out, "");

@@ -107,7 +107,7 @@ std::vector<PaletteCase> paletteCases() {
        "colours are white\n",
        Place::Missing},
       {"a directory", "", kWhite, kWhite,
-       "Palette:Error cannot open palette file pal.map: file to open is a directory, all "
+       "Palette:Error palette file pal.map is a directory, not a regular file, all "
        "colours are white\n",
        Place::Directory},
       {"empty file", "", kWhite, kWhite,

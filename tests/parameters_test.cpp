@@ -77,7 +77,7 @@ TEST(ParameterFile, RepeatedKeysListInFileOrderAndUseTheLast) {
   util::Parms p("p.v", 2);
   int n = 0;
   p("Main", "N", n);
-  EXPECT_EQ(err.text(), "Parms::operator():Warning multiple value for key [Main]N, last one used.\n");
+  EXPECT_EQ(err.text(), "Parameter file p.v, section [Main], key N: given 3 times, the last value is used\n");
 }
 
 TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
@@ -91,15 +91,16 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
   };
   const Case cases[] = {
       {"missing int", "Nope", true,
-       "Parms::operator():Error key [Main]Nope not found in file p.v\n"},
+       "Parameter file p.v, section [Main]: key Nope not found\n"},
       {"int with trailing letters", "I", true,
-       "Parms::operator():Error getting value for key [Main]I value 12x in file p.v\n"},
+       "Parameter file p.v, section [Main], key I: value \"12x\" is not an integer\n"},
       {"int out of range", "Big", true,
-       "Parms::operator():Error getting value for key [Main]Big value 99999999999 in file p.v\n"},
+       "Parameter file p.v, section [Main], key Big: value \"99999999999\" is not an integer from "
+       "-2147483648 to 2147483647\n"},
       {"two numbers for a double", "D", false,
-       "Parms::operator():Error getting value for key [Main]D value 1.5 2 in file p.v\n"},
+       "Parameter file p.v, section [Main], key D: value \"1.5 2\" is not a number\n"},
       {"text for a double", "S", false,
-       "Parms::operator():Error getting value for key [Main]S value ok in file p.v\n"},
+       "Parameter file p.v, section [Main], key S: value \"ok\" is not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +129,7 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
   EXPECT_EQ(s, "kept");
   EXPECT_FALSE(p.isLoaded());
   const std::string text = err.text();
-  EXPECT_EQ(text.rfind("Parms::Parms:Error cannot open parameter file absent.v", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Parameter file absent.v cannot be opened", 0), 0u) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, not one per key";
 }
 
@@ -279,15 +280,18 @@ std::string viewOf(const Values& changes = {}, const std::string& eol = "\n") {
 }
 
 std::string notFound(const std::string& key) {
-  return "Parms::operator():Error key [Main]" + key + " not found in file view.v\n";
+  return "Parameter file view.v, section [Main]: key " + key + " not found\n";
 }
 
-std::string unreadable(const std::string& key, const std::string& value) {
+std::string unreadable(const std::string& key, const std::string& value,
+                       const std::string& expected = "") {
   return key == "BackColor"
              ? "Parms::operator():Error getting value for key [Main]BackColor value " + value + "\n"
-             : "Parms::operator():Error getting value for key [Main]" + key + " value " + value +
-                   " in file view.v\n";
+             : "Parameter file view.v, section [Main], key " + key + ": value \"" + value +
+                   "\" is not " + expected + "\n";
 }
+
+const std::string kIntRange = "an integer from -2147483648 to 2147483647";
 
 const std::string kNoFiles =
     "MyModel: cannot open input file \"\" for reading: No such file or directory\n"
@@ -302,7 +306,8 @@ std::string everyKeyMissing() {
 std::string everyValueUnreadable(const std::string& value) {
   std::string err;
   for (const auto& [key, type] : kKeys)
-    if (type != KeyType::Text) err += unreadable(key, value);
+    if (type != KeyType::Text)
+      err += unreadable(key, value, type == KeyType::Integer ? "an integer" : "a number");
   return err + "MyModel: cannot open input file \"" + value +
          "\" for reading: No such file or directory\n";
 }
@@ -356,7 +361,7 @@ std::vector<ParmCase> parmCases() {
       {"missing and bad keys leave zero and the rest are still read",
        viewOf({{"MinPrims", "<none>"}, {"BackColor", "<none>"}, {"MaxPrims", "many"},
                {"beta", "0.25"}}),
-       notFound("MinPrims") + unreadable("MaxPrims", "many") + notFound("BackColor"),
+       notFound("MinPrims") + unreadable("MaxPrims", "many", "an integer") + notFound("BackColor"),
        with(defaults(),
             {{"MinPrims", "0"}, {"MaxPrims", "0"}, {"BackColor", "0 0 0"}, {"beta", "0.25"}})},
       {"unreadable BackColor is reported by the vector reader", viewOf({{"BackColor", "1,0,0"}}),
@@ -366,11 +371,11 @@ std::vector<ParmCase> parmCases() {
       {"every key in another section", "[Other]" + viewOf().substr(6), everyKeyMissing(),
        zeros()},
       {"no parameter file", "",
-       "Parms::Parms:Error cannot open parameter file view.v: No such file or directory\n" +
+       "Parameter file view.v cannot be opened: No such file or directory; no parameter is read\n" +
            kNoFiles,
        zeros(), Place::Missing},
       {"a directory for a parameter file", "",
-       "Parms::Parms:Error cannot open parameter file view.v: file to open is a directory\n" +
+       "Parameter file view.v is a directory, not a regular file; no parameter is read\n" +
            kNoFiles,
        zeros(), Place::Directory},
       {"every value unreadable", "[Main]\n" + [] {
@@ -381,10 +386,10 @@ std::vector<ParmCase> parmCases() {
        everyValueUnreadable("?!"), with(zeros(), {{"InFile", "?!"}, {"OutFile", "?!"}})},
       {"every key twice, the last one good", everyKeyTwice(), "", defaults()},
       {"a bad last value after a good one", viewOf() + "RingPoints: many\n",
-       unreadable("RingPoints", "many"), with(defaults(), {{"RingPoints", "0"}})},
-      {"1 MB of digits for an integer", viewOf({{"MinPrims", mb}}), unreadable("MinPrims", mb),
+       unreadable("RingPoints", "many", "an integer"), with(defaults(), {{"RingPoints", "0"}})},
+      {"1 MB of digits for an integer", viewOf({{"MinPrims", mb}}), unreadable("MinPrims", mb, kIntRange),
        with(defaults(), {{"MinPrims", "0"}})},
-      {"1 MB decimal that underflows", viewOf({{"Distance", tiny}}), unreadable("Distance", tiny),
+      {"1 MB decimal that underflows", viewOf({{"Distance", tiny}}), unreadable("Distance", tiny, "a number"),
        with(defaults(), {{"Distance", "0"}})},
       {"1 MB BackColor: three numbers, then the rest unread",
        viewOf({{"BackColor", "0.25 0.5 0.75 " + mb}}), "",
@@ -394,18 +399,18 @@ std::vector<ParmCase> parmCases() {
        with(defaults(), {{"InFile", longName}})},
       {"1 MB comment", "#" + mb + "\n" + viewOf(), "", defaults()},
       {"control bytes and NUL in a value", viewOf({{"RingColor", std::string("\x01\x02\0\x7f", 4)}}),
-       unreadable("RingColor", std::string("\x01\x02\0\x7f", 4)),
+       unreadable("RingColor", std::string("\x01\x02\0\x7f", 4), "an integer"),
        with(defaults(), {{"RingColor", "0"}})},
       {"random binary after the keys", viewOf() + randomBytes(4096, 7), "", defaults()},
       {"no final newline", viewOf({{"beta", "<none>"}}) + "beta: 0.5", "",
        with(defaults(), {{"beta", "0.5"}})},
       {"CRLF line ends", viewOf({}, "\r\n"), "", defaults()},
       {"numbers out of an int's range", viewOf({{"MaxPrims", "2147483648"}}),
-       unreadable("MaxPrims", "2147483648"), with(defaults(), {{"MaxPrims", "0"}})},
+       unreadable("MaxPrims", "2147483648", kIntRange), with(defaults(), {{"MaxPrims", "0"}})},
       {"nan and inf are reals", viewOf({{"alpha", "nan"}, {"beta", "inf"}}), "",
        with(defaults(), {{"alpha", "nan"}, {"beta", "inf"}})},
       {"1e400 is out of a real's range", viewOf({{"alpha", "1e400"}}),
-       unreadable("alpha", "1e400"), with(defaults(), {{"alpha", "0"}})},
+       unreadable("alpha", "1e400", "a number"), with(defaults(), {{"alpha", "0"}})},
       {"negative PrimSect and RingPoints",
        viewOf({{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}}), "",
        with(defaults(), {{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}})},
