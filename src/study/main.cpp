@@ -1,0 +1,37 @@
+// qorstudy: measured phyllotaxis data through the model's analysis. The subcommands
+// are in commands.h; the study's parts are the qorstudy_parts library.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
+
+  import   measured tables (CSV/TSV long tables, JSON measures) to a model directory
+  measure  per-organ measures of a model directory's analyses, summary, null model
+
+qorstudy COMMAND --help describes each.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "import") return study::importCommand(args);
+  if (command == "measure") return study::measureCommand(args);
+
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kHelp;
+    return 0;
+  }
+  std::cerr << (command.empty() ? std::string("qorstudy: a command is needed")
+                                : "qorstudy: unknown command " + command)
+            << "\n\n"
+            << kHelp;
+  return 2;
+}

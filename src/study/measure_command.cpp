@@ -1,0 +1,117 @@
+// qorstudy measure: the measures of every analysis of a model directory, their
+// summary and the null model.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "command_line.h"
+#include "commands.h"
+#include "null_model.h"
+#include "progress_bar.h"
+#include "study_run.h"
+
+namespace study {
+
+namespace {
+
+const char* const kHelp = R"(Usage: qorstudy measure DIR [options]
+
+Runs the analysis of the model directory DIR (its view.v and input file) and writes one
+CSV line per analysis:
+  record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,best_angle_deg,
+  organ_angle_deg,deviation_deg,share_below,normalized,local_minima,minimum_rank
+record, prim, acting, min_inhib, max_inhib and actual_inhib are the plug-in's Id, Prim,
+Prims, MinInhib, MaxInhib and ActualInhib; plant comes from DIR/records.csv.
+
+Options:
+  -o FILE            the measures go to FILE (default: standard output); a summary
+                     table then goes to standard error
+  --summary FILE     per-record summary as CSV, with a pooled row "all"
+  --set Key=Value    override a parameter of view.v for this run (repeatable)
+  --shuffles K       null model: K random permutations of each record's divergences;
+                     adds null_share_below_low/high (2.5 % and 97.5 % quantiles) and
+                     p_shuffle to the summary
+  --seed S           the null model's seed (default 1); results do not depend on --jobs
+  --jobs N           threads (default: every processor)
+  --help             this text
+)";
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw StudyError(path + ": cannot be written");
+}
+
+}  // namespace
+
+int measureCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<CommandLine> cl;
+  try {
+    cl = std::make_unique<CommandLine>(
+        args, std::set<std::string>{"-o", "--summary", "--set", "--shuffles", "--seed", "--jobs"},
+        std::set<std::string>{"--help", "-h"}, std::set<std::string>{"--set"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
+    cl->integer("--shuffles", 0, 1);
+    cl->integer("--seed", 1, 0);
+    cl->integer("--jobs", 0, 1);
+    if (cl->has("--seed") && !cl->has("--shuffles"))
+      throw StudyError("--seed is the null model's: give --shuffles K too");
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy measure: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    Overrides overrides;
+    for (const std::string& s : cl->values("--set")) overrides.push_back(parseOverride(s));
+    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const StudyData data = loadStudy(cl->positional()[0], overrides, notes);
+    const int jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
+
+    std::vector<std::vector<OrganMeasures>> measures;
+    {
+      ProgressBar bar("measure", "records", data.records.size());
+      measures = measureStudy(data, jobs, [&](std::size_t done) { bar.update(done); });
+    }
+    std::vector<RecordSummary> summaries = summarizeStudy(data, measures);
+    const bool withNull = cl->has("--shuffles");
+    if (withNull) {
+      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
+      const auto seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
+      ProgressBar bar("null model", "shuffles", shuffles);
+      const NullModel null = runNullModel(data, shuffles, seed, jobs, notes,
+                                          [&](std::size_t done) { bar.update(done); });
+      applyNullModel(null, summaries);
+    }
+
+    std::string text = std::string(kMeasuresHeader) + "\n";
+    for (std::size_t i = 0; i < measures.size(); ++i)
+      for (const OrganMeasures& m : measures[i])
+        text += measuresCsvLine(m, data.records[i].plant) + "\n";
+    if (cl->has("-o")) {
+      writeText(cl->value("-o"), text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw StudyError("standard output cannot be written");
+    }
+    if (cl->has("--summary")) {
+      std::string csv = summaryCsvHeader(withNull) + "\n";
+      for (const RecordSummary& s : summaries) csv += summaryCsvLine(s, withNull) + "\n";
+      writeText(cl->value("--summary"), csv);
+    }
+    if (cl->has("-o") || withNull) std::cerr << summaryTable(summaries, withNull);
+    return 0;
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy measure: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace study
