@@ -31,6 +31,9 @@ const StreamCase kStreams[] = {
     {"Crlf", "7 0\r\n8 0\r\n"},
     {"NulBytes", std::string("7\0 0\n\0\0\n", 8)},
     {"FailedStream", "7 0\n", true},
+    // The reader takes lines in pieces of 64 KiB.
+    {"LinesLongerThanAPiece", std::string(200000, '7') + "\n" + std::string(70000, '8')},
+    {"NewlineJustPastAPiece", std::string(65535, '7') + "\n" + std::string(65536, '8') + "\n"},
 };
 
 class LineReaderAsGetline : public ::testing::TestWithParam<StreamCase> {};

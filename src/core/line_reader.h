@@ -5,7 +5,7 @@
 // std::getline, so that no input can exhaust memory or end a run without a word:
 // - a line longer than kMaxLine bytes is not kept: the call that finds it returns
 //   TooLong, and the following calls skip the rest of it up to its newline, at most
-//   kMaxLine bytes per call (each returns Skipped), so that every call returns and
+//   about kMaxLine bytes per call (each returns Skipped), so that every call returns and
 //   memory stays bounded; a line that goes on past kMaxSkipped bytes is taken for an
 //   input that is no text of lines at all (/dev/zero): GaveUp, and the stream is left
 //   at its end (eofbit set), so that an endless input ends too;
@@ -58,6 +58,8 @@ class LineReader {
   long long lines_ = 0;      // lines begun so far
   bool skipping_ = false;    // inside a too-long line
   long long skipped_ = 0;    // bytes of it skipped so far
+  static constexpr std::size_t kPiece = 1 << 16;  // bytes taken from the stream at once
+  static std::size_t piece(std::istream& in, char* text, std::size_t room, bool& more);
 };
 
 }  // namespace core

@@ -13,7 +13,6 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
 
   import   measured tables (CSV/TSV long tables, JSON measures) to a model directory
   measure  per-organ measures of a model directory's analyses, summary, null model
-  plot     figures (PNG or PDF) of a record, of one organ's ring, of the summary
 
 qorstudy COMMAND --help describes each.
 )";

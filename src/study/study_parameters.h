@@ -27,6 +27,10 @@ using Overrides = std::vector<std::pair<std::string, std::string>>;
 // positions past a record's end, which have no organ to measure).
 StudyParameters readStudyParameters(const std::string& dir, const Overrides& overrides = {});
 
+// The same from the text of a view.v, named `source` in the messages.
+StudyParameters parseStudyParameters(std::string content, const std::string& source,
+                                     const Overrides& overrides = {});
+
 // "Key=Value" as an override; throws StudyError when there is no '='.
 std::pair<std::string, std::string> parseOverride(const std::string& text);
 
