@@ -91,7 +91,7 @@ TEST(HostilePalette, ADirectoryIsReported) {
   ErrCapture err;
   util::Palette p("pal.map");
   EXPECT_EQ(err.text(),
-            "Palette:Error cannot open palette file pal.map: file to open is a directory, all "
+            "Palette:Error palette file pal.map is a directory, not a regular file, all "
             "colours are white\n");
   EXPECT_EQ(p.color(0), kWhite);
 }

@@ -95,15 +95,18 @@ std::string viewOf(const Values& changes = {}, const std::string& eol = "\n") {
 }
 
 std::string notFound(const std::string& key) {
-  return "Parms::operator():Error key [Main]" + key + " not found in file view.v\n";
+  return "Parameter file view.v, section [Main]: key " + key + " not found\n";
 }
 
-std::string unreadable(const std::string& key, const std::string& value) {
+std::string unreadable(const std::string& key, const std::string& value,
+                       const std::string& expected = "") {
   return key == "BackColor"
              ? "Parms::operator():Error getting value for key [Main]BackColor value " + value + "\n"
-             : "Parms::operator():Error getting value for key [Main]" + key + " value " + value +
-                   " in file view.v\n";
+             : "Parameter file view.v, section [Main], key " + key + ": value \"" + value +
+                   "\" is not " + expected + "\n";
 }
+
+const std::string kIntRange = "an integer from -2147483648 to 2147483647";
 
 const std::string kNoFiles =
     "MyModel: cannot open input file \"\" for reading: No such file or directory\n"
@@ -118,7 +121,8 @@ std::string everyKeyMissing() {
 std::string everyValueUnreadable(const std::string& value) {
   std::string err;
   for (const auto& [key, type] : kKeys)
-    if (type != KeyType::Text) err += unreadable(key, value);
+    if (type != KeyType::Text)
+      err += unreadable(key, value, type == KeyType::Integer ? "an integer" : "a number");
   return err + "MyModel: cannot open input file \"" + value +
          "\" for reading: No such file or directory\n";
 }
@@ -156,11 +160,11 @@ std::vector<ParmCase> parmCases() {
       {"every key in another section", "[Other]" + viewOf().substr(6), everyKeyMissing(),
        zeros()},
       {"no parameter file", "",
-       "Parms::Parms:Error cannot open parameter file view.v: No such file or directory\n" +
+       "Parameter file view.v cannot be opened: No such file or directory; no parameter is read\n" +
            kNoFiles,
        zeros(), Place::Missing},
       {"a directory for a parameter file", "",
-       "Parms::Parms:Error cannot open parameter file view.v: file to open is a directory\n" +
+       "Parameter file view.v is a directory, not a regular file; no parameter is read\n" +
            kNoFiles,
        zeros(), Place::Directory},
       {"every value unreadable", "[Main]\n" + [] {
@@ -171,10 +175,10 @@ std::vector<ParmCase> parmCases() {
        everyValueUnreadable("?!"), with(zeros(), {{"InFile", "?!"}, {"OutFile", "?!"}})},
       {"every key twice, the last one good", everyKeyTwice(), "", defaults()},
       {"a bad last value after a good one", viewOf() + "RingPoints: many\n",
-       unreadable("RingPoints", "many"), with(defaults(), {{"RingPoints", "0"}})},
-      {"1 MB of digits for an integer", viewOf({{"MinPrims", mb}}), unreadable("MinPrims", mb),
+       unreadable("RingPoints", "many", "an integer"), with(defaults(), {{"RingPoints", "0"}})},
+      {"1 MB of digits for an integer", viewOf({{"MinPrims", mb}}), unreadable("MinPrims", mb, kIntRange),
        with(defaults(), {{"MinPrims", "0"}})},
-      {"1 MB decimal that underflows", viewOf({{"Distance", tiny}}), unreadable("Distance", tiny),
+      {"1 MB decimal that underflows", viewOf({{"Distance", tiny}}), unreadable("Distance", tiny, "a number"),
        with(defaults(), {{"Distance", "0"}})},
       {"1 MB BackColor: three numbers, then the rest unread",
        viewOf({{"BackColor", "0.25 0.5 0.75 " + mb}}), "",
@@ -184,18 +188,18 @@ std::vector<ParmCase> parmCases() {
        with(defaults(), {{"InFile", longName}})},
       {"1 MB comment", "#" + mb + "\n" + viewOf(), "", defaults()},
       {"control bytes and NUL in a value", viewOf({{"RingColor", std::string("\x01\x02\0\x7f", 4)}}),
-       unreadable("RingColor", std::string("\x01\x02\0\x7f", 4)),
+       unreadable("RingColor", std::string("\x01\x02\0\x7f", 4), "an integer"),
        with(defaults(), {{"RingColor", "0"}})},
       {"random binary after the keys", viewOf() + randomBytes(4096, 7), "", defaults()},
       {"no final newline", viewOf({{"beta", "<none>"}}) + "beta: 0.5", "",
        with(defaults(), {{"beta", "0.5"}})},
       {"CRLF line ends", viewOf({}, "\r\n"), "", defaults()},
       {"numbers out of an int's range", viewOf({{"MaxPrims", "2147483648"}}),
-       unreadable("MaxPrims", "2147483648"), with(defaults(), {{"MaxPrims", "0"}})},
+       unreadable("MaxPrims", "2147483648", kIntRange), with(defaults(), {{"MaxPrims", "0"}})},
       {"nan and inf are reals", viewOf({{"alpha", "nan"}, {"beta", "inf"}}), "",
        with(defaults(), {{"alpha", "nan"}, {"beta", "inf"}})},
       {"1e400 is out of a real's range", viewOf({{"alpha", "1e400"}}),
-       unreadable("alpha", "1e400"), with(defaults(), {{"alpha", "0"}})},
+       unreadable("alpha", "1e400", "a number"), with(defaults(), {{"alpha", "0"}})},
       {"negative PrimSect and RingPoints",
        viewOf({{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}}), "",
        with(defaults(), {{"PrimSect", "-5"}, {"RingPoints", "-2147483648"}})},

@@ -66,7 +66,7 @@ TEST(ParameterFile, RepeatedKeysListInFileOrderAndUseTheLast) {
   util::Parms p("p.v", 2);
   int n = 0;
   p("Main", "N", n);
-  EXPECT_EQ(err.text(), "Parms::operator():Warning multiple value for key [Main]N, last one used.\n");
+  EXPECT_EQ(err.text(), "Parameter file p.v, section [Main], key N: given 3 times, the last value is used\n");
 }
 
 TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
@@ -80,15 +80,16 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
   };
   const Case cases[] = {
       {"missing int", "Nope", true,
-       "Parms::operator():Error key [Main]Nope not found in file p.v\n"},
+       "Parameter file p.v, section [Main]: key Nope not found\n"},
       {"int with trailing letters", "I", true,
-       "Parms::operator():Error getting value for key [Main]I value 12x in file p.v\n"},
+       "Parameter file p.v, section [Main], key I: value \"12x\" is not an integer\n"},
       {"int out of range", "Big", true,
-       "Parms::operator():Error getting value for key [Main]Big value 99999999999 in file p.v\n"},
+       "Parameter file p.v, section [Main], key Big: value \"99999999999\" is not an integer from "
+       "-2147483648 to 2147483647\n"},
       {"two numbers for a double", "D", false,
-       "Parms::operator():Error getting value for key [Main]D value 1.5 2 in file p.v\n"},
+       "Parameter file p.v, section [Main], key D: value \"1.5 2\" is not a number\n"},
       {"text for a double", "S", false,
-       "Parms::operator():Error getting value for key [Main]S value ok in file p.v\n"},
+       "Parameter file p.v, section [Main], key S: value \"ok\" is not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +118,7 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
   EXPECT_EQ(s, "kept");
   EXPECT_FALSE(p.isLoaded());
   const std::string text = err.text();
-  EXPECT_EQ(text.rfind("Parms::Parms:Error cannot open parameter file absent.v", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Parameter file absent.v cannot be opened", 0), 0u) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, not one per key";
 }
 
@@ -237,10 +238,10 @@ TEST(ModelParameters, MissingAndBadKeysLeaveZeroAndTheRestAreStillRead) {
   EXPECT_EQ(m.backColor, (util::Vector<3, double>(0, 0, 0)));
   EXPECT_EQ(m.beta, 0.25) << "keys after a failure are read";
   EXPECT_EQ(err.text(),
-            "Parms::operator():Error key [Main]MinPrims not found in file view.v\n"
-            "Parms::operator():Error getting value for key [Main]MaxPrims value many in file "
-            "view.v\n"
-            "Parms::operator():Error key [Main]BackColor not found in file view.v\n");
+            "Parameter file view.v, section [Main]: key MinPrims not found\n"
+            "Parameter file view.v, section [Main], key MaxPrims: value \"many\" is not an "
+            "integer\n"
+            "Parameter file view.v, section [Main]: key BackColor not found\n");
 }
 
 TEST(ModelParameters, UnreadableBackColorIsReportedByTheVectorReader) {
