@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # targets; valgrind checks the batch host (scripts/test.sh runs both).
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
           xvfb xauth libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
-          valgrind ${QOR_EXTRA_PACKAGES:-})
+          valgrind poppler-utils ${QOR_EXTRA_PACKAGES:-})
 
 missing=()
 for p in "${packages[@]}"; do

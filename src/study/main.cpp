@@ -1,5 +1,5 @@
 // qorstudy: measured phyllotaxis data through the model's analysis. The subcommands
-// are in commands.h; the study's parts are the qorstudy_parts library.
+// are in commands.h; the study's parts are the qorstudy_parts and qorstudy_plots libraries.
 
 #include <iostream>
 #include <string>
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "import") return study::importCommand(args);
   if (command == "measure") return study::measureCommand(args);
+  if (command == "plot") return study::plotCommand(args);
   if (command == "sweep") return sweep::sweepCommand(args);
   if (command == "sweep-shard") return sweep::sweepShardCommand(args);
   if (command == "sweep-merge") return sweep::sweepMergeCommand(args);

@@ -15,8 +15,6 @@ namespace study {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180 / M_PI;
-
 // Organs of one plant in source order: organ k > 0 is reached from organ k - 1 by
 // row k - 1.
 struct Run {
@@ -95,7 +93,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
         // The divergence between the previous primordium and this one.
         const DivergenceRow& row = plant.rows[(reverse ? k + 1 : k) - 1];
         double d = *row.divergence;
-        if (options.units == AngleUnits::Radians) d *= kDegreesPerRadian;
+        if (options.units == AngleUnits::Radians) d = d * 180.0 / M_PI;
         rec.divergences.push_back(reverse ? 0.0 - d : d);
         rec.firstRow = std::min(rec.firstRow, row.row);
         rec.lastRow = std::max(rec.lastRow, row.row);
