@@ -2,11 +2,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,12 +10,13 @@
 
 #include "messages.h"
 #include "number_text.h"
+#include "plot_file.h"
 
 namespace sweep {
 
 namespace {
 
-// The drawing's own coordinates; the PNG is drawn 1:1 and the PDF scaled to its page.
+// The drawing's own units: a PNG's pixels, half a point of a PDF's page.
 constexpr int kWidth = 1000, kHeight = 760;
 constexpr int kLeft = 150, kRight = 170, kTop = 90, kBottom = 110;
 
@@ -159,23 +156,6 @@ void paint(QPainter& p, const Heatmap& m) {
   p.restore();
 }
 
-// Qt's notes about its own set-up (no XDG_RUNTIME_DIR, for one) are no news to the
-// user of a command-line tool; the rest goes to standard error as Qt writes it.
-void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type != QtFatalMsg && text.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-void ensureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(qtMessages);
-  static int argc = 1;
-  static char name[] = "qorstudy";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-}
-
 }  // namespace
 
 std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
@@ -235,23 +215,14 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
 }
 
 void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath) {
-  ensureGuiApplication();
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  {
-    QPainter p(&image);
-    paint(p, map);
+  study::ensureGuiApplication();
+  for (const std::string& path : {pngPath, pdfPath}) {
+    // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels.
+    study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144);
+    file.painter().scale(0.5, 0.5);
+    paint(file.painter(), map);
+    file.finish();
   }
-  if (!image.save(QString::fromStdString(pngPath), "PNG"))
-    throw study::StudyError(pngPath + ": cannot be written");
-  QPdfWriter pdf(QString::fromStdString(pdfPath));
-  pdf.setPageSize(QPageSize(QSizeF(kWidth / 4.0, kHeight / 4.0), QPageSize::Millimeter));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  pdf.setResolution(300);
-  QPainter p;
-  if (!p.begin(&pdf)) throw study::StudyError(pdfPath + ": cannot be written");
-  p.scale(static_cast<double>(pdf.width()) / kWidth, static_cast<double>(pdf.height()) / kHeight);
-  paint(p, map);
-  p.end();
 }
 
 void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best) {
