@@ -18,3 +18,7 @@ function(sweep_program_test name)
 endfunction()
 
 sweep_program_test(sweep_identity_test sweep_identity_test.cpp)
+
+qor_test(sweep_resume_test sweep_resume_test.cpp)
+target_compile_definitions(sweep_resume_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+add_dependencies(sweep_resume_test qorstudy)

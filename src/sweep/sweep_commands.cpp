@@ -82,6 +82,12 @@ study::Notes notesToStderr() {
   return [](const std::string& line) { std::cerr << line << "\n"; };
 }
 
+// The notes on the input were said when the sweep started; its shards and its
+// merge do not say it again.
+study::Notes noNotes() {
+  return [](const std::string&) {};
+}
+
 std::string selfPath() {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -236,7 +242,7 @@ int sweepShardCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    const SweepJob job = openSweep(cl->positional()[0], notesToStderr());
+    const SweepJob job = openSweep(cl->positional()[0], noNotes());
     const std::size_t shards = job.grid.shardCount();
     if (groups == 0) groups = shards;
     if (groups > shards)
@@ -278,7 +284,7 @@ int sweepMergeCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    return printMerged(openSweep(cl->positional()[0], notesToStderr()));
+    return printMerged(openSweep(cl->positional()[0], noNotes()));
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
     return 1;
