@@ -6,14 +6,14 @@
 # input that did it is left in the work directory, whose path is then printed.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
-#                                         parameters, palette (default: all three)
+#                                         parameters, palette, drawing (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_steps parameters palette)
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps parameters palette drawing)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # qor is built for Debian's /usr/bin/python3 with pybind11 and tested with pytest, NumPy
 # and pandas; matplotlib draws the README's walkthrough.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
-          xvfb xauth libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
+          xvfb xauth fonts-dejavu-core libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
           valgrind
           pybind11-dev python3-dev python3-pytest python3-numpy python3-pandas python3-matplotlib
           ${QOR_EXTRA_PACKAGES:-})

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;
@@ -16,7 +16,7 @@ std::string qorhost() { return binaryDir() + "/qorhost"; }
 
 ProgramResult host(std::vector<std::string> args, const std::string& cwd = "") {
   args.insert(args.begin(), qorhost());
-  return runProgram(args, cwd, {"DISPLAY"});
+  return runProgram({args, cwd, {"DISPLAY"}});
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -102,8 +102,9 @@ TEST(HostProgram, RelativeModuleAndDirectoryAreResolvedFromWhereItStarts) {
   ModelDir dir;
   dir.writeModel("7 0 137.5 1\n");
   const ProgramResult r =
-      runProgram({qorhost(), "--batch", "--quiet", "--model", "bin/model.qor", dir.path()},
-                 binaryDir() + "/..", {"DISPLAY"});
+      runProgram({{qorhost(), "--batch", "--quiet", "--model", "bin/model.qor", dir.path()},
+                  binaryDir() + "/..",
+                  {"DISPLAY"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(startsWith(r.out, "7,0,1,")) << r.out;
 }

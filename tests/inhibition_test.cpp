@@ -1,16 +1,22 @@
-// The analysis of a window: placement, ring sampling, and the result records.
+// The analysis of a window: placement, ring sampling, the result records, and windows
+// and rings of no size or past the record.
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "lines.h"
 #include "model.h"
 #include "model_dir.h"
+#include "test_name.h"
 
 using testing_support::CoutCapture;
+using testing_support::linesOf;
 using testing_support::ModelDir;
+using testing_support::testNameOf;
 
 namespace {
 
@@ -28,11 +34,11 @@ void runToEnd(MyModel& m) {
 
 // Whole runs compared with the CSV file and standard output that tests/data/analysis
 // holds for each case, computed there independently of this code.
-TEST(InhibitionField, WholeRunsMatchTheIndependentCalculation) {
-  for (const char* name : {"worked_example", "ring_of_one_point", "ring_of_seven_points",
-                           "field_of_a_spiral", "negative_radii", "exponent_form",
-                           "tiny_sums"}) {
-    SCOPED_TRACE(name);
+class IndependentCalculation : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IndependentCalculation, WholeRunMatches) {
+  const char* name = GetParam();
+  {
     const std::string source = std::string(QOR_TEST_DATA) + "/analysis/" + name + "/";
     ModelDir dir;
     dir.write("view.v", slurp(source + "view.v"));
@@ -47,6 +53,12 @@ TEST(InhibitionField, WholeRunsMatchTheIndependentCalculation) {
     EXPECT_EQ(out.text(), slurp(source + "expected.out"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(InhibitionField, IndependentCalculation,
+                         ::testing::Values("worked_example", "ring_of_one_point",
+                                           "ring_of_seven_points", "field_of_a_spiral",
+                                           "negative_radii", "exponent_form", "tiny_sums"),
+                         [](const auto& info) { return testNameOf(info.param); });
 
 TEST(InhibitionField, WorkedExampleBestAnglesAndPositions) {
   ModelDir dir;
@@ -116,5 +128,64 @@ TEST(InhibitionField, EmptyWindowPastTheRecordReadsNothingOutside) {
             "7,3,-2,0,0,0,-nan\n"
             "7,4,-3,0,0,0,-nan\n");
 }
+
+// Without a ring to sample, the least inhibition keeps its starting value.
+TEST(InhibitionField, NegativeRingPointsSampleNothing) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1\n", {{"RingPoints", "-4"}, {"PrimSect", "-1"}});
+  MyModel m(nullptr);
+  CoutCapture out;
+  m.step();
+  m.draw();
+  EXPECT_EQ(dir.read("out.csv"),
+            "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,1,1e+101,0,0.0219414,\n");
+}
+
+// A very negative MinPrims lets the cycle run on past the record's end with empty
+// windows; the index of the next primordium must still fit in an int, so the record
+// ends before the largest one.
+class LargestIndex : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LargestIndex, TheCycleStopsBeforeIt) {
+  const char* maxPrims = GetParam();
+  {
+    ModelDir dir;
+    dir.writeModel("7 0 137.5 1 137.5 2\n8 0 137.5 1\n",
+                   {{"MinPrims", "-2147483648"}, {"MaxPrims", maxPrims}});
+    MyModel m(nullptr);
+    CoutCapture out;
+    m.step();
+    ASSERT_EQ(m.prims.size(), 3u);
+    m.curPrim = INT_MAX - 2;
+    m.step();
+    EXPECT_EQ(m.curPrim, INT_MAX - 1);
+    m.step();
+    EXPECT_EQ(m.curPrim, INT_MAX);
+    m.step();
+    EXPECT_EQ(m.curPrim, 0) << "the record ends rather than the index overflow";
+    EXPECT_TRUE(m.prims.empty());
+    m.step();
+    EXPECT_EQ(m.dataId, 8) << "the next record follows";
+    EXPECT_EQ(m.curPrim, 1);
+
+    const std::vector<std::string> lines = linesOf(out.text());
+    ASSERT_EQ(lines.size(), 4u);
+    const long long maxWindow = std::stoll(maxPrims);
+    for (int i = 1; i < 3; ++i) {
+      const long long c = INT_MAX - 3 + i;
+      const long long l = std::min(c + maxWindow, 2LL);
+      EXPECT_EQ(lines[i].rfind("7," + std::to_string(c) + "," + std::to_string(l - c) + ",0,0,0,", 0),
+                0u)
+          << lines[i];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InhibitionField, LargestIndex,
+                         ::testing::Values("2147483647", "-2147483648", "5"),
+                         [](const auto& info) {
+                           const std::string v = info.param;
+                           return "MaxPrims" + (v[0] == '-' ? "Minus" + v.substr(1) : v);
+                         });
 
 }  // namespace

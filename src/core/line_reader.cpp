@@ -1,10 +1,12 @@
-// Bounded lines from the input stream, through its buffer one character at a time (the
-// buffer's inline path), so that a line's bytes are counted as they come.
+// Bounded lines from the input stream, taken in pieces so that a line's bytes are
+// counted as they come.
 
 #include "core/line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ios>
+#include <system_error>
 
 namespace core {
 
@@ -26,74 +28,71 @@ bool endsNoLine(const std::string& line) {
 
 }  // namespace
 
+// A piece of the line through istream::getline, which scans the stream's buffer for
+// the newline at once. Returns the bytes extracted (the newline included) and sets
+// `more` when the piece filled up before the newline or the end.
+std::size_t LineReader::piece(std::istream& in, char* text, std::size_t room, bool& more) {
+  errno = 0;
+  in.getline(text, static_cast<std::streamsize>(room));
+  const std::size_t taken = static_cast<std::size_t>(in.gcount());
+  // The file buffer throws on a read error, and getline turns that into badbit.
+  if (in.bad())
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), "read");
+  more = in.fail() && !in.eof();
+  if (more) in.clear(in.rdstate() & ~std::ios_base::failbit);
+  return taken;
+}
+
 LineReader::Result LineReader::next(std::istream& in, std::string& line) {
   line.clear();
   Result r;
   if (!skipping_) ++lines_;
   r.number = lines_;
-  const std::istream::sentry ok(in, true);
-  if (!ok) return r;  // the sentry has set failbit: an empty line, as std::getline gives
-
-  using Traits = std::istream::traits_type;
-  std::streambuf* const buffer = in.rdbuf();
-  std::size_t taken = 0;  // characters extracted by this call, the newline included
-  std::ios_base::iostate state = std::ios_base::goodbit;
+  if (!in.good()) {  // an empty line, as std::getline gives
+    in.setstate(std::ios_base::failbit);
+    return r;
+  }
+  char text[kPiece];
+  bool more = false;
   try {
     if (skipping_) {
       r.status = Status::Skipped;
-      for (;;) {
-        const int c = buffer->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-          state |= std::ios_base::eofbit;
-          skipping_ = false;
-          break;
-        }
-        ++taken;
-        if (Traits::to_char_type(c) == '\n') {
-          skipping_ = false;
-          break;
-        }
-        if (taken == kMaxLine) break;
+      std::size_t taken = 0;
+      do taken += piece(in, text, sizeof text, more);
+      while (more && taken < kMaxLine);
+      skipped_ += static_cast<long long>(taken);
+      skipping_ = more;
+      if (skipping_ && skipped_ >= kMaxSkipped) {
+        r.status = Status::GaveUp;
+        skipping_ = false;
+        in.setstate(std::ios_base::eofbit);
       }
-    } else {
-      for (;;) {
-        const int c = buffer->sgetc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-          state |= std::ios_base::eofbit;
-          break;
-        }
-        if (Traits::to_char_type(c) == '\n') {
-          buffer->sbumpc();
-          ++taken;
-          break;
-        }
-        if (line.size() == kMaxLine) {
-          r.status = Status::TooLong;
-          skipping_ = true;
-          std::string().swap(line);
-          break;
-        }
-        line.push_back(Traits::to_char_type(c));
-        buffer->sbumpc();
-        ++taken;
-      }
+      return r;
     }
-  } catch (const std::exception& e) {
-    // The file buffer throws on a read error; a stream would take it for its end.
-    const std::ios_base::failure* f = dynamic_cast<const std::ios_base::failure*>(&e);
+    do {
+      const std::size_t taken = piece(in, text, sizeof text, more);
+      // Stored: all but a newline extracted.
+      const bool newline = !more && !in.eof();
+      line.append(text, taken - (newline ? 1 : 0));
+      if (line.size() > kMaxLine) {
+        r.status = Status::TooLong;
+        skipping_ = more;
+        skipped_ = static_cast<long long>(line.size());
+        std::string().swap(line);
+        return r;
+      }
+    } while (more);
+  } catch (const std::system_error& e) {
     r.status = Status::ReadError;
-    r.error = f && f->code().value() != 0 ? f->code().message() : std::string(e.what());
+    r.error = e.code().message();
     line.clear();
     skipping_ = false;
+    in.clear();
     in.setstate(std::ios_base::eofbit | std::ios_base::badbit);
     return r;
   }
-  if (taken == 0) state |= std::ios_base::failbit;
-  if (state != std::ios_base::goodbit) in.setstate(state);
-  if (r.status == Status::Line) {
-    if (lines_ == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
-    r.carriageReturns = endsNoLine(line);
-  }
+  if (lines_ == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+  r.carriageReturns = endsNoLine(line);
   return r;
 }
 

@@ -5,8 +5,10 @@
 // std::getline, so that no input can exhaust memory or end a run without a word:
 // - a line longer than kMaxLine bytes is not kept: the call that finds it returns
 //   TooLong, and the following calls skip the rest of it up to its newline, at most
-//   kMaxLine bytes per call (each returns Skipped), so that an endless input such as
-//   /dev/zero costs bounded memory and every call returns;
+//   about kMaxLine bytes per call (each returns Skipped), so that every call returns and
+//   memory stays bounded; a line that goes on past kMaxSkipped bytes is taken for an
+//   input that is no text of lines at all (/dev/zero): GaveUp, and the stream is left
+//   at its end (eofbit set), so that an endless input ends too;
 // - a UTF-8 byte-order mark at the very start of the input is dropped;
 // - a read error (EIO, for instance) is returned as ReadError with the system's
 //   reason, and the stream is then left at its end (eofbit and badbit set), so that a
@@ -30,11 +32,15 @@ class LineReader {
  public:
   // Longest line kept, bytes: 32 MiB, twice a line of a million primordia.
   static constexpr std::size_t kMaxLine = std::size_t{32} << 20;
+  // Longest line skipped before the input is given up, bytes: 1 GiB.
+  static constexpr long long kMaxSkipped = 1LL << 30;
 
   enum class Status {
     Line,       // `line` holds the next line (possibly empty)
     TooLong,    // a line longer than kMaxLine began here; `line` is empty
     Skipped,    // more of a too-long line was skipped; `line` is empty
+    GaveUp,     // the too-long line went on past kMaxSkipped bytes: the stream is set
+                // to its end; `line` is empty
     ReadError,  // the input could not be read; `line` is empty, the stream at its end
   };
 
@@ -51,6 +57,9 @@ class LineReader {
  private:
   long long lines_ = 0;      // lines begun so far
   bool skipping_ = false;    // inside a too-long line
+  long long skipped_ = 0;    // bytes of it skipped so far
+  static constexpr std::size_t kPiece = 1 << 16;  // bytes taken from the stream at once
+  static std::size_t piece(std::istream& in, char* text, std::size_t room, bool& more);
 };
 
 }  // namespace core

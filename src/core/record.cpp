@@ -34,10 +34,7 @@ std::string_view wordAt(std::string_view line, std::size_t pos) {
 
 std::string shortened(std::string_view word) {
   if (word.size() <= LineProblem::kShownToken) return std::string(word);
-  std::size_t n = LineProblem::kShownToken;
-  // Not inside a UTF-8 sequence.
-  while (n > 0 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
-  return std::string(word.substr(0, n)) + "...";
+  return std::string(word.substr(0, LineProblem::kShownToken)) + "...";
 }
 
 bool outOfRange(const std::string& word, LineProblem::Field field) {
@@ -80,7 +77,7 @@ std::string quoted(const std::string& token) {
   std::string s = "\"";
   for (const char ch : token) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
       s += "\\x";
       s += kHex[c >> 4];
       s += kHex[c & 15];

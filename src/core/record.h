@@ -66,7 +66,8 @@ bool readRecordLine(std::string_view line, RecordLine& out);
 // What stopped the line and what was kept, for a person, e.g.
 //   "Col0_A" is not a record id; the line is read as one primordium of age 0
 //   record 7: "165,5" is not a number; the line is read as 2 primordia, the last of age 0
-// Empty when the line was read whole. Non-printing bytes of the token appear as \xNN.
+// Empty when the line was read whole. Bytes of the token other than printable ASCII,
+// and quotes and backslashes, appear as \xNN.
 std::string describeProblem(const RecordLine& record);
 
 }  // namespace core

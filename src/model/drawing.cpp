@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "disk_rim.h"
 #include "host/viewer.h"
 #include "model.h"
 
@@ -22,10 +23,10 @@ using core::kDecayBase;
 void disk(double cx, double cy, double radius, int sectors) {
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(cx, cy);
-  for (int j = 0; j <= sectors; ++j) {
+  disk_rim::forEachStep(sectors, [&](int j) {
     const double a = kFullTurn * j / sectors;
     glVertex2d(cx + radius * std::cos(a), cy + radius * std::sin(a));
-  }
+  });
   glEnd();
 }
 

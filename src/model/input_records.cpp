@@ -50,6 +50,13 @@ bool MyModel::readRecord() {
     case core::LineReader::Status::Skipped:
       if (inFile.eof()) reportUnlistedProblems();
       return false;
+    case core::LineReader::Status::GaveUp:
+      util::err << "MyModel: input line " << got.number << " goes on past "
+                << (core::LineReader::kMaxSkipped >> 30)
+                << " GiB without a newline; the input is not a file of lines, and ends there\n"
+                << Qt::flush;
+      reportUnlistedProblems();
+      return false;
     case core::LineReader::Status::ReadError:
       // A failed read gives an empty line, as a file that could not be opened does.
       if (debugLevel >= 2) std::cout << "Input line read:" << std::endl;

@@ -101,4 +101,7 @@ class MyModel : public Model {
 
   void reportWriteFailure() const;
   void writeResult(int count, double least, double greatest, double actual);
+  void openInput();
+  void openOutput();
+  int outFd_ = -1;  // the output file, open to hold its lock and to cut it back
 };

@@ -25,6 +25,12 @@ std::vector<std::pair<std::string, std::string>> defaultParameters() {
           {"idPrimColor", "4"},    {"alpha", "1"},           {"beta", "1"}};
 }
 
+std::string recordOf(int primordia) {
+  std::string line = "7 0";
+  for (int i = 1; i < primordia; ++i) line += " 137.5 " + std::to_string(i);
+  return line;
+}
+
 ModelDir::ModelDir() {
   std::string tmpl = (fs::temp_directory_path() / "qor-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "batch.h"
+#include "display.h"
+#include "messages.h"
 #include "module.h"
 #include "options.h"
 #include "window.h"
@@ -13,7 +15,7 @@
 namespace {
 
 int fail(const QString& message, int status = 1) {
-  std::fprintf(stderr, "qorhost: %s\n", message.toLocal8Bit().constData());
+  say(message);
   return status;
 }
 
@@ -65,6 +67,6 @@ int main(int argc, char** argv) {
     result = runBatch(*model, options);
   }
   if (!options.quiet)
-    std::fprintf(stderr, "qorhost: %s\n", describe(result).toLocal8Bit().constData());
+    say(describe(result));
   return 0;
 }

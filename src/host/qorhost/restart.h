@@ -1,0 +1,34 @@
+#pragma once
+// The model on show in the window, made anew when it asks to restart.
+
+#include <QObject>
+#include <memory>
+
+#include "host/model.h"
+#include "host/viewer.h"
+#include "module.h"
+
+// The model's restart() asks for a new one: the old model is destroyed first (it
+// holds the output file), then the module makes the next one in the same directory.
+// That happens from the event loop, never inside a hook of the model being destroyed.
+class Session : public QObject {
+ public:
+  Session(const ModelModule& module, std::unique_ptr<Model> model);
+  ~Session() override;
+
+  Viewer& viewer() { return viewer_; }
+  // Nonzero once a restart failed; the event loop has then been told to end.
+  int status() const { return status_; }
+  // Destroys the model and shows a new one at once (the viewer has none if that
+  // fails). Not from inside a hook of the model on show.
+  void restart();
+
+ private:
+  void watch();
+
+  const ModelModule& module_;
+  std::unique_ptr<Model> model_;
+  Viewer viewer_;
+  bool restartPending_ = false;
+  int status_ = 0;
+};
