@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # and pandas; matplotlib draws the README's walkthrough.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
-          valgrind
+          valgrind poppler-utils
           pybind11-dev python3-dev python3-pytest python3-numpy python3-pandas python3-matplotlib
           ${QOR_EXTRA_PACKAGES:-})
 

@@ -37,6 +37,7 @@ const CommandCase kCommands[] = {
     {"UnknownCommand", {"fit"}, 2, "", "qorstudy: unknown command fit"},
     {"ImportHelp", {"import", "--help"}, 0, "--order base-first|apex-first", ""},
     {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
+    {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},
     {"ImportWithoutDirectory", {"import", "t.csv"}, 2, "", "-o DIR is needed"},
     {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be read"},
     {"MeasureUnknownOption", {"measure", ".", "--shufles", "3"}, 2, "", "unknown option --shufles"},

@@ -1,5 +1,5 @@
 // qorstudy: measured phyllotaxis data through the model's analysis. The subcommands
-// are in commands.h; the study's parts are the qorstudy_parts library.
+// are in commands.h; the study's parts are the qorstudy_parts and qorstudy_plots libraries.
 
 #include <iostream>
 #include <string>
@@ -13,6 +13,7 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
 
   import   measured tables (CSV/TSV long tables, JSON measures) to a model directory
   measure  per-organ measures of a model directory's analyses, summary, null model
+  plot     figures (PNG or PDF) of a record, of one organ's ring, of the summary
 
 qorstudy COMMAND --help describes each.
 )";
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "import") return study::importCommand(args);
   if (command == "measure") return study::measureCommand(args);
+  if (command == "plot") return study::plotCommand(args);
 
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
