@@ -39,12 +39,13 @@ void MyModel::reportUnlistedProblems() {
 bool MyModel::readRecord() {
   std::string line;
   const core::LineReader::Result got = inputLines_.next(inFile, line);
-  const std::string at = "input line " + std::to_string(got.number);
+  auto at = [&] { return "input line " + std::to_string(got.number); };
   switch (got.status) {
     case core::LineReader::Status::Line:
       break;
     case core::LineReader::Status::TooLong:
-      reportInputProblem(at + " is longer than " + std::to_string(core::LineReader::kMaxLine >> 20) +
+      reportInputProblem(at() + " is longer than " +
+                         std::to_string(core::LineReader::kMaxLine >> 20) +
                          " MiB; it is skipped up to its newline");
       return false;
     case core::LineReader::Status::Skipped:
@@ -69,7 +70,7 @@ bool MyModel::readRecord() {
   }
   if (debugLevel >= 2) std::cout << "Input line read:" << line << std::endl;
   if (got.carriageReturns)
-    reportInputProblem(at + " holds carriage returns with more text after them: carriage "
+    reportInputProblem(at() + " holds carriage returns with more text after them: carriage "
                             "returns are not line ends, so the line is read as one record");
   const bool record = core::readRecordLine(line, record_);
   if (record) {
@@ -88,7 +89,7 @@ bool MyModel::readRecord() {
     // vertex id stays used up.
     if (record_.divergenceDropped) Primordium();
     if (record_.problem.field != core::LineProblem::Field::None)
-      reportInputProblem(at + ": " + core::describeProblem(record_));
+      reportInputProblem(at() + ": " + core::describeProblem(record_));
     if (debugLevel >= 2) {
       std::cout << "DataId-" << dataId << " Prims-" << prims.size() << std::endl;
       std::cout << "  first prim age-" << prims.front()->age << " last prim age-"
