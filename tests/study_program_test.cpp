@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::ModelDir;
 using testing_support::ProgramResult;
@@ -20,7 +20,7 @@ const std::string kMeasured = std::string(QOR_EXAMPLES_DIR) + "/measured/stems.c
 ProgramResult qorstudy(const std::vector<std::string>& args, const std::string& cwd = "") {
   std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::runProgram(argv, cwd);
+  return testing_support::runProgram({argv, cwd});
 }
 
 struct CommandCase {
