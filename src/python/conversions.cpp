@@ -90,11 +90,12 @@ study::StudyParameters parametersFrom(const py::object& params) {
     }
   }
   const std::string path = params.cast<std::string>();
+  const bool dir = fs::is_directory(path);
   try {
-    if (fs::is_directory(path)) return study::readStudyParameters(path);
+    if (dir) return study::readStudyParameters(path);
     return study::parseStudyParameters(fileText(path), path);
   } catch (const study::StudyError& e) {
-    raiseStudyError(e, path);
+    raiseStudyError(e, dir ? (fs::path(path) / "view.v").string() : path);
   }
 }
 

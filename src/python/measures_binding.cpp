@@ -232,9 +232,7 @@ py::dict measureRow(const OrganMeasures& m) {
   return row;
 }
 
-py::dict defaultParameters() {
-  const study::StudyParameters p =
-      study::parseStudyParameters(study::bundledParameters(), "the bundled view.v");
+py::dict parameterDict(const study::StudyParameters& p) {
   py::dict d;
   d["MinPrims"] = p.minPrims;
   d["MaxPrims"] = p.maxPrims;
@@ -252,7 +250,12 @@ void bindMeasures(py::module_& m) {
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
         py::arg("seed"), py::arg("jobs"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));
-  m.def("default_params", &defaultParameters);
+  m.def("default_params", [] {
+    return parameterDict(
+        study::parseStudyParameters(study::bundledParameters(), "the bundled view.v"));
+  });
+  m.def("read_params", [](const py::object& path) { return parameterDict(parametersFrom(path)); },
+        py::arg("path"));
 
   py::class_<Profile>(m, "RingProfile", R"(The ring of one analysis.
 

@@ -22,7 +22,7 @@ import pandas as pd
 from . import _qor
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "measure", "summary", "ring_profile"]
+           "default_params", "read_params", "measure", "summary", "ring_profile"]
 
 Record = _qor.Record
 RingProfile = _qor.RingProfile
@@ -75,6 +75,12 @@ def default_params():
     """The bundled example's analysis parameters (examples/view.v) as a dict, a start to
     change: MinPrims, MaxPrims, Distance, RingPoints, alpha, beta."""
     return _qor.default_params()
+
+
+def read_params(path):
+    """The analysis parameters of a view.v, or of the model directory that holds it, as a
+    dict like default_params()'s: change a value and pass the dict to measure()."""
+    return _qor.read_params(_params(path))
 
 
 def read_records(path):
