@@ -1,5 +1,6 @@
 #include "null_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -58,7 +59,7 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
       notes("record " + std::to_string(r.id) + " (line " + std::to_string(r.line) +
             "): not read whole, so not shuffled; it has no p_shuffle");
 
-  jobs = jobCount(jobs);
+  jobs = static_cast<int>(std::min<long long>(jobCount(jobs), std::max(shuffles, 1)));
   struct Scratch {
     RecordMeasurer measurer;
     core::RecordLine line;
