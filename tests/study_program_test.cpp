@@ -89,6 +89,11 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
   EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
   EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // One that reads another input says so.
+  dir.write("d/view.v", view + "InFile: old.txt\n");
+  EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
+                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+            std::string::npos);
 }
 
 TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
