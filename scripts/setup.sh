@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # clang, its runtime libraries and llvm's symbolizer build and explain the fuzz
-# targets; valgrind checks the batch host (scripts/test.sh runs both).
+# targets; valgrind checks the batch host (scripts/test.sh runs both). slurm-wlm and
+# munge: a single-node Slurm cluster that the sweep tests start and stop themselves.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
           xvfb xauth libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
-          valgrind poppler-utils ${QOR_EXTRA_PACKAGES:-})
+          valgrind poppler-utils slurm-wlm munge ${QOR_EXTRA_PACKAGES:-})
 
 missing=()
 for p in "${packages[@]}"; do
