@@ -238,10 +238,10 @@ TEST(WindowHost, WithoutADisplayItSaysWhatToDo) {
   const Case cases[] = {
       {"a window", {"."}, {}, 1,
        "qorhost: the window needs an X display and DISPLAY is not set; use --batch"},
-      {"pictures, xvfb-run not installed", {"--snapshot", "p.png", "."},
+      {"pictures, Xvfb not installed", {"--snapshot", "p.png", "."},
        {"PATH=" + dir.path() + "/empty"}, 1,
-       "qorhost: pictures need an X display; DISPLAY is not set and xvfb-run, Xvfb, xauth "
-       "are not installed (on Debian: apt-get install xvfb xauth)\n"},
+       "qorhost: pictures need an X display; DISPLAY is not set and Xvfb is not installed "
+       "(on Debian: apt-get install xvfb)\n"},
       {"--snapshot-dir without --steps", {"--snapshot-dir", "frames", "."}, {}, 2,
        "qorhost: --snapshot-dir needs --steps N, the number of pictures\n"},
   };
