@@ -73,7 +73,7 @@ TEST_P(UnusableFile, IsNamedAndTheLinesGoOn) {
   dir.writeModel(kInput, c.overrides);
   std::filesystem::create_directory("sub");
   const ProgramResult r = runHost(dir, {"--idle", "100"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3) << "completed, with a problem reported";
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.out, c.linesGoOn ? plain.out : "");
   const std::string outFile = c.overrides.count("OutFile") ? c.overrides.at("OutFile") : "out.csv";
@@ -85,17 +85,14 @@ TEST_P(UnusableFile, IsNamedAndTheLinesGoOn) {
 INSTANTIATE_TEST_SUITE_P(HostileHost, UnusableFile, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return info.param.name; });
 
-TEST(HostileHost, AnEmptyDirectoryIsReportedFileByFile) {
+// Run from the wrong place: no view.v, so nothing the model would do could be of use.
+TEST(HostileHost, AnEmptyDirectoryIsRefusedNamingIt) {
   ModelDir dir;
   const ProgramResult r = runHost(dir, {"--idle", "10"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "Palette:Error cannot open palette file pal.map: No such file or directory, all "
-            "colours are white\n"
-            "Parameter file view.v cannot be opened: No such file or directory; no parameter is "
-            "read\n"
-            "MyModel: cannot open input file \"\" for reading: No such file or directory\n"
-            "MyModel: cannot open output file \"\" for writing: No such file or directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qorhost: model directory " + std::filesystem::canonical(dir.path()).string() +
+                       " has no view.v, so the model has no parameters; give the directory "
+                       "that holds it\n");
   EXPECT_EQ(r.out, "");
 }
 
