@@ -11,7 +11,7 @@
 // file order, and the readers use the last one. Lines end in a line feed, with or
 // without a carriage return before it; a carriage return alone ends no line. A
 // leading UTF-8 byte-order mark is skipped. Only a regular file of at most 16 MiB is
-// read (see model_file.h); anything else is as a missing file.
+// read; anything else (a FIFO, a device, a directory) is as a missing file.
 //
 // At verbosity > 0 a missing or unreadable file, a missing key, an unreadable value
 // and (reportUnusedKeys) a key nobody asked for each give one line on util::err; at

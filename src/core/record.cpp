@@ -59,7 +59,7 @@ void noteProblem(std::istringstream& in, std::string_view line, LineProblem::Fie
   if (word.empty()) return;  // only white space was left: the line was read whole
   problem.field = field;
   problem.token = shortened(word);
-  problem.outOfRange = word.size() <= LineProblem::kShownToken && outOfRange(problem.token, field);
+  problem.outOfRange = outOfRange(std::string(word), field);
 }
 
 // A failed extraction leaves the age as it was, 0 for a new primordium. The stream

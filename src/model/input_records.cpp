@@ -16,6 +16,9 @@ namespace {
 // and the count is said at the end of the input.
 constexpr int kListedProblems = 20;
 
+// Primordia of the last line read whose storage is kept for the next: 1 MiB.
+constexpr std::size_t kKeptPrimordia = 65536;
+
 }  // namespace
 
 void MyModel::reportInputProblem(const std::string& text) {
@@ -39,12 +42,13 @@ void MyModel::reportUnlistedProblems() {
 bool MyModel::readRecord() {
   std::string line;
   const core::LineReader::Result got = inputLines_.next(inFile, line);
-  const std::string at = "input line " + std::to_string(got.number);
+  auto at = [&] { return "input line " + std::to_string(got.number); };
   switch (got.status) {
     case core::LineReader::Status::Line:
       break;
     case core::LineReader::Status::TooLong:
-      reportInputProblem(at + " is longer than " + std::to_string(core::LineReader::kMaxLine >> 20) +
+      reportInputProblem(at() + " is longer than " +
+                         std::to_string(core::LineReader::kMaxLine >> 20) +
                          " MiB; it is skipped up to its newline");
       return false;
     case core::LineReader::Status::Skipped:
@@ -69,7 +73,7 @@ bool MyModel::readRecord() {
   }
   if (debugLevel >= 2) std::cout << "Input line read:" << line << std::endl;
   if (got.carriageReturns)
-    reportInputProblem(at + " holds carriage returns with more text after them: carriage "
+    reportInputProblem(at() + " holds carriage returns with more text after them: carriage "
                             "returns are not line ends, so the line is read as one record");
   const bool record = core::readRecordLine(line, record_);
   if (record) {
@@ -88,13 +92,15 @@ bool MyModel::readRecord() {
     // vertex id stays used up.
     if (record_.divergenceDropped) Primordium();
     if (record_.problem.field != core::LineProblem::Field::None)
-      reportInputProblem(at + ": " + core::describeProblem(record_));
+      reportInputProblem(at() + ": " + core::describeProblem(record_));
     if (debugLevel >= 2) {
       std::cout << "DataId-" << dataId << " Prims-" << prims.size() << std::endl;
       std::cout << "  first prim age-" << prims.front()->age << " last prim age-"
                 << prims.back()->age << std::endl;
     }
   }
+  // A long record's primordia are vertices now; their copy is not kept for the run.
+  if (record_.prims.capacity() > kKeptPrimordia) record_ = core::RecordLine();
   if (inFile.eof()) reportUnlistedProblems();
   return record;
 }

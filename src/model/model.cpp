@@ -76,6 +76,37 @@ bool cutToWholeLines(int fd) {
   return ::ftruncate(fd, 0) == 0;
 }
 
+// The output file's lock. The lock proper is an open file description lock on the
+// file's first 2^62 bytes: it belongs to the descriptor, so no other opening and
+// closing of the file in this process can drop it. A process-owned lock on the byte
+// after them carries the process id, which the other lock cannot tell a second run.
+constexpr off_t kIdentityByte = off_t(1) << 62;
+
+struct flock lockRange(short type, off_t start, off_t length) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = start;
+  l.l_len = length;
+  return l;
+}
+
+bool lockOutput(int fd) {
+  struct flock whole = lockRange(F_WRLCK, 0, kIdentityByte);
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) return false;
+  struct flock identity = lockRange(F_WRLCK, kIdentityByte, 1);
+  ::fcntl(fd, F_SETLK, &identity);  // only for the message of a second run
+  return true;
+}
+
+// Who holds the lock, for the message of the run that did not get it.
+QString lockHolder(int fd) {
+  struct flock identity = lockRange(F_WRLCK, kIdentityByte, 1);
+  if (::fcntl(fd, F_GETLK, &identity) == 0 && identity.l_type != F_UNLCK && identity.l_pid > 0)
+    return QStringLiteral("another run (process %1)").arg(identity.l_pid);
+  return QStringLiteral("another run");
+}
+
 }  // namespace
 
 MyModel::MyModel(QObject* parent) : Model(parent), prims(), curPrim(0), palette("pal.map") {
@@ -106,7 +137,8 @@ void MyModel::openInput() {
 
 // The output file is opened (and created) without truncation first, so that nothing
 // is emptied before the checks: it must not be one of the model's own files, and no
-// other run may be writing it (an advisory lock, held while the model lives).
+// other run may be writing it (an advisory lock, held while the model lives; see
+// lockOutput).
 void MyModel::openOutput() {
   // Unbuffered: each result line goes to the file in one write of its own, and a
   // failed write leaves nothing behind to be written later, after the cut below.
@@ -134,25 +166,14 @@ void MyModel::openOutput() {
     outFile.setstate(std::ios::failbit);
     return;
   }
-  if (::fstat(outFd_, &st) == 0 && S_ISREG(st.st_mode)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
-    if (::fcntl(outFd_, F_SETLK, &lock) != 0) {
-      struct flock holder {};
-      holder.l_type = F_WRLCK;
-      holder.l_whence = SEEK_SET;
-      util::err << "MyModel: output file " << quoted(outFileName) << " is being written by ";
-      if (::fcntl(outFd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0)
-        util::err << "another run (process " << holder.l_pid << ")";
-      else
-        util::err << "another run";
-      util::err << "; this run leaves it alone and writes no result record\n" << Qt::flush;
-      ::close(outFd_);
-      outFd_ = -1;
-      outFile.setstate(std::ios::failbit);
-      return;
-    }
+  if (::fstat(outFd_, &st) == 0 && S_ISREG(st.st_mode) && !lockOutput(outFd_)) {
+    util::err << "MyModel: output file " << quoted(outFileName) << " is being written by "
+              << lockHolder(outFd_) << "; this run leaves it alone and writes no result record\n"
+              << Qt::flush;
+    ::close(outFd_);
+    outFd_ = -1;
+    outFile.setstate(std::ios::failbit);
+    return;
   }
   errno = 0;
   outFile.open(outFileName, std::ios::out | std::ios::trunc);

@@ -51,7 +51,11 @@ struct RankedRow {
 
 std::vector<PlantSeries> readLongTable(const std::string& path, const TableColumns& columns,
                                        const Notes& notes) {
-  const DelimitedTable table = readDelimitedTable(path);
+  return readLongTable(readDelimitedTable(path), path, columns, notes);
+}
+
+std::vector<PlantSeries> readLongTable(const DelimitedTable& table, const std::string& path,
+                                       const TableColumns& columns, const Notes& notes) {
   const auto& header = table.header;
   const int plantColumn =
       findColumn(header, columns.plant, {"plantid", "plant", "plantname"});

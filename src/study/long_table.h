@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "delimited_text.h"
 #include "messages.h"
 #include "plant_series.h"
 
@@ -32,5 +33,9 @@ struct TableColumns {
 // and plant), or a repeated rank within a plant.
 std::vector<PlantSeries> readLongTable(const std::string& path, const TableColumns& columns,
                                        const Notes& notes);
+// The same from a table already split into fields (a data frame's), named `path` in
+// the messages.
+std::vector<PlantSeries> readLongTable(const DelimitedTable& table, const std::string& path,
+                                       const TableColumns& columns, const Notes& notes);
 
 }  // namespace study

@@ -5,10 +5,8 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "null_model.h"
-#include "progress_bar.h"
+#include "study_command.h"
 #include "study_plots.h"
-#include "study_run.h"
 
 namespace study {
 
@@ -49,11 +47,10 @@ const StudyRecord& findRecord(const StudyData& data, long long id) {
 int plotCommand(const std::vector<std::string>& args) {
   std::unique_ptr<CommandLine> cl;
   try {
-    cl = std::make_unique<CommandLine>(
-        args,
-        std::set<std::string>{"-o", "--record", "--prim", "--dpi", "--set", "--shuffles", "--seed",
-                              "--jobs"},
-        std::set<std::string>{"--help", "-h"}, std::set<std::string>{"--set"});
+    std::set<std::string> valued = kStudyOptions;
+    valued.insert({"-o", "--record", "--prim", "--dpi"});
+    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
+                                       std::set<std::string>{"--set"});
     if (cl->has("--help") || cl->has("-h")) {
       std::cout << kHelp;
       return 0;
@@ -63,12 +60,8 @@ int plotCommand(const std::vector<std::string>& args) {
     if (cl->has("--prim") && !cl->has("--record")) throw StudyError("--prim needs --record");
     if (cl->has("--shuffles") && cl->has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
-    if (cl->has("--seed") && !cl->has("--shuffles"))
-      throw StudyError("--seed is the null model's: give --shuffles K too");
+    checkStudyOptions(*cl);
     cl->integer("--dpi", 200, 30);
-    cl->integer("--shuffles", 0, 1);
-    cl->integer("--seed", 1, 0);
-    cl->integer("--jobs", 0, 1);
     cl->integer("--record", 0, -2147483648LL);
     cl->integer("--prim", 0, 0);
   } catch (const StudyError& e) {
@@ -76,11 +69,8 @@ int plotCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    Overrides overrides;
-    for (const std::string& s : cl->values("--set")) overrides.push_back(parseOverride(s));
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadStudy(cl->positional()[0], overrides, notes);
-    const int jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
+    const StudyData data = loadCommandStudy(*cl, notes);
     const int dpi = static_cast<int>(cl->integer("--dpi", 200, 30));
     const std::string out = cl->value("-o");
 
@@ -106,16 +96,9 @@ int plotCommand(const std::vector<std::string>& args) {
         file.finish();
       }
     } else {
-      const auto measures = measureStudy(data, jobs);
-      std::vector<RecordSummary> summaries = summarizeStudy(data, measures);
+      std::vector<std::vector<OrganMeasures>> measures;
+      const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
       const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
-      if (shuffles > 0) {
-        ProgressBar bar("null model", "shuffles", shuffles);
-        const NullModel null =
-            runNullModel(data, shuffles, static_cast<std::uint64_t>(cl->integer("--seed", 1, 0)),
-                         jobs, notes, [&](std::size_t done) { bar.update(done); });
-        applyNullModel(null, summaries);
-      }
       PlotFile file(out, kSummaryFigure, dpi);
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();

@@ -11,11 +11,26 @@
 
 namespace study {
 
+namespace {
+
+QtMessageHandler qtDefault = nullptr;
+
+// Qt's note that it made a runtime directory of its own says nothing about a figure.
+void quietRuntimeDirectory(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+  if (qtDefault) qtDefault(type, context, text);
+}
+
+}  // namespace
+
 void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
-  // Nothing is shown: the offscreen platform needs no display.
+  qtDefault = qInstallMessageHandler(quietRuntimeDirectory);
+  // Nothing is shown: the minimal platform needs no display, and with its fonts on it
+  // draws text as any other (Qt 5.15's offscreen platform would do too, but leaks its
+  // screen at exit).
   static int argc = 3;
-  static char name[] = "qorstudy", option[] = "-platform", platform[] = "offscreen";
+  static char name[] = "qorstudy", option[] = "-platform", platform[] = "minimal:enable_fonts";
   static char* argv[] = {name, option, platform, nullptr};
   static QGuiApplication app(argc, argv);
 }

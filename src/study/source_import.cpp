@@ -16,6 +16,12 @@ bool isJson(const std::string& path) {
   return fs::is_directory(path, ec) || fs::path(path).extension() == ".json";
 }
 
+// The plants read from `source` made into records: the units' check, then the
+// reordering and splitting of record_import.h.
+std::vector<ImportedRecord> recordsOf(const std::vector<PlantSeries>& plants,
+                                      const std::string& source, bool json,
+                                      const SourceOptions& options, const Notes& notes);
+
 }  // namespace
 
 std::vector<ImportedRecord> importSources(const std::vector<std::string>& sources,
@@ -36,6 +42,20 @@ std::vector<ImportedRecord> importSources(const std::vector<std::string>& source
     const std::vector<std::string> names = plantNames(files);
     for (std::size_t i = 0; i < files.size(); ++i) plants.push_back(readRomiJson(files[i], names[i]));
   }
+  return recordsOf(plants, sources[0], json, options, notes);
+}
+
+std::vector<ImportedRecord> importTable(const DelimitedTable& table, const std::string& source,
+                                       const SourceOptions& options, const Notes& notes) {
+  return recordsOf(readLongTable(table, source, options.columns, notes), source, false, options,
+                   notes);
+}
+
+namespace {
+
+std::vector<ImportedRecord> recordsOf(const std::vector<PlantSeries>& plants,
+                                      const std::string& source, bool json,
+                                      const SourceOptions& options, const Notes& notes) {
   const AngleUnits units = options.units ? *options.units : json ? AngleUnits::Radians
                                                                  : AngleUnits::Degrees;
   if (units == AngleUnits::Degrees) {
@@ -48,7 +68,7 @@ std::vector<ImportedRecord> importSources(const std::vector<std::string>& source
           ++count;
         }
     if (count >= 3 && largest < 6.3 && notes)
-      notes(sources[0] + ": every angle is below 6.3 degrees; if they are radians, import "
+      notes(source + ": every angle is below 6.3 degrees; if they are radians, import "
                          "with --units radians");
   }
   ImportOptions o;
@@ -56,8 +76,10 @@ std::vector<ImportedRecord> importSources(const std::vector<std::string>& source
   o.missing = options.missing;
   o.units = units;
   std::vector<ImportedRecord> records = makeRecords(plants, o, notes);
-  if (records.empty()) throw StudyError(sources[0] + ": no plant has two organs with a divergence between them");
+  if (records.empty()) throw StudyError(source + ": no plant has two organs with a divergence between them");
   return records;
 }
+
+}  // namespace
 
 }  // namespace study

@@ -26,4 +26,9 @@ struct SourceOptions {
 std::vector<ImportedRecord> importSources(const std::vector<std::string>& sources,
                                           const SourceOptions& options, const Notes& notes);
 
+// A long table already split into fields (a data frame's), named `source` in the
+// messages, imported as importSources imports a table file.
+std::vector<ImportedRecord> importTable(const DelimitedTable& table, const std::string& source,
+                                       const SourceOptions& options, const Notes& notes);
+
 }  // namespace study

@@ -36,7 +36,11 @@ StudyParameters readStudyParameters(const std::string& dir, const Overrides& ove
   if (!in) throw StudyError(view.string() + ": cannot be read (is " + dir + " a model directory?)");
   std::ostringstream text;
   text << in.rdbuf();
-  std::string content = text.str();
+  return parseStudyParameters(text.str(), view.string(), overrides);
+}
+
+StudyParameters parseStudyParameters(std::string content, const std::string& source,
+                                     const Overrides& overrides) {
   if (!overrides.empty()) {
     content += "\n[Main]\n";
     for (const auto& [key, value] : overrides) {
@@ -58,13 +62,13 @@ StudyParameters readStudyParameters(const std::string& dir, const Overrides& ove
   copy.write(content.data(), static_cast<qint64>(content.size()));
   copy.flush();
   util::Parms parms(copy.fileName(), 0);
-  if (!parms.isLoaded()) throw StudyError(view.string() + ": cannot be read");
+  if (!parms.isLoaded()) throw StudyError(source + ": cannot be read");
 
   auto fail = [&](const char* key) {
     QStringList values;
     if (!parms.extractValues("Main", key, values))
-      return StudyError(view.string() + ": " + key + " is missing (section [Main])");
-    return StudyError(view.string() + ": " + key + ": '" + values.last().toStdString() +
+      return StudyError(source + ": " + key + " is missing (section [Main])");
+    return StudyError(source + ": " + key + ": '" + values.last().toStdString() +
                       "' is not " +
                       (std::string(key) == "InFile" ? "a file name" : "a number of the right kind"));
   };
@@ -76,8 +80,12 @@ StudyParameters readStudyParameters(const std::string& dir, const Overrides& ove
   if (!parms("Main", "RingPoints", p.analysis.ringPoints)) throw fail("RingPoints");
   if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
   if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
+  if (p.analysis.ringPoints > kMostRingPoints)
+    throw StudyError(source + ": RingPoints " + std::to_string(p.analysis.ringPoints) +
+                     ": the measures keep every ring point's inhibition (8 bytes per point and "
+                     "thread); at most " + std::to_string(kMostRingPoints));
   if (p.minPrims < 0)
-    throw StudyError(view.string() + ": MinPrims " + std::to_string(p.minPrims) +
+    throw StudyError(source + ": MinPrims " + std::to_string(p.minPrims) +
                      ": below 0 the plug-in analyses positions past a record's end, where "
                      "there is no organ to measure; use 0 or more");
   return p;

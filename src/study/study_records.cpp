@@ -14,6 +14,11 @@ namespace study {
 std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& notes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw StudyError(path + ": the input file cannot be opened");
+  return readStudyRecords(in, path, notes);
+}
+
+std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
+                                          const Notes& notes) {
   auto note = [&](long long line, const std::string& text) {
     if (notes) notes(path + ":" + std::to_string(line) + ": " + text);
   };

@@ -3,6 +3,7 @@
 // with the names that DIR/records.csv gives them.
 
 #include <cstddef>
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct StudyRecord {
 // a read error) is said through `notes`, with its file and line. Throws StudyError
 // when the file cannot be opened.
 std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& notes);
+// The same from a stream, named `path` in the notes.
+std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
+                                          const Notes& notes);
 
 // record id -> plant name from a records.csv (as `qorstudy import` writes it); empty
 // when the file does not exist. Throws StudyError when it exists but has no record

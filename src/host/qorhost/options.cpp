@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include "host/model.h"  // for host/viewer.h
+#include "host/viewer.h"
+
 namespace {
 
 bool parseCount(const QString& text, long long min, long long& value) {
@@ -51,6 +54,10 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.batch = true;
     } else if (name == QLatin1String("--quiet")) {
       o.quiet = true;
+    } else if (name == QLatin1String("--overlay")) {
+      o.overlay = true;
+    } else if (name == QLatin1String("--no-overlay")) {
+      o.noOverlay = true;
     } else if (name == QLatin1String("--steps")) {
       if (!takeValue()) return false;
       if (!parseCount(value, 0, o.steps)) {
@@ -100,6 +107,8 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
     error = QStringLiteral("--snapshot-dir needs --steps N, the number of pictures");
     return false;
   }
+  if (!o.snapshot.isEmpty() && Viewer::pictureFormat(o.snapshot, error).isEmpty())
+    return false;
   return true;
 }
 
@@ -118,10 +127,13 @@ QString usage() {
       "                     (default 1000000)\n"
       "  --model PATH       model module to load (default: model.qor beside qorhost)\n"
       "  --snapshot FILE    take the steps of --steps (default 0), draw, save the picture\n"
-      "                     as PNG and exit; no window is shown\n"
+      "                     in the format FILE's extension names (.png, .jpg, .bmp, ...)\n"
+      "                     and exit; no window is shown\n"
       "  --snapshot-dir DIR take the N steps of --steps, saving one PNG per step as\n"
       "                     DIR/step-000001.png, step-000002.png, ...\n"
       "  --size WxH         size of the window and pictures (default 600x600)\n"
+      "  --overlay          pictures show the overlay (directory, step, last analysis)\n"
+      "  --no-overlay       the window starts with the overlay hidden (O shows it)\n"
       "  --quiet            no progress and no summary on standard error\n"
       "  -h, --help         show this text\n"
       "\n"
@@ -132,6 +144,10 @@ QString usage() {
       "after the steps of --steps if given. In the window:\n"
       "  S                  one step\n"
       "  Return             start or stop continuous stepping\n"
+      "  Backspace          one step back (the model is made anew and replayed)\n"
+      "  G 12 Return        go to step 12\n"
+      "  N                  go to the first step of the next record\n"
+      "  O                  show or hide the overlay\n"
       "  Ctrl+S             save the picture as snapshot-NNNN.png in DIR\n"
       "  H                  every key and mouse binding (the camera's among them)\n"
       "  Escape             close\n"

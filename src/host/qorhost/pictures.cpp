@@ -7,6 +7,8 @@
 #include "host/viewer.h"
 #include "messages.h"
 #include "output_counter.h"
+#include "output_tap.h"
+#include "overlay.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ int savePictures(Model& model, const Options& o) {
   // appears on the display.
   Viewer viewer(&model);
   viewer.resize(o.width, o.height);
+  viewer.setOverlayInPictures(o.overlay);
   // The first picture makes the OpenGL context, so initDraw runs before any step.
   if (viewer.picture().isNull()) {
     say(QStringLiteral("no OpenGL context could be made on display %1")
@@ -37,8 +40,12 @@ int savePictures(Model& model, const Options& o) {
   const long long steps = std::max(0LL, o.steps);
   {
     OutputCounter counter(std::cout);
+    OutputTap tap(std::cout);
+    const QString here = QDir::currentPath();
+    if (o.overlay) viewer.setOverlayText(overlayLines(here, 0, tap.lastAnalysis()));
     for (long long s = 1; s <= steps; ++s) {
       model.step();
+      if (o.overlay) viewer.setOverlayText(overlayLines(here, s, tap.lastAnalysis()));
       if (o.snapshotDir.isEmpty()) continue;
       if (!viewer.savePicture(numberedPicture(o.snapshotDir, s), error)) {
         say(error);
