@@ -209,6 +209,7 @@ const ChangeCase kChanges[] = {
      "OUT exists and is not a sweep's directory (it has no sweep.manifest); give a new or "
      "empty -o directory"},
     {"OutUnderAFile", "under-file", "OUT: cannot be made: Not a directory"},
+    {"NoRecords", "no-records", "MODEL/input.txt has no records to analyse"},
 };
 
 class SweepRefusal : public SweepShards, public ::testing::WithParamInterface<ChangeCase> {};
@@ -221,6 +222,8 @@ TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
   if (change == "foreign") {
     fs::create_directories(out_);
     root_.write(out_ + "/notes.txt", "mine\n");
+  } else if (change == "no-records") {
+    root_.write(model_ + "/input.txt", "\n");
   } else if (change == "under-file") {
     root_.write(root_.path() + "/file", "");
     out = root_.path() + "/file/out";
@@ -243,9 +246,10 @@ TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
       expected.replace(at, from.size(), to);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, expected);
-  if (change != "foreign" && change != "under-file") {
+  if (change == "foreign" || change == "under-file" || change == "no-records")
+    EXPECT_FALSE(fs::exists(out + "/shards")) << "work was started";
+  else
     EXPECT_TRUE(shardFiles(out_).empty()) << "work was done";
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StartedSweep, SweepRefusal, ::testing::ValuesIn(kChanges),
