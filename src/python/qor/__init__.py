@@ -140,7 +140,7 @@ def import_table(source, order="base-first", units=None, na="split", plant=None,
     return records
 
 
-def measure(records, params, shuffles=0, seed=1, jobs=None):
+def measure(records, params, shuffles=0, seed=1, jobs=None, progress=None):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
     of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
 
@@ -148,9 +148,13 @@ def measure(records, params, shuffles=0, seed=1, jobs=None):
     qorstudy measure --set does; see default_params()), or the path of a view.v or of a
     model directory. shuffles=K, seed=S: the null model, whose results summary() adds.
     jobs: threads (default: every processor); the results do not depend on it.
+    progress: None, or a callable progress(done, total, what) called a few times a
+    second ("records", then "shuffles"); an exception it raises stops the work, as
+    Ctrl+C does.
     """
     records = _records(records)
-    out = _qor.measure(records, _params(params), int(shuffles), int(seed), int(jobs or 0))
+    out = _qor.measure(records, _params(params), int(shuffles), int(seed), int(jobs or 0),
+                       progress)
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])
@@ -226,7 +230,7 @@ def _read_table(path):
 
 
 def sweep(records, grid, params=None, jobs=None, objective="median_share_below", bootstrap=1000,
-          seed=1, keep_analyses=False, max_sets=1000000, out=None):
+          seed=1, keep_analyses=False, max_sets=1000000, out=None, progress=None):
     """Every parameter set of `grid` analysed over `records`, as qorstudy sweep does it:
     a DataFrame with one row per set (set, the swept values, the pooled summary), the
     same doubles as qorstudy sweep's sets.csv.
@@ -238,7 +242,8 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     (set, objective, keys, values, low, high). out: a new or empty directory that keeps
     the tables qorstudy sweep writes (sets.csv, records.csv, best.csv, analyses.csv with
     keep_analyses; no heatmaps: draw them from the frame); the frame's
-    attrs["qor.records"] is records.csv in any case.
+    attrs["qor.records"] is records.csv in any case. progress: as for measure()
+    ("record tasks": sets sharing their work, times records).
     """
     records = _records(records)
     text = _grid_text(grid)
@@ -248,7 +253,8 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
         if out is not None and os.path.exists(target) and os.listdir(target):
             raise ValueError(f"{target}: not empty; give a new or empty directory")
         result = _qor.sweep(records, text, _params(base), target, int(jobs or 0), objective,
-                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets))
+                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets),
+                            progress)
         sets = _read_table(os.path.join(target, "sets.csv"))
         sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
     sets.attrs["qor.best"] = result["best"]
