@@ -40,7 +40,11 @@ long sizeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
+// Killed once the file holds this percentage of its whole length.
+class KilledRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledRun, LeavesAPrefixOfWholeRecords) {
+  const int percent = GetParam();
   ModelDir dir;
   dir.writeModel(longInput(), {{"RingPoints", "64"}});
   const std::string qorhost = binaryDir() + "/qorhost";
@@ -50,9 +54,7 @@ TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
   const std::string reference = dir.read("out.csv");
   ASSERT_GT(reference.size(), 1000000u);
 
-  // Killed once the file holds 2, 10 and 25 percent of its whole length.
-  for (const int percent : {2, 10, 25}) {
-    SCOPED_TRACE(percent);
+  {
     std::remove((dir.path() + "/out.csv").c_str());
     BackgroundProgram run({{qorhost, "--batch", "--quiet", dir.path()}, "", {"DISPLAY"}});
     const long threshold = static_cast<long>(reference.size()) * percent / 100;
@@ -80,5 +82,8 @@ TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
       EXPECT_EQ(shown[i].substr(0, shown[i].rfind(',') + 1), records[i + 1]) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashSafety, KilledRun, ::testing::Values(2, 10, 25),
+                         [](const auto& info) { return std::to_string(info.param) + "Percent"; });
 
 }  // namespace

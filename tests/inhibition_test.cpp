@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "lines.h"
@@ -89,57 +90,66 @@ TEST(InhibitionField, WorkedExampleBestAnglesAndPositions) {
   EXPECT_NE(m.prims[2]->x, secondBefore);
 }
 
-TEST(InhibitionField, RingOfNoPointsKeepsTheBestAngle) {
+// Windows and rings with nothing in them. Each row starts with a best angle of 0.75.
+struct EmptyCase {
+  const char* name;
+  const char* input;
+  std::map<std::string, std::string> overrides;
+  int steps;
+  double bestAngle;  // afterwards
+  const char* csv;   // nullptr: not looked at
+  const char* out;   // nullptr: not looked at
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kHeader = "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n";
+
+const EmptyCase kEmpty[] = {
+    // Without a ring to sample, the least inhibition keeps its starting value, and the
+    // best angle its own.
+    {"RingOfNoPointsKeepsTheBestAngle", "7 0 137.5 1 137.5 2\n", {{"RingPoints", "0"}}, 1,
+     0.75, "7,0,2,1e+101,0,0.0281699,\n", "7,0,2,1e+101,0,0.0281699,2.81699e-103\n"},
+    {"NegativeRingPointsSampleNothing", "7 0 137.5 1\n",
+     {{"RingPoints", "-4"}, {"PrimSect", "-1"}}, 1, 0.75, "7,0,1,1e+101,0,0.0219414,\n",
+     nullptr},
+    // Every sum is 0, and the first point wins; 0/0 as the stream writes it: x86-64's
+    // default NaN has its sign bit set.
+    {"NoActingPrimordia", "7 0 137.5 1\n", {{"MaxPrims", "0"}}, 1, 0.0, "7,0,0,0,0,0,\n",
+     "7,0,0,0,0,0,-nan\n"},
+    {"EmptyWindowPastTheRecordReadsNothingOutside", "7 0 137.5 1\n", {{"MinPrims", "-3"}}, 5,
+     0.0, nullptr,
+     "7,0,1,0.0219414,0.0878547,0.0219414,1\n"
+     "7,1,0,0,0,0,-nan\n"
+     "7,2,-1,0,0,0,-nan\n"
+     "7,3,-2,0,0,0,-nan\n"
+     "7,4,-3,0,0,0,-nan\n"},
+};
+
+class EmptyWindowOrRing : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyWindowOrRing, IsAnalysedWithoutReadingOutside) {
+  const EmptyCase& c = GetParam();
   ModelDir dir;
-  dir.writeModel("7 0 137.5 1 137.5 2\n", {{"RingPoints", "0"}});
+  dir.writeModel(c.input, c.overrides);
   MyModel m(nullptr);
   CoutCapture out;
   m.bestAngle = 0.75;
-  m.step();
-  EXPECT_EQ(m.bestAngle, 0.75);
-  EXPECT_EQ(dir.read("out.csv"),
-            "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,2,1e+101,0,0.0281699,\n");
-  EXPECT_EQ(out.text(), "7,0,2,1e+101,0,0.0281699,2.81699e-103\n");
+  for (int i = 0; i < c.steps; ++i) {
+    m.step();
+    m.draw();
+  }
+  EXPECT_EQ(m.bestAngle, c.bestAngle);
+  if (c.csv) {
+    EXPECT_EQ(dir.read("out.csv"), kHeader + c.csv);
+  }
+  if (c.out) {
+    EXPECT_EQ(out.text(), c.out);
+  }
 }
 
-TEST(InhibitionField, NoActingPrimordia) {
-  ModelDir dir;
-  dir.writeModel("7 0 137.5 1\n", {{"MaxPrims", "0"}});
-  MyModel m(nullptr);
-  CoutCapture out;
-  m.bestAngle = 0.75;
-  m.step();
-  EXPECT_EQ(m.bestAngle, 0.0) << "every sum is 0, and the first point wins";
-  EXPECT_EQ(dir.read("out.csv"), "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,0,0,0,0,\n");
-  // 0/0 as the stream writes it; x86-64's default NaN has its sign bit set.
-  EXPECT_EQ(out.text(), "7,0,0,0,0,0,-nan\n");
-}
-
-TEST(InhibitionField, EmptyWindowPastTheRecordReadsNothingOutside) {
-  ModelDir dir;
-  dir.writeModel("7 0 137.5 1\n", {{"MinPrims", "-3"}});
-  MyModel m(nullptr);
-  CoutCapture out;
-  for (int i = 0; i < 5; ++i) m.step();
-  EXPECT_EQ(out.text(),
-            "7,0,1,0.0219414,0.0878547,0.0219414,1\n"
-            "7,1,0,0,0,0,-nan\n"
-            "7,2,-1,0,0,0,-nan\n"
-            "7,3,-2,0,0,0,-nan\n"
-            "7,4,-3,0,0,0,-nan\n");
-}
-
-// Without a ring to sample, the least inhibition keeps its starting value.
-TEST(InhibitionField, NegativeRingPointsSampleNothing) {
-  ModelDir dir;
-  dir.writeModel("7 0 137.5 1\n", {{"RingPoints", "-4"}, {"PrimSect", "-1"}});
-  MyModel m(nullptr);
-  CoutCapture out;
-  m.step();
-  m.draw();
-  EXPECT_EQ(dir.read("out.csv"),
-            "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n7,0,1,1e+101,0,0.0219414,\n");
-}
+INSTANTIATE_TEST_SUITE_P(InhibitionField, EmptyWindowOrRing, ::testing::ValuesIn(kEmpty),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A very negative MinPrims lets the cycle run on past the record's end with empty
 // windows; the index of the next primordium must still fit in an int, so the record

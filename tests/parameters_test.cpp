@@ -80,16 +80,14 @@ TEST(ParameterFile, RepeatedKeysListInFileOrderAndUseTheLast) {
   EXPECT_EQ(err.text(), "Parameter file p.v, section [Main], key N: given 3 times, the last value is used\n");
 }
 
-TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
-  ModelDir dir;
-  dir.write("p.v", "[Main]\nI: 12x\nD: 1.5 2\nS: ok\nBig: 99999999999\n");
-  struct Case {
-    const char* name;
-    const char* key;
-    bool isInt;
-    const char* message;  // at level 1
-  };
-  const Case cases[] = {
+struct KeyCase {
+  const char* name;
+  const char* key;
+  bool isInt;
+  const char* message;  // at level 1
+};
+
+const KeyCase kKeyCases[] = {
       {"missing int", "Nope", true,
        "Parameter file p.v, section [Main]: key Nope not found\n"},
       {"int with trailing letters", "I", true,
@@ -101,9 +99,15 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
        "Parameter file p.v, section [Main], key D: value \"1.5 2\" is not a number\n"},
       {"text for a double", "S", false,
        "Parameter file p.v, section [Main], key S: value \"ok\" is not a number\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+};
+
+class UnusableKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(UnusableKey, IsReportedAndLeavesTheValue) {
+  const KeyCase& c = GetParam();
+  ModelDir dir;
+  dir.write("p.v", "[Main]\nI: 12x\nD: 1.5 2\nS: ok\nBig: 99999999999\n");
+  {
     {
       ErrCapture err;
       util::Parms p("p.v", 1);
@@ -121,7 +125,13 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
     c.isInt ? p("Main", c.key, i) : p("Main", c.key, d);
     EXPECT_EQ(quiet.text(), "") << "verbosity 0 is silent";
   }
+}
 
+INSTANTIATE_TEST_SUITE_P(ParameterFile, UnusableKey, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return testNameOf(info.param.name); });
+
+TEST(ParameterFile, AMissingFileIsOneLine) {
+  ModelDir dir;
   ErrCapture err;
   util::Parms p("absent.v", 1);
   std::string s = "kept";
@@ -134,15 +144,15 @@ TEST(ParameterFile, MissingKeyUnreadableValueAndMissingFile) {
 }
 
 // The vector reader: the last value text, read component by component.
-TEST(ParameterFile, VectorReader) {
-  struct Case {
-    const char* name;
-    const char* value;  // nullptr: the key is absent
-    bool ok;
-    double c0, c1, c2;
-    bool message;
-  };
-  const Case cases[] = {
+struct VectorCase {
+  const char* name;
+  const char* value;  // nullptr: the key is absent
+  bool ok;
+  double c0, c1, c2;
+  bool message;
+};
+
+const VectorCase kVectorCases[] = {
       {"three numbers", "0.2 0.4 0.6", true, 0.2, 0.4, 0.6, false},
       {"one number", "0.5", true, 0.5, 9, 9, false},
       {"two numbers", "0.5 0.25", true, 0.5, 0.25, 9, false},
@@ -152,9 +162,13 @@ TEST(ParameterFile, VectorReader) {
       {"letters in the middle", "0.5 x 1", false, 0.5, 0, 0, true},
       {"empty value", "", false, 0, 9, 9, true},
       {"absent", nullptr, false, 9, 9, 9, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+};
+
+class VectorReader : public ::testing::TestWithParam<VectorCase> {};
+
+TEST_P(VectorReader, ReadsTheLastValue) {
+  const VectorCase& c = GetParam();
+  {
     ModelDir dir;
     // The reader trims the value, so a trailing blank needs a case of its own below.
     dir.write("p.v", c.value ? std::string("[Main]\nV: ") + c.value + "\n" : "[Main]\n");
@@ -175,6 +189,9 @@ TEST(ParameterFile, VectorReader) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(ParameterFile, VectorReader, ::testing::ValuesIn(kVectorCases),
+                         [](const auto& info) { return testNameOf(info.param.name); });
+
 TEST(ParameterFile, VectorReaderValueTextRules) {
   util::Parms p("none.v", 0);
   util::Vector<3, double> v(9, 9, 9);
@@ -187,11 +204,13 @@ TEST(ParameterFile, VectorReaderValueTextRules) {
   EXPECT_EQ(w, (util::Vector<3, double>(1, 2, 3)));
 }
 
-TEST(ParameterFile, RepeatedVectorWarnsOnlyAboveLevelOne) {
+class RepeatedVector : public ::testing::TestWithParam<int> {};
+
+TEST_P(RepeatedVector, WarnsOnlyAboveLevelOne) {
   ModelDir dir;
   dir.write("p.v", "[Main]\nBackColor: 1 1 1\nBackColor: 0.1 0.2 0.3\n");
-  for (int level : {1, 2}) {
-    SCOPED_TRACE(level);
+  const int level = GetParam();
+  {
     ErrCapture err;
     util::Parms p("p.v", level);
     util::Vector<3, double> v;
@@ -203,6 +222,9 @@ TEST(ParameterFile, RepeatedVectorWarnsOnlyAboveLevelOne) {
                         : "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParameterFile, RepeatedVector, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 using Values = std::map<std::string, std::string>;
 

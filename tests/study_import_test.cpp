@@ -122,7 +122,7 @@ TEST_P(ImportTable, Imports) {
   std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "import",
                                    c.file, "-o", "out"};
   argv.insert(argv.end(), c.options.begin(), c.options.end());
-  const auto r = runProgram({argv});
+  const auto r = runProgram({argv, "", {}});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   if (c.status != 0) {
@@ -148,8 +148,8 @@ TEST(StudyImport, BaseFirstAndApexFirstListingsOfOnePlantMakeOneRecord) {
   dir.write("base.csv", base);
   dir.write("apex.csv", apex);
   const std::string q = testing_support::binaryDir() + "/qorstudy";
-  ASSERT_EQ(runProgram({{q, "import", "base.csv", "-o", "b"}}).status, 0);
-  ASSERT_EQ(runProgram({{q, "import", "apex.csv", "-o", "a", "--order", "apex-first"}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "base.csv", "-o", "b"}, "", {}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "apex.csv", "-o", "a", "--order", "apex-first"}, "", {}}).status, 0);
   EXPECT_EQ(dir.read("a/input.txt"), dir.read("b/input.txt"));
   EXPECT_EQ(dir.read("b/input.txt"),
             "1 0 -136 1 -139.75 2 -222.5 3 -275 4 -142.25 5 -131.5 6\n");
@@ -189,10 +189,10 @@ TEST(StudyImport, APatternAndItsMirrorImageAnalyseAlike) {
   dir.write("mirror.csv", mirror);
   const std::string q = testing_support::binaryDir() + "/qorstudy";
   ASSERT_EQ(runProgram({{q, "import", std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv", "-o",
-                        "plant"}}).status, 0);
-  ASSERT_EQ(runProgram({{q, "import", "mirror.csv", "-o", "mirror"}}).status, 0);
-  const auto a = measures(runProgram({{q, "measure", "plant"}}).out);
-  const auto b = measures(runProgram({{q, "measure", "mirror"}}).out);
+                        "plant"}, "", {}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "mirror.csv", "-o", "mirror"}, "", {}}).status, 0);
+  const auto a = measures(runProgram({{q, "measure", "plant"}, "", {}}).out);
+  const auto b = measures(runProgram({{q, "measure", "mirror"}, "", {}}).out);
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 200u);
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 #include "chart.h"
 #include "null_model.h"
 #include "study_plots.h"
@@ -99,9 +99,9 @@ TEST(StudyPlots, RingFigureMarksTheLeastTheOrganAndTheMinima) {
   }
   EXPECT_GE(seen, 1);
   // The least lies at the lowest point of the curve, the organ at its angle.
-  EXPECT_NEAR(figure.least.y(), figure.plot.bottom() -
-                                    ring.measures.minInhib / (ring.measures.maxInhib * 1.12) *
-                                        figure.plot.height(), 0.01);
+  const double top = std::max(ring.measures.maxInhib, ring.measures.actualInhib) * 1.12;
+  EXPECT_NEAR(figure.least.y(),
+              figure.plot.bottom() - ring.measures.minInhib / top * figure.plot.height(), 0.01);
   EXPECT_NEAR(figure.actual.x(),
               figure.plot.left() + ring.measures.organAngleDeg / 360 * figure.plot.width(), 0.01);
 }
@@ -156,7 +156,7 @@ TEST(StudyPlots, PdfFiguresRenderWithTheirMarks) {
   study::PlotFile file("ring.pdf", study::kRingFigure);
   const study::RingFigure figure = study::drawRingFigure(file, s.record, ring);
   file.finish();
-  const auto r = runProgram({"pdftoppm", "-r", "144", "-png", "-singlefile", "ring.pdf", "ring"});
+  const auto r = runProgram({{"pdftoppm", "-r", "144", "-png", "-singlefile", "ring.pdf", "ring"}, "", {}});
   ASSERT_EQ(r.status, 0) << "pdftoppm (Debian's poppler-utils, which scripts/setup.sh installs) "
                             "could not render the PDF: "
                          << r.err;
@@ -167,7 +167,7 @@ TEST(StudyPlots, PdfFiguresRenderWithTheirMarks) {
   expectFramed(image, figure.plot, 2);
   EXPECT_TRUE(near(pixelAt(image, figure.least, 2), study::palette::kOrange, 40));
   EXPECT_TRUE(near(pixelAt(image, figure.actual, 2), study::palette::kVermillion, 40));
-  const auto fonts = runProgram({"pdffonts", "ring.pdf"});
+  const auto fonts = runProgram({{"pdffonts", "ring.pdf"}, "", {}});
   EXPECT_NE(fonts.out.find("DejaVu"), std::string::npos) << "the text is text: " << fonts.out;
 }
 
@@ -198,7 +198,7 @@ TEST_P(PlotCommand, WritesItsFigureWithoutADisplay) {
   ModelDir dir;
   std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const auto r = runProgram(argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"});
+  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   if (c.status == 0) {

@@ -40,11 +40,6 @@ namespace {
 
 std::string qorhost() { return binaryDir() + "/qorhost"; }
 
-void copyExample(const ModelDir& dir) {
-  for (const char* f : {"view.v", "pal.map", "input.txt"})
-    fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / f, fs::path(dir.path()) / f);
-}
-
 // The colour a palette file gives an index, and the 8-bit colour a clear colour
 // component becomes.
 QRgb paletteColour(const ModelDir& dir, int index) {
@@ -94,7 +89,7 @@ double rayHit(const QImage& image, double cx, double cy, double angle, QRgb colo
 TEST(WindowHost, SnapshotOfTheBundledExampleWithoutADisplay) {
   ASSERT_EQ(leakCheckObstacle(), "");
   ModelDir dir;
-  copyExample(dir);
+  dir.copyExample();
   const int steps = 12, size = 600;
   const ProgramResult r =
       runProgram({{qorhost(), "--snapshot", "pic.png", "--steps", std::to_string(steps),

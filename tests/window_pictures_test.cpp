@@ -28,11 +28,6 @@ namespace {
 
 std::string qorhost() { return binaryDir() + "/qorhost"; }
 
-void copyExample(const ModelDir& dir) {
-  for (const char* f : {"view.v", "pal.map", "input.txt"})
-    fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / f, fs::path(dir.path()) / f);
-}
-
 // The files in `dir` and below, by their path from it.
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> files;
@@ -54,7 +49,7 @@ class Pictures : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(testing_support::leakCheckObstacle(), "");
     ASSERT_TRUE(display_.ok()) << display_.error();
-    copyExample(dir_);
+    dir_.copyExample();
   }
   // qorhost on the example in the display of the test.
   ProgramResult run(std::vector<std::string> args, std::vector<std::string> prefix = {}) {

@@ -96,6 +96,21 @@ Batch batchRun() {
   return {linesOf(r.out), dir.read("out.csv")};
 }
 
+// A display, the batch run to compare with, and the model directory of the window.
+class WindowRobustness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(leakCheckObstacle(), "");
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    batch_ = batchRun();
+    dir_.writeModel(input());
+  }
+
+  VirtualDisplay display_;
+  Batch batch_;
+  ModelDir dir_;
+};
+
 // Closing the window as a window manager does, or by a signal, while it steps on by
 // itself.
 struct CloseCase {
@@ -105,15 +120,12 @@ struct CloseCase {
 
 const CloseCase kCloses[] = {{"ByTheWindowManager", false}, {"BySigterm", true}};
 
-class ClosedDuringContinuousStepping : public ::testing::TestWithParam<CloseCase> {};
+class ClosedDuringContinuousStepping : public WindowRobustness,
+                                       public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosedDuringContinuousStepping, EndsCleanly) {
-  ASSERT_EQ(leakCheckObstacle(), "");
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok()) << display.error();
-  const Batch batch = batchRun();
-  ModelDir dir;
-  dir.writeModel(input());
+  const Batch& batch = batch_;
+  const ModelDir& dir = dir_;
   BackgroundProgram host = window(dir, {});
   XWindows x;
   ASSERT_TRUE(x.ok());
@@ -146,13 +158,9 @@ INSTANTIATE_TEST_SUITE_P(WindowRobustness, ClosedDuringContinuousStepping,
                          ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
-  ASSERT_EQ(leakCheckObstacle(), "");
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok()) << display.error();
-  const Batch batch = batchRun();
-  ModelDir dir;
-  dir.writeModel(input());
+TEST_F(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
+  const Batch& batch = batch_;
+  const ModelDir& dir = dir_;
   BackgroundProgram host = window(dir, {"QOR_RESTART_AFTER=5"});
   // The third model runs on; five of its analyses and the test ends it.
   ASSERT_TRUE(QTest::qWaitFor(

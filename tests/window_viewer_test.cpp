@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
 #include "colours.h"
-#include "gl_display.h"
-#include "leak_check.h"
+#include "gui_app.h"
 #include "host/viewer.h"
 #include "model.h"
 #include "model_dir.h"
@@ -20,7 +17,7 @@
 using testing_support::coloursOf;
 using testing_support::CoutCapture;
 using testing_support::ModelDir;
-using testing_support::VirtualDisplay;
+using testing_support::GuiApplication;
 
 namespace {
 
@@ -62,34 +59,14 @@ const char kRecord[] = "7 0 137.5 1 137.5 2 137.5 3\n";
 
 class ViewerWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay;
-    if (!display_->ok()) return;
-    putenv(const_cast<char*>(testing_support::kNoSessionBus));
-    static int argc = 1;
-    static char arg0[] = "window_viewer_test";
-    static char* argv[] = {arg0, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;  // before its X server goes
-    app_ = nullptr;
-    delete display_;
-    display_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_EQ(testing_support::leakCheckObstacle(), "");
-    ASSERT_TRUE(display_->ok()) << display_->error();
+    ASSERT_EQ(GuiApplication::error(), "");
     dir_.writeModel(kRecord, kParameters);
   }
 
-  static VirtualDisplay* display_;
-  static QApplication* app_;
   ModelDir dir_;
   CoutCapture quiet_;
 };
-VirtualDisplay* ViewerWindow::display_ = nullptr;
-QApplication* ViewerWindow::app_ = nullptr;
 
 TEST_F(ViewerWindow, SetsTheModelUpOnceItsContextExistsBeforeAnyStep) {
   CountingModel m(nullptr);
@@ -211,3 +188,9 @@ TEST_F(ViewerWindow, TheModelsRunAndStopDriveSteppingAndAModelCanBeReplaced) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new testing_support::GuiApplication);
+  return RUN_ALL_TESTS();
+}

@@ -16,6 +16,9 @@ namespace {
 // and the count is said at the end of the input.
 constexpr int kListedProblems = 20;
 
+// Primordia of the last line read whose storage is kept for the next: 1 MiB.
+constexpr std::size_t kKeptPrimordia = 65536;
+
 }  // namespace
 
 void MyModel::reportInputProblem(const std::string& text) {
@@ -96,6 +99,8 @@ bool MyModel::readRecord() {
                 << prims.back()->age << std::endl;
     }
   }
+  // A long record's primordia are vertices now; their copy is not kept for the run.
+  if (record_.prims.capacity() > kKeptPrimordia) record_ = core::RecordLine();
   if (inFile.eof()) reportUnlistedProblems();
   return record;
 }

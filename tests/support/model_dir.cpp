@@ -75,6 +75,12 @@ void ModelDir::writeModel(const std::string& input,
   write("input.txt", input);
 }
 
+void ModelDir::copyExample() const {
+  for (const char* f : {"view.v", "pal.map", "input.txt"})
+    fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / f, fs::path(path_) / f,
+                  fs::copy_options::overwrite_existing);
+}
+
 CoutCapture::CoutCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
 CoutCapture::~CoutCapture() { std::cout.rdbuf(previous_); }
 

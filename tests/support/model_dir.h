@@ -34,6 +34,9 @@ class ModelDir {
   void writeModel(const std::string& input,
                   const std::map<std::string, std::string>& overrides = {}) const;
 
+  // The bundled example's view.v, pal.map and input.txt (examples/).
+  void copyExample() const;
+
  private:
   std::string path_;
   std::string previous_;

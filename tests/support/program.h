@@ -12,11 +12,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
 
 struct ProgramOptions {
+  ProgramOptions() = default;
+  ProgramOptions(std::vector<std::string> argv, std::string cwd = "",
+                 std::vector<std::string> env = {}, int timeoutSeconds = 60)
+      : argv(std::move(argv)), cwd(std::move(cwd)), env(std::move(env)),
+        timeoutSeconds(timeoutSeconds) {}
+
   std::vector<std::string> argv;  // argv[0]: a path, or a name looked up in PATH
   std::string cwd;                // empty: the current directory
   std::vector<std::string> env;   // changes: "NAME=value", or "NAME" alone to remove it
