@@ -27,3 +27,6 @@ add_dependencies(sweep_resume_test qorstudy)
 qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp)
 target_compile_definitions(sweep_slurm_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_slurm_test qorstudy)
+
+qor_test(sweep_objective_test sweep_objective_test.cpp)
+target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)

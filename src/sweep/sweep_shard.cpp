@@ -59,6 +59,8 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   out.assign(nb * nm, {});
   const std::vector<core::Primordium>& prims = record.prims;
   const long long count = static_cast<long long>(prims.size());
+  const long long analyses = std::max<long long>(0, count - set.minPrims);
+  for (auto& measures : out) measures.reserve(static_cast<std::size_t>(analyses));
   const std::size_t points = set.analysis.ringPoints > 0 ? set.analysis.ringPoints : 0;
   const std::size_t chunk = std::max<std::size_t>(1, kHeldSums / std::max<std::size_t>(1, nm * points));
   w.lengths.resize(nm);
