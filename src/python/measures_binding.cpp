@@ -98,7 +98,6 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
 // "records": [[id, plant, analyses], ...], "null": None or {...}, "notes": [...]}
 py::dict measure(const py::list& records, const py::object& params, int shuffles,
                  std::uint64_t seed, int jobs, const py::object& progress) {
-  if (shuffles < 0) throw py::value_error("shuffles " + std::to_string(shuffles) + ": at least 0");
   const study::StudyData data = studyData(records, params);
   NoteLog log;
   std::vector<std::vector<OrganMeasures>> measures;

@@ -27,8 +27,6 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
                const std::string& out, int jobs, const std::string& objective, int bootstrap,
                std::uint64_t seed, bool keepAnalyses, std::size_t maxSets,
                const py::object& progress) {
-  if (bootstrap < 0) throw py::value_error("bootstrap " + std::to_string(bootstrap) + ": at least 0");
-  if (maxSets < 1) throw py::value_error("max_sets: at least 1");
   sweep::SweepJob job;
   job.data = studyData(records, params);
   job.base.minPrims = job.data.parameters.minPrims;

@@ -62,6 +62,21 @@ def _params(params):
                     f"directory, not {type(params).__name__}")
 
 
+def _whole(name, value, least, most):
+    """An integer argument, refused as the command line refuses its option's value."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name}: a whole number, not {value!r}")
+    if value < least:
+        raise ValueError(f"{name} {value}: at least {least}")
+    if value > most:
+        raise ValueError(f"{name} {value}: at most {most}")
+    return int(value)
+
+
+def _jobs(jobs):
+    return 0 if jobs is None else _whole("jobs", jobs, 1, 2**31 - 1)
+
+
 def _records(records):
     if isinstance(records, Record):
         return [records]
@@ -153,8 +168,8 @@ def measure(records, params, shuffles=0, seed=1, jobs=None, progress=None):
     Ctrl+C does.
     """
     records = _records(records)
-    out = _qor.measure(records, _params(params), int(shuffles), int(seed), int(jobs or 0),
-                       progress)
+    out = _qor.measure(records, _params(params), _whole("shuffles", shuffles, 0, 2**31 - 1),
+                       _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress)
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])
@@ -202,7 +217,7 @@ def ring_profile(record, prim, params):
     the analysis's measures. ValueError when that primordium is not analysed."""
     if not isinstance(record, Record):
         raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
-    return _qor.ring_profile(record, int(prim), _params(params))
+    return _qor.ring_profile(record, _whole("prim", prim, -2**31, 2**31 - 1), _params(params))
 
 
 def _grid_text(grid):
@@ -252,9 +267,10 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
         target = scratch if out is None else os.fspath(out)
         if out is not None and os.path.exists(target) and os.listdir(target):
             raise ValueError(f"{target}: not empty; give a new or empty directory")
-        result = _qor.sweep(records, text, _params(base), target, int(jobs or 0), objective,
-                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets),
-                            progress)
+        result = _qor.sweep(records, text, _params(base), target, _jobs(jobs), objective,
+                            _whole("bootstrap", bootstrap, 0, 2**31 - 1),
+                            _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
+                            _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
         sets = _read_table(os.path.join(target, "sets.csv"))
         sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
     sets.attrs["qor.best"] = result["best"]
