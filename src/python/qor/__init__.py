@@ -12,7 +12,6 @@ what is done to the data on the way (a record split at a missing angle, a line a
 token stopped) is said as a qor.DataWarning.
 """
 
-import io
 import numbers
 import os
 import tempfile
@@ -40,17 +39,17 @@ def _warn(notes):
         warnings.warn(line, DataWarning, stacklevel=3)
 
 
-def _param_text(key, value):
+def _param_text(key, value, where="params"):
     """A dict value as view.v would hold it; floats in their shortest exact form."""
     if isinstance(value, (bool, np.bool_)):
-        raise ValueError(f"params: {key}: {value!r} is not a number")
+        raise ValueError(f"{where}: {key}: {value!r} is not a number")
     if isinstance(value, numbers.Integral):
         return str(int(value))
     if isinstance(value, numbers.Real):
         return repr(float(value))
     if isinstance(value, str):
         return value
-    raise ValueError(f"params: {key}: {value!r} is neither a number nor text")
+    raise ValueError(f"{where}: {key}: {value!r} is neither a number nor text")
 
 
 def _params(params):
@@ -232,7 +231,7 @@ def _grid_text(grid):
         else:
             if isinstance(values, (numbers.Real, np.generic)):
                 values = [values]
-            text = " ".join(_param_text(key, v) for v in values)
+            text = " ".join(_param_text(key, v, "grid") for v in values)
         if "\n" in text or "\n" in str(key):
             raise ValueError(f"grid: {key}: a line break in a key or value")
         lines.append(f"{key}: {text}")
