@@ -43,6 +43,8 @@ struct PathCase {
   std::string csv;  // what the file named by the parameters holds; "-": no file
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 const PathCase kPaths[] = {
     {"InputPathIsADirectory", {{"InFile", "sub"}},
      "MyModel: cannot open input file \"sub\" for reading: Is a directory\n", false, kHeader},
@@ -120,6 +122,8 @@ struct LargeCase {
   std::string sameAs;  // small input with the same results in those steps
   long boundMb;
 };
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
 
 const LargeCase kLarge[] = {
     // 15 MB of text, read and parsed, and a million vertices with their handles.

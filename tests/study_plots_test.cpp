@@ -99,9 +99,9 @@ TEST(StudyPlots, RingFigureMarksTheLeastTheOrganAndTheMinima) {
   }
   EXPECT_GE(seen, 1);
   // The least lies at the lowest point of the curve, the organ at its angle.
-  EXPECT_NEAR(figure.least.y(), figure.plot.bottom() -
-                                    ring.measures.minInhib / (ring.measures.maxInhib * 1.12) *
-                                        figure.plot.height(), 0.01);
+  const double top = std::max(ring.measures.maxInhib, ring.measures.actualInhib) * 1.12;
+  EXPECT_NEAR(figure.least.y(),
+              figure.plot.bottom() - ring.measures.minInhib / top * figure.plot.height(), 0.01);
   EXPECT_NEAR(figure.actual.x(),
               figure.plot.left() + ring.measures.organAngleDeg / 360 * figure.plot.width(), 0.01);
 }

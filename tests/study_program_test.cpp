@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "model_dir.h"
+#include "progress_bar.h"
 #include "program.h"
 
 using testing_support::ModelDir;
@@ -52,6 +53,8 @@ const CommandCase kCommands[] = {
      "--set gamma: not a parameter; the parameters are InFile, OutFile"},
     {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
      "d/view.v: RingPoints: 'many' is not a number of the right kind"},
+    {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
+     "RingPoints 10000001: the measures keep every ring point's inhibition"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
      "MinPrims -1: below 0 the plug-in analyses positions past a record's end"},
 };
@@ -86,6 +89,11 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
   EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
   EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // One that reads another input says so.
+  dir.write("d/view.v", view + "InFile: old.txt\n");
+  EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
+                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+            std::string::npos);
 }
 
 TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
@@ -146,6 +154,19 @@ TEST(StudyProgram, NullModelAddsItsColumns) {
   ASSERT_EQ(qorstudy({"measure", "d", "-o", "m.csv", "--summary", "t.csv", "--shuffles", "19",
                       "--seed", "5", "--jobs", "1"}).status, 0);
   EXPECT_EQ(dir.read("t.csv"), summary);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudyProgram, ProgressLineShowsTheShareCountsAndTimeLeft) {
+  EXPECT_EQ(study::progressLine("measure", "records", 5, 20, 2.0),
+            "measure  [#####               ]  25%  5/20 records  ETA 0:06");
+  EXPECT_EQ(study::progressLine("null model", "shuffles", 1500, 3000, 3600.0),
+            "null model  [##########          ]  50%  1,500/3,000 shuffles  ETA 1:00:00");
+  EXPECT_EQ(study::progressLine("measure", "records", 20, 20, 9.0),
+            "measure  [####################] 100%  20/20 records");
 }
 
 }  // namespace

@@ -22,3 +22,8 @@ sweep_program_test(sweep_identity_test sweep_identity_test.cpp)
 qor_test(sweep_resume_test sweep_resume_test.cpp)
 target_compile_definitions(sweep_resume_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_resume_test qorstudy)
+
+# On a single-node Slurm cluster that the test starts and stops (support/slurm_cluster.h).
+qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp)
+target_compile_definitions(sweep_slurm_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+add_dependencies(sweep_slurm_test qorstudy)

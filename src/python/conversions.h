@@ -16,6 +16,7 @@
 
 #include "messages.h"
 #include "study_parameters.h"
+#include "study_run.h"
 
 namespace qorpy {
 
@@ -60,5 +61,10 @@ py::array doubleView(const double* data, std::size_t count, std::size_t stride, 
 // that holds it), or a dict of view.v keys, each of which replaces the bundled
 // example's value as `qorstudy measure --set Key=Value` does.
 study::StudyParameters parametersFrom(const py::object& params);
+
+// The records given from Python (qor.Record objects) with the parameters: what
+// measures and sweeps run on. Records are numbered by their place in the list, which
+// the null model's random streams follow as they follow the lines of an input file.
+study::StudyData studyData(const py::list& records, const py::object& params);
 
 }  // namespace qorpy

@@ -65,18 +65,6 @@ void checkMeasureColumns() {
     throw std::logic_error("qor: the measures' columns are not those of qorstudy measure");
 }
 
-// The records given from Python, numbered by their place in the list (the null model's
-// streams follow it, as they follow the order of an input file).
-study::StudyData studyData(const py::list& records, const py::object& params) {
-  study::StudyData data;
-  data.parameters = parametersFrom(params);
-  for (const py::handle r : records) {
-    data.records.push_back(r.cast<study::StudyRecord>());
-    data.records.back().index = data.records.size() - 1;
-  }
-  return data;
-}
-
 // Every measure as a column: {name: array}, plant a list of str.
 py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
                         const study::StudyData& data) {

@@ -11,8 +11,21 @@
 
 namespace study {
 
+namespace {
+
+QtMessageHandler qtDefault = nullptr;
+
+// Qt's note that it made a runtime directory of its own says nothing about a figure.
+void quietRuntimeDirectory(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+  if (qtDefault) qtDefault(type, context, text);
+}
+
+}  // namespace
+
 void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
+  qtDefault = qInstallMessageHandler(quietRuntimeDirectory);
   // Nothing is shown: the offscreen platform needs no display.
   static int argc = 3;
   static char name[] = "qorstudy", option[] = "-platform", platform[] = "offscreen";

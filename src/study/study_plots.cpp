@@ -76,7 +76,9 @@ RecordFigure drawRecordFigure(PlotFile& file, const StudyRecord& record,
 RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingProfile& ring) {
   QPainter& p = file.painter();
   const OrganMeasures& m = ring.measures;
-  const double top = finiteMax(ring.sums, 1) * 1.12;
+  std::vector<double> values = ring.sums;
+  values.push_back(m.actualInhib);
+  const double top = finiteMax(values, 1) * 1.12;
   Chart chart(p, QRectF(0, 4, file.size().width(), file.size().height() - 4),
               {0, 360, "ring angle (°)", {0, 45, 90, 135, 180, 225, 270, 315, 360}, {}},
               {0, top > 0 ? top : 1, "inhibition (sum over acting primordia)", {}, {}},
@@ -109,7 +111,10 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
   chart.drawFrame();
   const QString share = std::isnan(m.shareBelow) ? "–" : QString::number(m.shareBelow, 'f', 3);
   chart.legend({{"inhibition at each of " + QString::number(points) + " ring points", '-', palette::kBlue},
-                {"least, at " + degreeText(std::round(m.bestAngleDeg * 10) / 10), 'o', palette::kOrange},
+                {std::isnan(m.bestAngleDeg)
+                     ? QString("least: none (no ring point)")
+                     : "least, at " + degreeText(std::round(m.bestAngleDeg * 10) / 10),
+                 'o', palette::kOrange},
                 {"the organ, at " + degreeText(std::round(m.organAngleDeg * 10) / 10) +
                      " (share below " + share + ")", 'd', palette::kVermillion},
                 {"local minima (" + QString::number(m.localMinima) + ")", 'v', palette::kBlue}});

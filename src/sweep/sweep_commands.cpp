@@ -186,8 +186,7 @@ int sweepCommand(const std::vector<std::string>& args) {
 
     if (cl->has("--slurm")) {
       if (cl->has("--dry-run")) {
-        std::error_code ec;
-        std::filesystem::create_directories(job.out + "/slurm", ec);
+        writeScripts(job, slurm);
         std::cout << "# " << job.out << "/sweep.sbatch\n" << arrayScript(job, slurm) << "\n# "
                   << job.out << "/merge.sbatch\n" << mergeScript(job, slurm) << "\n# would run:\n";
         for (const auto& argv : {arraySubmission(job), mergeSubmission(job, "ARRAY_JOB", slurm)}) {

@@ -96,7 +96,7 @@ std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown) {
   return out;
 }
 
-MergedSweep mergeSweep(const SweepJob& job) {
+MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   const SweepGrid& grid = job.grid;
   const std::size_t shards = grid.shardCount();
   const std::vector<std::size_t> missing = missingShards(job, 1, shards);
@@ -199,7 +199,7 @@ MergedSweep mergeSweep(const SweepJob& job) {
   sets.commit();
   records.commit();
   if (analyses) analyses->commit();
-  if (merged.best) drawHeatmaps(job, objective, merged.best);
+  if (heatmaps && merged.best) drawHeatmaps(job, objective, merged.best);
   return merged;
 }
 

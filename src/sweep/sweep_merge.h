@@ -25,8 +25,10 @@ struct MergedSweep {
 };
 
 // Throws study::StudyError naming the missing shards (or a damaged one) before
-// anything is written.
-MergedSweep mergeSweep(const SweepJob& job);
+// anything is written. `heatmaps` false: the tables only (a caller that draws its own,
+// or one in a process where Qt's application object cannot be made, such as a Python
+// thread other than the main one).
+MergedSweep mergeSweep(const SweepJob& job, bool heatmaps = true);
 
 // "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...".
 std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12);

@@ -131,12 +131,16 @@ std::vector<std::string> mergeSubmission(const SweepJob& job, const std::string&
   return argv;
 }
 
-SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& o) {
+void writeScripts(const SweepJob& job, const SlurmOptions& o) {
   std::error_code ec;
   std::filesystem::create_directories(job.out + "/slurm", ec);
   if (ec) throw study::StudyError(job.out + "/slurm: cannot be made: " + ec.message());
   writeFileAtomically(job.out + "/sweep.sbatch", arrayScript(job, o));
   writeFileAtomically(job.out + "/merge.sbatch", mergeScript(job, o));
+}
+
+SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& o) {
+  writeScripts(job, o);
   SlurmJobs jobs;
   jobs.array = submit(arraySubmission(job));
   jobs.merge = submit(mergeSubmission(job, jobs.array, o));

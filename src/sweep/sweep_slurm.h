@@ -39,8 +39,12 @@ struct SlurmJobs {
   std::string array, merge;  // job ids
 };
 
-// Writes both scripts into OUT and submits them with sbatch (found on PATH). Throws
-// study::StudyError with sbatch's message when a submission fails.
+// Writes OUT/sweep.sbatch and OUT/merge.sbatch (and makes OUT/slurm for the logs).
+void writeScripts(const SweepJob& job, const SlurmOptions& options);
+
+// Writes both scripts and submits them with sbatch (found on PATH), the merge after the
+// array. Throws study::StudyError when a submission fails (sbatch's own message is on
+// standard error).
 SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& options);
 
 }  // namespace sweep

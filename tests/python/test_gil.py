@@ -32,6 +32,8 @@ def many_records():
 CALLS = [
     ("Measure", lambda records: qor.measure(records, {"RingPoints": 3000}, jobs=2)),
     ("NullModel", lambda records: qor.measure(records, {"RingPoints": 200}, shuffles=40, jobs=2)),
+    ("Sweep", lambda records: qor.sweep(records, {"alpha": [1, 2, 3], "beta": [0.1, 0.5]},
+                                        params={"RingPoints": 1000}, bootstrap=20, jobs=2)),
     ("RingProfile", lambda records: [qor.ring_profile(records[0], p, {"RingPoints": 20000,
                                                                       "MaxPrims": 400})
                                      for p in range(3)]),

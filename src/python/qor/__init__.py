@@ -12,8 +12,10 @@ what is done to the data on the way (a record split at a missing angle, a line a
 token stopped) is said as a qor.DataWarning.
 """
 
+import io
 import numbers
 import os
+import tempfile
 import warnings
 
 import numpy as np
@@ -22,7 +24,7 @@ import pandas as pd
 from . import _qor
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "read_params", "measure", "summary", "ring_profile"]
+           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep"]
 
 Record = _qor.Record
 RingProfile = _qor.RingProfile
@@ -197,3 +199,58 @@ def ring_profile(record, prim, params):
     if not isinstance(record, Record):
         raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
     return _qor.ring_profile(record, int(prim), _params(params))
+
+
+def _grid_text(grid):
+    """A dict of lists as a GRID file: a list of numbers, or text in the GRID's own
+    syntax ("0.1:1.0:0.1", "4 6 8:12:2")."""
+    if not isinstance(grid, dict):
+        raise TypeError(f"grid: a dict of key -> values, not {type(grid).__name__}")
+    lines = ["[Sweep]"]
+    for key, values in grid.items():
+        if isinstance(values, str):
+            text = values
+        else:
+            if isinstance(values, (numbers.Real, np.generic)):
+                values = [values]
+            text = " ".join(_param_text(key, v) for v in values)
+        if "\n" in text or "\n" in str(key):
+            raise ValueError(f"grid: {key}: a line break in a key or value")
+        lines.append(f"{key}: {text}")
+    return "\n".join(lines) + "\n"
+
+
+def _read_table(path):
+    return pd.read_csv(path, float_precision="round_trip", keep_default_na=False, na_values=[""],
+                       dtype={"plant": str, "record": str})
+
+
+def sweep(records, grid, params=None, jobs=None, objective="median_share_below", bootstrap=1000,
+          seed=1, keep_analyses=False, max_sets=1000000, out=None):
+    """Every parameter set of `grid` analysed over `records`, as qorstudy sweep does it:
+    a DataFrame with one row per set (set, the swept values, the pooled summary), the
+    same doubles as qorstudy sweep's sets.csv.
+
+    grid: a dict of key -> values, e.g. {"alpha": [1, 2, 3], "beta": "0.1:1.0:0.1"}; the
+    keys are alpha, beta, Distance, MinPrims, MaxPrims, RingPoints. params: the other
+    parameters, as for measure() (default: the bundled example's). objective, bootstrap,
+    seed: the best set and its intervals, which the frame's attrs["qor.best"] holds
+    (set, objective, keys, values, low, high). out: a new or empty directory that keeps
+    the tables qorstudy sweep writes (sets.csv, records.csv, best.csv, analyses.csv with
+    keep_analyses; no heatmaps: draw them from the frame); the frame's
+    attrs["qor.records"] is records.csv in any case.
+    """
+    records = _records(records)
+    text = _grid_text(grid)
+    base = default_params() if params is None else params
+    with tempfile.TemporaryDirectory(prefix="qor-sweep-") as scratch:
+        target = scratch if out is None else os.fspath(out)
+        if out is not None and os.path.exists(target) and os.listdir(target):
+            raise ValueError(f"{target}: not empty; give a new or empty directory")
+        result = _qor.sweep(records, text, _params(base), target, int(jobs or 0), objective,
+                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets))
+        sets = _read_table(os.path.join(target, "sets.csv"))
+        sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
+    sets.attrs["qor.best"] = result["best"]
+    sets.attrs["qor.summary"] = result["summary"]
+    return sets
