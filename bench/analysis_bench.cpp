@@ -93,7 +93,8 @@ void coreAnalysis(benchmark::State& state, bool withSums) {
   bench::WindowModel w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const MyModel& m = w.model;
   std::vector<core::Primordium> window;
-  for (int i = m.curPrim; i <= m.lastPrim; ++i) window.push_back({m.prims[i]->age, m.prims[i]->angle});
+  for (int i = m.curPrim; i <= m.lastPrim; ++i)
+    window.push_back({m.prims[i]->age, m.prims[i]->angle});
   const core::AnalysisParameters p{m.distance, m.alpha, m.beta, m.ringPoints};
   std::vector<double> sums(m.ringPoints);
   core::Analyser analyser;

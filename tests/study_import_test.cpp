@@ -122,7 +122,7 @@ TEST_P(ImportTable, Imports) {
   std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "import",
                                    c.file, "-o", "out"};
   argv.insert(argv.end(), c.options.begin(), c.options.end());
-  const auto r = runProgram({argv});
+  const auto r = runProgram({argv, "", {}});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   if (c.status != 0) {
@@ -148,8 +148,8 @@ TEST(StudyImport, BaseFirstAndApexFirstListingsOfOnePlantMakeOneRecord) {
   dir.write("base.csv", base);
   dir.write("apex.csv", apex);
   const std::string q = testing_support::binaryDir() + "/qorstudy";
-  ASSERT_EQ(runProgram({{q, "import", "base.csv", "-o", "b"}}).status, 0);
-  ASSERT_EQ(runProgram({{q, "import", "apex.csv", "-o", "a", "--order", "apex-first"}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "base.csv", "-o", "b"}, "", {}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "apex.csv", "-o", "a", "--order", "apex-first"}, "", {}}).status, 0);
   EXPECT_EQ(dir.read("a/input.txt"), dir.read("b/input.txt"));
   EXPECT_EQ(dir.read("b/input.txt"),
             "1 0 -136 1 -139.75 2 -222.5 3 -275 4 -142.25 5 -131.5 6\n");
@@ -189,10 +189,10 @@ TEST(StudyImport, APatternAndItsMirrorImageAnalyseAlike) {
   dir.write("mirror.csv", mirror);
   const std::string q = testing_support::binaryDir() + "/qorstudy";
   ASSERT_EQ(runProgram({{q, "import", std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv", "-o",
-                        "plant"}}).status, 0);
-  ASSERT_EQ(runProgram({{q, "import", "mirror.csv", "-o", "mirror"}}).status, 0);
-  const auto a = measures(runProgram({{q, "measure", "plant"}}).out);
-  const auto b = measures(runProgram({{q, "measure", "mirror"}}).out);
+                        "plant"}, "", {}}).status, 0);
+  ASSERT_EQ(runProgram({{q, "import", "mirror.csv", "-o", "mirror"}, "", {}}).status, 0);
+  const auto a = measures(runProgram({{q, "measure", "plant"}, "", {}}).out);
+  const auto b = measures(runProgram({{q, "measure", "mirror"}, "", {}}).out);
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 200u);
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -204,6 +204,32 @@ TEST(StudyImport, APatternAndItsMirrorImageAnalyseAlike) {
     EXPECT_NEAR(b[i][11], -a[i][11], 2.0);
     EXPECT_NEAR(b[i][12], a[i][12], 0.02);  // share_below
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of plants, each in a folder of its own holding the same file name: the
+// plants are named by their folders, in name order.
+TEST(StudyImport, JsonFoldersNameThePlants) {
+  ModelDir dir;
+  std::filesystem::create_directories("plants/Col0_2");
+  std::filesystem::create_directories("plants/Col0_1");
+  dir.write("plants/Col0_2/measures.json", "{\"angles\": [2.4, 2.39]}");
+  dir.write("plants/Col0_1/measures.json", "{\"angles\": [2.41, 2.4, 2.39]}");
+  const auto r = runProgram(
+      {{testing_support::binaryDir() + "/qorstudy", "import", "plants", "-o", "out"}, "", {}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("out/records.csv"),
+            "record,plant,first_row,last_row,organs\n1,Col0_1,1,3,4\n2,Col0_2,1,2,3\n");
+  // A table and JSON together are refused.
+  dir.write("t.csv", kAbc);
+  const auto mixed = runProgram(
+      {{testing_support::binaryDir() + "/qorstudy", "import", "t.csv", "plants", "-o", "x"}, "", {}});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_NE(mixed.err.find("a long table and JSON measures cannot be imported together"),
+            std::string::npos);
 }
 
 }  // namespace

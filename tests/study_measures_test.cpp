@@ -145,14 +145,14 @@ TEST(StudyPrograms, QorhostBatchAgreesWithQorstudyMeasure) {
   testing_support::ModelDir dir;
   const std::string bin = testing_support::binaryDir();
   const auto imported = testing_support::runProgram(
-      {{bin + "/qorstudy", "import", std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv",
-        "-o", dir.path()}});
+      {{bin + "/qorstudy", "import", std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv", "-o",
+        dir.path()}, "", {}});
   ASSERT_EQ(imported.status, 0) << imported.err;
   const auto host = testing_support::runProgram(
-      {{bin + "/qorhost", "--batch", "--quiet", "."}, dir.path()});
+      {{bin + "/qorhost", "--batch", "--quiet", "."}, dir.path(), {}});
   ASSERT_EQ(host.status, 0) << host.err;
   const auto measured = testing_support::runProgram(
-      {{bin + "/qorstudy", "measure", "."}, dir.path()});
+      {{bin + "/qorstudy", "measure", "."}, dir.path(), {}});
   ASSERT_EQ(measured.status, 0) << measured.err;
   auto plugin = csvRows(dir.read("results.csv"));
   auto measures = csvRows(measured.out);

@@ -113,3 +113,23 @@ TEST(StudyNullModel, ShufflesOfEqualDivergencesAreTheRecordItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record that a token stopped is not shuffled; the pooled shuffles take it as it is,
+// so with it alone they are the real run.
+TEST(StudyNullModel, RecordsNotReadWholeAreKeptAsTheyAre) {
+  study::StudyData data = study::loadStudy(kCases + "named_spirals", {}, {});
+  data.records.resize(1);
+  data.records[0].readWhole = false;
+  std::vector<std::string> notes;
+  const study::NullModel null =
+      study::runNullModel(data, 5, 1, 2, [&](const std::string& n) { notes.push_back(n); });
+  for (const double m : null.recordMedians[0]) EXPECT_TRUE(std::isnan(m));
+  const auto summaries = study::summarizeStudy(data, study::measureStudy(data, 1));
+  for (const double m : null.pooledMedians) EXPECT_EQ(m, summaries.back().medianShareBelow);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("not read whole, so not shuffled"), std::string::npos) << notes[0];
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "model_dir.h"
+#include "progress_bar.h"
 #include "program.h"
 
 using testing_support::ModelDir;
@@ -20,7 +21,7 @@ const std::string kMeasured = std::string(QOR_EXAMPLES_DIR) + "/measured/stems.c
 ProgramResult qorstudy(const std::vector<std::string>& args, const std::string& cwd = "") {
   std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::runProgram({argv, cwd});
+  return testing_support::runProgram({argv, cwd, {}});
 }
 
 struct CommandCase {
@@ -37,6 +38,7 @@ const CommandCase kCommands[] = {
     {"UnknownCommand", {"fit"}, 2, "", "qorstudy: unknown command fit"},
     {"ImportHelp", {"import", "--help"}, 0, "--order base-first|apex-first", ""},
     {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
+    {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},
     {"ImportWithoutDirectory", {"import", "t.csv"}, 2, "", "-o DIR is needed"},
     {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be read"},
     {"MeasureUnknownOption", {"measure", ".", "--shufles", "3"}, 2, "", "unknown option --shufles"},
@@ -51,6 +53,8 @@ const CommandCase kCommands[] = {
      "--set gamma: not a parameter; the parameters are InFile, OutFile"},
     {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
      "d/view.v: RingPoints: 'many' is not a number of the right kind"},
+    {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
+     "RingPoints 10000001: the measures keep every ring point's inhibition"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
      "MinPrims -1: below 0 the plug-in analyses positions past a record's end"},
 };
@@ -85,6 +89,11 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
   EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
   EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // One that reads another input says so.
+  dir.write("d/view.v", view + "InFile: old.txt\n");
+  EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
+                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+            std::string::npos);
 }
 
 TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
@@ -145,6 +154,19 @@ TEST(StudyProgram, NullModelAddsItsColumns) {
   ASSERT_EQ(qorstudy({"measure", "d", "-o", "m.csv", "--summary", "t.csv", "--shuffles", "19",
                       "--seed", "5", "--jobs", "1"}).status, 0);
   EXPECT_EQ(dir.read("t.csv"), summary);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudyProgram, ProgressLineShowsTheShareCountsAndTimeLeft) {
+  EXPECT_EQ(study::progressLine("measure", "records", 5, 20, 2.0),
+            "measure  [#####               ]  25%  5/20 records  2.5/s  ETA 0:06");
+  EXPECT_EQ(study::progressLine("null model", "shuffles", 1500, 3000, 3600.0),
+            "null model  [##########          ]  50%  1,500/3,000 shuffles  0.417/s  ETA 1:00:00");
+  EXPECT_EQ(study::progressLine("measure", "records", 20, 20, 9.0),
+            "measure  [####################] 100%  20/20 records  2.22/s");
 }
 
 }  // namespace

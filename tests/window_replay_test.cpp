@@ -1,21 +1,28 @@
 // Going back and far in the window: one step back, to a step by number, to the next
 // record. Wherever it lands, the picture, the results file and the step shown are
 // those of a fresh run of that many steps, and standard output holds each step's
-// lines once.
+// lines once: in the test's own process, and in qorhost's window.
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gl_display.h"
 #include "gui_app.h"
 #include "model_dir.h"
+#include "program.h"
 #include "replaying_window.h"
+#include "x_keys.h"
 
+using testing_support::binaryDir;
 using testing_support::GuiApplication;
 using testing_support::ModelDir;
 using testing_support::ReplayingWindow;
@@ -153,6 +160,51 @@ TEST_F(Replaying, TheFreshRunIsTheModelsOwn) {
   }
   EXPECT_EQ(plain.text(), out);
   EXPECT_EQ(dir_->read("out.csv"), fresh_->csv[kFreshSteps]);
+}
+
+// qorhost's own window: the keys reach the replay through the session, which makes
+// the model anew from its module; afterwards standard output is that of one run to the
+// furthest step shown and the results file that of a run to the step shown.
+TEST(QorhostWindow, KeysGoBackAndFarThroughItsSession) {
+  ASSERT_EQ(GuiApplication::error(), "");
+  ModelDir dir;
+  dir.writeModel(kInput, kParameters);
+  const std::string qorhost = binaryDir() + "/qorhost";
+  auto batch = [&](int steps) {
+    const auto r = testing_support::runProgram(
+        {{qorhost, "--batch", "--quiet", "--steps", std::to_string(steps), "."}, dir.path(), {}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::make_pair(r.out, dir.read("out.csv"));
+  };
+  const auto [out9, csv9] = batch(9);
+  const auto [out8, csv8] = batch(8);
+  ASSERT_NE(csv8, csv9);
+
+  testing_support::BackgroundProgram host(
+      {{qorhost, "--steps", "3", "--size", "200x200", "."}, dir.path(),
+       {testing_support::kNoSessionBus}});
+  testing_support::XWindows x;
+  ASSERT_TRUE(x.ok());
+  const std::string title = "qorhost: " + std::filesystem::canonical(dir.path()).string();
+  unsigned long window = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.find(title)) != 0; }, 20000))
+      << "no window " << title << "\n" << host.err();
+  // The overlay's light text shows in the window.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return x.colours(window).count(qRgb(255, 255, 255)) > 0; }, 10000));
+
+  // Steps 4 and 5, back to 2, on to 3, to 2, to 9 and back to 8.
+  ASSERT_TRUE(testing_support::typeKeys(
+      window, {"s", "s", "BackSpace", "BackSpace", "BackSpace", "s", "g", "2", "Return", "g",
+               "9", "Return", "BackSpace"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host.out() == out9 && dir.read("out.csv") == csv8; },
+                              20000))
+      << host.out() << "\n" << dir.read("out.csv");
+  host.signal(SIGTERM);
+  const testing_support::ProgramResult r = host.wait(20000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, out9);
+  EXPECT_EQ(dir.read("out.csv"), csv8);
 }
 
 }  // namespace

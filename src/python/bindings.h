@@ -9,5 +9,6 @@ namespace qorpy {
 
 void bindRecords(pybind11::module_& m);   // records_binding.cpp
 void bindMeasures(pybind11::module_& m);  // measures_binding.cpp
+void bindSweep(pybind11::module_& m);     // sweep_binding.cpp
 
 }  // namespace qorpy

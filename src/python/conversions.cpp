@@ -49,12 +49,23 @@ void raiseStudyError(const study::StudyError& e, const std::string& path) {
     raise(PyExc_FileNotFoundError, message);
   }
   // A name that the input does not have: a parameter that does not exist or is
-  // missing from a view.v, a column that is not in a table ("TABLE: no angle column").
+  // missing from a view.v, a key that a grid cannot have, a column that is not in a
+  // table ("TABLE: no angle column").
   bool missingName = message.find(": not a parameter;") != std::string::npos ||
-                     message.find(" is missing (section [Main])") != std::string::npos;
+                     message.find(" is missing (section [Main])") != std::string::npos ||
+                     message.find(": unknown key '") != std::string::npos;
   if (const auto no = message.find(": no "); no != std::string::npos)
     missingName = missingName || message.find(" column", no) != std::string::npos;
   raise(missingName ? PyExc_KeyError : PyExc_ValueError, message);
+}
+
+std::function<void(std::size_t)> pythonProgress(py::handle report, std::size_t total,
+                                                const char* what) {
+  return [report, total, what](std::size_t done) {
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (!report.is_none()) report(done, total, what);
+  };
 }
 
 py::array doubleView(const double* data, std::size_t count, std::size_t stride,
@@ -90,12 +101,25 @@ study::StudyParameters parametersFrom(const py::object& params) {
     }
   }
   const std::string path = params.cast<std::string>();
+  const bool dir = fs::is_directory(path);
   try {
-    if (fs::is_directory(path)) return study::readStudyParameters(path);
+    if (dir) return study::readStudyParameters(path);
     return study::parseStudyParameters(fileText(path), path);
   } catch (const study::StudyError& e) {
-    raiseStudyError(e, path);
+    raiseStudyError(e, dir ? (fs::path(path) / "view.v").string() : path);
   }
+}
+
+// The records given from Python, numbered by their place in the list (the null model's
+// streams follow it, as they follow the order of an input file).
+study::StudyData studyData(const py::list& records, const py::object& params) {
+  study::StudyData data;
+  data.parameters = parametersFrom(params);
+  for (const py::handle r : records) {
+    data.records.push_back(r.cast<study::StudyRecord>());
+    data.records.back().index = data.records.size() - 1;
+  }
+  return data;
 }
 
 }  // namespace qorpy

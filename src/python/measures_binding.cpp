@@ -65,18 +65,6 @@ void checkMeasureColumns() {
     throw std::logic_error("qor: the measures' columns are not those of qorstudy measure");
 }
 
-// The records given from Python, numbered by their place in the list (the null model's
-// streams follow it, as they follow the order of an input file).
-study::StudyData studyData(const py::list& records, const py::object& params) {
-  study::StudyData data;
-  data.parameters = parametersFrom(params);
-  for (const py::handle r : records) {
-    data.records.push_back(r.cast<study::StudyRecord>());
-    data.records.back().index = data.records.size() - 1;
-  }
-  return data;
-}
-
 // Every measure as a column: {name: array}, plant a list of str.
 py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
                         const study::StudyData& data) {
@@ -106,19 +94,21 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
   return columns;
 }
 
-// measure(records, params, shuffles, seed, jobs) -> {"columns": {...}, "names": [...],
+// measure(records, params, shuffles, seed, jobs, progress) -> {"columns": {...}, "names": [...],
 // "records": [[id, plant, analyses], ...], "null": None or {...}, "notes": [...]}
 py::dict measure(const py::list& records, const py::object& params, int shuffles,
-                 std::uint64_t seed, int jobs) {
-  if (shuffles < 0) throw py::value_error("shuffles " + std::to_string(shuffles) + ": at least 0");
+                 std::uint64_t seed, int jobs, const py::object& progress) {
   const study::StudyData data = studyData(records, params);
   NoteLog log;
   std::vector<std::vector<OrganMeasures>> measures;
   study::NullModel null;
   {
     py::gil_scoped_release unlocked;
-    measures = study::measureStudy(data, jobs);
-    if (shuffles > 0) null = study::runNullModel(data, shuffles, seed, jobs, log.sink());
+    measures = study::measureStudy(data, jobs,
+                                   pythonProgress(progress, data.records.size(), "records"));
+    if (shuffles > 0)
+      null = study::runNullModel(data, shuffles, seed, jobs, log.sink(),
+                                 pythonProgress(progress, shuffles, "shuffles"));
   }
   py::dict out;
   py::list recordList;
@@ -232,9 +222,7 @@ py::dict measureRow(const OrganMeasures& m) {
   return row;
 }
 
-py::dict defaultParameters() {
-  const study::StudyParameters p =
-      study::parseStudyParameters(study::bundledParameters(), "the bundled view.v");
+py::dict parameterDict(const study::StudyParameters& p) {
   py::dict d;
   d["MinPrims"] = p.minPrims;
   d["MaxPrims"] = p.maxPrims;
@@ -250,9 +238,14 @@ py::dict defaultParameters() {
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
-        py::arg("seed"), py::arg("jobs"));
+        py::arg("seed"), py::arg("jobs"), py::arg("progress"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));
-  m.def("default_params", &defaultParameters);
+  m.def("default_params", [] {
+    return parameterDict(
+        study::parseStudyParameters(study::bundledParameters(), "the bundled view.v"));
+  });
+  m.def("read_params", [](const py::object& path) { return parameterDict(parametersFrom(path)); },
+        py::arg("path"));
 
   py::class_<Profile>(m, "RingProfile", R"(The ring of one analysis.
 

@@ -6,4 +6,5 @@ PYBIND11_MODULE(_qor, m) {
   m.doc() = "The study's C++ libraries for the qor package; use qor, not this module.";
   qorpy::bindRecords(m);
   qorpy::bindMeasures(m);
+  qorpy::bindSweep(m);
 }

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "bindings.h"
@@ -32,19 +33,21 @@ py::tuple withNotes(std::vector<StudyRecord>&& records, NoteLog& log) {
 py::tuple readRecords(const std::string& path) {
   NoteLog log;
   std::vector<StudyRecord> records;
+  std::string file = path;  // the file whose absence is a FileNotFoundError
   try {
     py::gil_scoped_release unlocked;
+    fs::path dir = fs::path(path).parent_path(), input = fs::path(path).filename();
     if (fs::is_directory(path)) {
-      const study::StudyParameters p = study::readStudyParameters(path);
-      records = study::readDirectoryRecords(path, p.inFile, log.sink());
-    } else {
-      // Named from records.csv beside the file, as qorstudy import leaves them.
-      const fs::path dir = fs::path(path).parent_path();
-      records = study::readDirectoryRecords(dir.empty() ? "." : dir.string(),
-                                            fs::path(path).filename().string(), log.sink());
+      file = (fs::path(path) / "view.v").string();
+      dir = path;
+      input = study::readStudyParameters(path).inFile;
+      file = (input.is_absolute() ? input : dir / input).string();
     }
+    // Named from records.csv beside the input file, as qorstudy import leaves them.
+    records = study::readDirectoryRecords(dir.empty() ? "." : dir.string(), input.string(),
+                                          log.sink());
   } catch (const study::StudyError& e) {
-    raiseStudyError(e, path);
+    raiseStudyError(e, file);
   }
   return withNotes(std::move(records), log);
 }
@@ -76,9 +79,10 @@ std::vector<StudyRecord> asRead(const std::vector<study::ImportedRecord>& import
                                 const study::Notes& notes) {
   std::istringstream text(study::inputFileText(imported));
   std::vector<StudyRecord> records = study::readStudyRecords(text, "input.txt", notes);
+  std::map<int, const std::string*> plants;
+  for (const study::ImportedRecord& i : imported) plants[i.id] = &i.plant;
   for (StudyRecord& r : records)
-    for (const study::ImportedRecord& i : imported)
-      if (i.id == r.id) r.plant = i.plant;
+    if (const auto it = plants.find(r.id); it != plants.end()) r.plant = *it->second;
   return records;
 }
 

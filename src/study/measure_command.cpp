@@ -8,9 +8,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "null_model.h"
-#include "progress_bar.h"
-#include "study_run.h"
+#include "study_command.h"
 
 namespace study {
 
@@ -50,45 +48,26 @@ void writeText(const std::string& path, const std::string& text) {
 int measureCommand(const std::vector<std::string>& args) {
   std::unique_ptr<CommandLine> cl;
   try {
-    cl = std::make_unique<CommandLine>(
-        args, std::set<std::string>{"-o", "--summary", "--set", "--shuffles", "--seed", "--jobs"},
-        std::set<std::string>{"--help", "-h"}, std::set<std::string>{"--set"});
+    std::set<std::string> valued = kStudyOptions;
+    valued.insert({"-o", "--summary"});
+    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
+                                       std::set<std::string>{"--set"});
     if (cl->has("--help") || cl->has("-h")) {
       std::cout << kHelp;
       return 0;
     }
     if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
-    cl->integer("--shuffles", 0, 1);
-    cl->integer("--seed", 1, 0);
-    cl->integer("--jobs", 0, 1);
-    if (cl->has("--seed") && !cl->has("--shuffles"))
-      throw StudyError("--seed is the null model's: give --shuffles K too");
+    checkStudyOptions(*cl);
   } catch (const StudyError& e) {
     std::cerr << "qorstudy measure: " << e.what() << "\n";
     return 2;
   }
   try {
-    Overrides overrides;
-    for (const std::string& s : cl->values("--set")) overrides.push_back(parseOverride(s));
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadStudy(cl->positional()[0], overrides, notes);
-    const int jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
-
+    const StudyData data = loadCommandStudy(*cl, notes);
     std::vector<std::vector<OrganMeasures>> measures;
-    {
-      ProgressBar bar("measure", "records", data.records.size());
-      measures = measureStudy(data, jobs, [&](std::size_t done) { bar.update(done); });
-    }
-    std::vector<RecordSummary> summaries = summarizeStudy(data, measures);
+    const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
     const bool withNull = cl->has("--shuffles");
-    if (withNull) {
-      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
-      const auto seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
-      ProgressBar bar("null model", "shuffles", shuffles);
-      const NullModel null = runNullModel(data, shuffles, seed, jobs, notes,
-                                          [&](std::size_t done) { bar.update(done); });
-      applyNullModel(null, summaries);
-    }
 
     std::string text = std::string(kMeasuresHeader) + "\n";
     for (std::size_t i = 0; i < measures.size(); ++i)

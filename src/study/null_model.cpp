@@ -1,5 +1,6 @@
 #include "null_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,9 +57,10 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
   for (const StudyRecord& r : data.records)
     if (!r.readWhole && notes)
       notes("record " + std::to_string(r.id) + " (line " + std::to_string(r.line) +
-            "): not read whole, so not shuffled; it has no p_shuffle");
+            "): not read whole, so not shuffled; it has no p_shuffle of its own and is kept as it "
+            "is in the pooled shuffles");
 
-  jobs = jobCount(jobs);
+  jobs = static_cast<int>(std::min<long long>(jobCount(jobs), std::max(shuffles, 1)));
   struct Scratch {
     RecordMeasurer measurer;
     core::RecordLine line;
@@ -72,12 +74,18 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
         Scratch& w = scratch[worker];
         w.pooled.clear();
         for (const StudyRecord& r : data.records) {
-          if (!r.readWhole || r.prims.empty()) continue;
+          if (r.prims.empty()) continue;
+          w.measures.clear();
+          if (!r.readWhole) {
+            // Kept as it is, so the pooled shuffles cover the same analyses as the real run.
+            w.measurer.measure(r.prims, r.id, data.parameters, w.measures);
+            for (const OrganMeasures& m : w.measures) w.pooled.push_back(m.shareBelow);
+            continue;
+          }
           ShuffleRandom random(seed, r.index, s);
           const std::vector<int> permutation =
               randomPermutation(static_cast<int>(r.prims.size()) - 1, random);
           core::readRecordLine(shuffledLine(r, permutation), w.line);
-          w.measures.clear();
           w.measurer.measure(w.line.prims, r.id, data.parameters, w.measures);
           w.shares.clear();
           for (const OrganMeasures& m : w.measures) w.shares.push_back(m.shareBelow);

@@ -10,7 +10,8 @@
 // again by the plug-in's reader, so it is exactly the record a file holding that line
 // would give. The permutation of record i in shuffle s comes from ShuffleRandom(seed,
 // i, s): the result is the same whatever the number of threads. A record whose line a
-// token stopped is not shuffled (its statistics are NaN).
+// token stopped is not shuffled: its own statistics are NaN, and the pooled ones take
+// it as it is.
 //
 // Threading: runNullModel runs the shuffles on `jobs` threads, one Analyser each.
 

@@ -8,6 +8,7 @@
 
 #include "bundled_example.h"
 #include "number_text.h"
+#include "study_parameters.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +159,17 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
   for (const auto& [name, text] : {std::pair{"view.v", bundledParameters()},
                                    std::pair{"pal.map", bundledPalette()}}) {
     if (fs::exists(d / name)) {
-      if (notes) notes((d / name).string() + ": kept as it is");
+      std::string also;
+      if (std::string(name) == "view.v") {
+        try {
+          const std::string in = readStudyParameters(dir).inFile;
+          if (in != "input.txt")
+            also = "; its InFile is " + in + ", not the input.txt written here";
+        } catch (const StudyError& e) {
+          also = std::string("; ") + e.what();
+        }
+      }
+      if (notes) notes((d / name).string() + ": kept as it is" + also);
       continue;
     }
     writeFile(d / name, text);

@@ -80,6 +80,10 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
   if (!parms("Main", "RingPoints", p.analysis.ringPoints)) throw fail("RingPoints");
   if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
   if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
+  if (p.analysis.ringPoints > kMostRingPoints)
+    throw StudyError(source + ": RingPoints " + std::to_string(p.analysis.ringPoints) +
+                     ": the measures keep every ring point's inhibition (8 bytes per point and "
+                     "thread); at most " + std::to_string(kMostRingPoints));
   if (p.minPrims < 0)
     throw StudyError(source + ": MinPrims " + std::to_string(p.minPrims) +
                      ": below 0 the plug-in analyses positions past a record's end, where "

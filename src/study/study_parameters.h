@@ -18,13 +18,17 @@ struct StudyParameters {
   core::AnalysisParameters analysis;
 };
 
+// The largest ring the measures take: each thread keeps its sums, 80 MB at this size.
+constexpr int kMostRingPoints = 10000000;
+
 using Overrides = std::vector<std::pair<std::string, std::string>>;
 
 // Reads DIR/view.v, section Main; each override replaces its key's value as a last
 // line of the file would. Throws StudyError for a missing view.v, a key that the
 // analysis needs but is missing or unreadable (naming it and its text), an override of
-// a key that view.v does not have, and a negative MinPrims (the plug-in then analyses
-// positions past a record's end, which have no organ to measure).
+// a key that view.v does not have, a RingPoints above kMostRingPoints, and a negative
+// MinPrims (the plug-in then analyses positions past a record's end, which have no
+// organ to measure).
 StudyParameters readStudyParameters(const std::string& dir, const Overrides& overrides = {});
 
 // The same from the text of a view.v, named `source` in the messages.

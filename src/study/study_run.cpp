@@ -1,5 +1,7 @@
 #include "study_run.h"
 
+#include <algorithm>
+
 #include "record_measures.h"
 #include "task_pool.h"
 
@@ -16,7 +18,8 @@ StudyData loadStudy(const std::string& dir, const Overrides& overrides, const No
 std::vector<std::vector<OrganMeasures>> measureStudy(
     const StudyData& data, int jobs, const std::function<void(std::size_t)>& progress) {
   std::vector<std::vector<OrganMeasures>> measures(data.records.size());
-  jobs = jobCount(jobs);
+  // No more workers (each with its scratch space) than records.
+  jobs = static_cast<int>(std::min<std::size_t>(jobCount(jobs), std::max<std::size_t>(data.records.size(), 1)));
   std::vector<RecordMeasurer> measurers(jobs);
   runTasks(
       data.records.size(), jobs,

@@ -47,7 +47,8 @@ def read_csv_exact(text):
     text columns kept as text (a plant named NA stays NA)."""
     frame = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False,
                         na_values=[""], dtype={"plant": str, "record": str})
-    frame["plant"] = frame["plant"].fillna("")
+    if "plant" in frame.columns:
+        frame["plant"] = frame["plant"].fillna("")
     return frame
 
 

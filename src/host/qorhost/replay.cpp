@@ -1,12 +1,12 @@
 #include "replay.h"
 
-#include "host/model.h"
-#include "host/viewer.h"
-#include "overlay.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+#include "host/model.h"
+#include "host/viewer.h"
+#include "overlay.h"
 
 namespace {
 
@@ -41,10 +41,14 @@ Replay::Replay(Viewer& viewer, OutputTap& tap, std::function<void()> restartMode
 
 void Replay::beforeStep() { tap_.setMuted(step_ + 1 <= shown_); }
 
-void Replay::afterStep() {
+void Replay::stepTaken() {
   tap_.setMuted(false);
   ++step_;
   shown_ = std::max(shown_, step_);
+}
+
+void Replay::afterStep() {
+  stepTaken();
   refreshOverlay();
 }
 
@@ -61,9 +65,7 @@ bool Replay::advance() {
   if (!model) return false;
   beforeStep();
   model->step();
-  tap_.setMuted(false);
-  ++step_;
-  shown_ = std::max(shown_, step_);
+  stepTaken();
   return true;
 }
 

@@ -39,7 +39,8 @@ class Replay : public QObject {
   void nextRecord();
 
  private:
-  void beforeStep();
+  void beforeStep();  // holds back the lines of a step shown already
+  void stepTaken();
   void afterStep();
   void modelChanged();
   // One step without the viewer's signals and redraw; false when there is no model.
