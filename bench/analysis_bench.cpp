@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/analysis.h"
 #include "grid.h"
 #include "literal_analysis.h"
 
@@ -85,6 +86,30 @@ void BM_StepOverFloor(benchmark::State& state) {
   state.counters["step_over_floor"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_StepOverFloor)->Apply(grid);
+
+// The analysis core alone on the step's window, without and with the ring's sums
+// handed out: what the handout costs (one store per ring point).
+void coreAnalysis(benchmark::State& state, bool withSums) {
+  bench::WindowModel w(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const MyModel& m = w.model;
+  std::vector<core::Primordium> window;
+  for (int i = m.curPrim; i <= m.lastPrim; ++i)
+    window.push_back({m.prims[i]->age, m.prims[i]->angle});
+  const core::AnalysisParameters p{m.distance, m.alpha, m.beta, m.ringPoints};
+  std::vector<double> sums(m.ringPoints);
+  core::Analyser analyser;
+  const int size = static_cast<int>(window.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        analyser.analyse(window.data(), size, p, nullptr, withSums ? sums.data() : nullptr));
+  setTermCounter(state, termsOf(m));
+}
+
+void BM_CoreAnalysis(benchmark::State& state) { coreAnalysis(state, false); }
+BENCHMARK(BM_CoreAnalysis)->Apply(grid);
+
+void BM_CoreRingSums(benchmark::State& state) { coreAnalysis(state, true); }
+BENCHMARK(BM_CoreRingSums)->Apply(grid);
 
 // The literal formulation: both pow calls in every term, the cosine and sine of every
 // ring point and the position of every acting primordium evaluated in place.

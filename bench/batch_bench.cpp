@@ -11,6 +11,7 @@
 
 #include "batch.h"
 #include "bench_support.h"
+#include "program.h"
 
 namespace {
 
@@ -148,11 +149,14 @@ void BM_PeakMemory(benchmark::State& state) {
   const std::string host = testing_support::binaryDir() + "/qorhost";
   long peak = 0;
   for (auto _ : state) {
-    peak = bench::childPeakKiB({host, "--batch", "--quiet", dir.path()}, dir.path());
-    if (peak < 0) {
-      state.SkipWithError("qorhost failed");
+    // A forked child, whose peak starts from this process's resident memory.
+    const testing_support::ProgramResult r =
+        testing_support::runProgram({{host, "--batch", "--quiet", dir.path()}, dir.path(), {}, 3600});
+    if (r.status != 0) {
+      state.SkipWithError(("qorhost failed: " + r.err).c_str());
       break;
     }
+    peak = r.peakKiB;
   }
   state.counters["peak_KiB"] = static_cast<double>(peak);
 }

@@ -74,9 +74,4 @@ struct WindowModel {
 // have been placed (by one analysis).
 std::vector<double> squaredDistances(const MyModel& m);
 
-// Peak resident memory in KiB of a child process (its floor is this process's
-// resident memory when it forks) running `argv` in `cwd` with its
-// standard output on /dev/null; -1 when it could not run or failed.
-long childPeakKiB(const std::vector<std::string>& argv, const std::string& cwd);
-
 }  // namespace bench

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,40 @@ namespace fuzzing {
 namespace {
 
 std::string scratch;
+
+// The program's own argument array, which libFuzzer reads for its inputs and flags
+// only after the target's LLVMFuzzerInitialize has run. glibc passes it to
+// constructors as it does to main.
+int programArgc = 0;
+char** programArgv = nullptr;
+__attribute__((constructor)) void keepArguments(int argc, char** argv, char**) {
+  programArgc = argc;
+  programArgv = argv;
+}
+
+// The flags of libFuzzer whose value is a path.
+const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                  "-merge_control_file=", "-features_dir=",
+                                  "-mutation_graph_file=", "-stop_file="};
+
+// Makes the inputs, corpus directories and path flags given relative to where the
+// program started absolute, so that they still name the same files once the current
+// directory is the scratch one: "build-fuzz/bin/x_fuzzer fuzz/corpus/x/seed" replays.
+void anchorPathArguments() {
+  for (int i = 1; i < programArgc; ++i) {
+    std::string arg = programArgv[i];
+    std::string prefix;
+    if (!arg.empty() && arg[0] == '-') {
+      for (const char* flag : kPathFlags)
+        if (arg.rfind(flag, 0) == 0) prefix = flag;
+      if (prefix.empty()) continue;
+    }
+    const std::string path = arg.substr(prefix.size());
+    if (path.empty() || path[0] == '/') continue;
+    const std::string anchored = prefix + (fs::current_path() / path).string();
+    programArgv[i] = strdup(anchored.c_str());  // for the rest of the process
+  }
+}
 
 void removeScratch() {
   std::error_code ec;
@@ -40,6 +75,7 @@ void enterScratchDirectory() {
   std::string tmpl = (fs::temp_directory_path() / "qor-fuzz-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) fail("cannot make a temporary directory");
   scratch = tmpl;
+  anchorPathArguments();
   fs::current_path(scratch);
   std::atexit(removeScratch);
 

@@ -6,7 +6,9 @@
 namespace fuzzing {
 
 // Makes a fresh temporary directory the current one for the rest of the process and
-// removes it at exit; sends util::err and std::cout to nowhere.
+// removes it at exit; sends util::err and std::cout to nowhere. Call it from
+// LLVMFuzzerInitialize: inputs and directories named on the command line relative to
+// where the program started are made absolute first, so they are still found.
 void enterScratchDirectory();
 
 // Writes `size` bytes to `name` in the current directory, replacing it.

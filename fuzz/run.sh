@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (into build-fuzz/, or QOR_FUZZ_BUILD_DIR) and
-# runs each of them for SECONDS, all side by side, starting from the seeds in
-# fuzz/corpus/ and from what earlier runs found. Fails when a target finds a crash, a
+# runs each of them for SECONDS, all side by side, starting from seeds and from what
+# earlier runs found. The seeds are the project's own files, gathered afresh for each
+# run (the bundled example, tests/data/analysis/*), and the few in fuzz/corpus/ that
+# are written for the fuzzer alone. Fails when a target finds a crash, a
 # leak, undefined behaviour, a slow input (10 s) or a broken check of its own; the
 # input that did it is left in the work directory, whose path is then printed.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
-#                                         parameters, palette (default: all three)
+#                                         parameters, palette, drawing (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_steps parameters palette)
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -30,19 +32,41 @@ if ! cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}" > "$build/buil
   exit 1
 fi
 
-# Absolute paths: the targets work in a scratch directory of their own.
 work=$(cd "$build" && pwd)/fuzz-work
-seeds=$PWD/fuzz/corpus
+
+# Each target's seeds: its own from fuzz/corpus/TARGET, and the files of the project
+# that are inputs of its kind, copied now so that the seeds never lag behind them.
+gather_seeds() {
+  local t=$1 dir=$work/$1/seeds
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp fuzz/corpus/"$t"/* "$dir"/
+  case $t in
+    input_steps)
+      # The whole example is longer than -max_len; its first and last records are not.
+      head -n 3 examples/input.txt > "$dir/example_head.txt"
+      tail -n 2 examples/input.txt > "$dir/example_tail.txt"
+      for d in tests/data/analysis/*/; do cp "$d/input.txt" "$dir/$(basename "$d").txt"; done ;;
+    parameters)
+      cp examples/view.v "$dir/example.v"
+      for d in tests/data/analysis/*/; do cp "$d/view.v" "$dir/$(basename "$d").v"; done ;;
+    palette)
+      cp examples/pal.map "$dir/example.map" ;;
+  esac
+}
 
 # Leaks are checked after every input; the sanitizers stop at their first report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
+# As in scripts/ctest-asan.sh: the runtime's __tls_get_addr can crash the leak check.
+export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/found"
+  gather_seeds "$t"
   "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/$t/" \
-    "$work/$t/found" "$seeds/$t" > "$work/$t/log" 2>&1 &
+    "$work/$t/found" "$work/$t/seeds" > "$work/$t/log" 2>&1 &
   pids+=($!)
 done
 

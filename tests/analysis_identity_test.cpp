@@ -13,11 +13,13 @@
 #include "literal_analysis.h"
 #include "model.h"
 #include "model_dir.h"
+#include "test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::literalAnalysis;
 using testing_support::ModelDir;
 using testing_support::Positions;
+using testing_support::testNameOf;
 
 namespace {
 
@@ -35,20 +37,23 @@ struct IdentityCase {
   int ringPoints;
   int maxActing;   // windows take 0 to this many acting primordia
   double distance, alpha, beta;
+  unsigned seed;   // of the random windows: a failure names it and the record
 };
 
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name << ", seed " << c.seed; }
+
 const IdentityCase kCases[] = {
-    {"spirals on a fine ring", Ages::Rising, 60, 360, 50, 0.12, 2.5, 0.4},
-    {"spirals, many acting", Ages::Rising, 80, 36, 70, 0.3, 1, 0.1},
-    {"ring of one point", Ages::Rising, 12, 1, 10, 1, 1, 1},
-    {"ring of seven points", Ages::Shuffled, 12, 7, 10, 1, 1, 1},
-    {"no ring points", Ages::Rising, 12, 0, 10, 1, 1, 1},
-    {"ages out of order", Ages::Shuffled, 30, 36, 20, 0.5, 2, 0.5},
-    {"negative radii", Ages::Shuffled, 30, 36, 20, 3, 1.5, 0.2},
-    {"zero radii", Ages::ZeroRadii, 20, 36, 15, 0.5, 1, 1},
-    {"sums too small for the stream's format", Ages::Rising, 20, 36, 15, 0.12, 90, 3},
-    {"growing factors overflow", Ages::Rising, 20, 7, 15, 1, -400, -40},
-    {"ring too large to keep its tables", Ages::Rising, 6, 70001, 2, 0.12, 2.5, 0.4},
+    {"spirals on a fine ring", Ages::Rising, 60, 360, 50, 0.12, 2.5, 0.4, 20261221},
+    {"spirals, many acting", Ages::Rising, 80, 36, 70, 0.3, 1, 0.1, 20261222},
+    {"ring of one point", Ages::Rising, 12, 1, 10, 1, 1, 1, 20261223},
+    {"ring of seven points", Ages::Shuffled, 12, 7, 10, 1, 1, 1, 20261224},
+    {"no ring points", Ages::Rising, 12, 0, 10, 1, 1, 1, 20261225},
+    {"ages out of order", Ages::Shuffled, 30, 36, 20, 0.5, 2, 0.5, 20261226},
+    {"negative radii", Ages::Shuffled, 30, 36, 20, 3, 1.5, 0.2, 20261227},
+    {"zero radii", Ages::ZeroRadii, 20, 36, 15, 0.5, 1, 1, 20261228},
+    {"sums too small for the stream's format", Ages::Rising, 20, 36, 15, 0.12, 90, 3, 20261229},
+    {"growing factors overflow", Ages::Rising, 20, 7, 15, 1, -400, -40, 20261230},
+    {"ring too large to keep its tables", Ages::Rising, 6, 70001, 2, 0.12, 2.5, 0.4, 20261231},
 };
 
 struct Window {
@@ -117,18 +122,27 @@ std::vector<std::uint64_t> positionBits(const MyModel& m) {
   return bits;
 }
 
+// The window of a failure, to look at or to make again from the seed.
+std::string describe(const IdentityCase& c, int record, const Window& w) {
+  return "seed " + std::to_string(c.seed) + ", record " + std::to_string(record) +
+         ": primordium " + std::to_string(w.curPrim) + " analysed, acting up to " +
+         std::to_string(w.lastPrim) + ", of " + std::to_string(w.prims.size());
+}
+
+class RandomWindows : public ::testing::TestWithParam<IdentityCase> {};
+
 // At the streams' default precision the text is the one every run writes; at 17
 // digits the text tells every double apart, so equal text means equal doubles. Both
 // literal formulations, positions recomputed in every term and read back after
-// placement, must agree with the analysis.
-TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
+// placement, must agree with the analysis. Forty windows from the row's seed.
+TEST_P(RandomWindows, SameDoublesAndTextAsTheLiteralFormulation) {
+  const IdentityCase& c = GetParam();
   ModelDir dir;
   dir.writeModel("");
   MyModel m(nullptr);
-  std::mt19937_64 rng(20261221);
+  std::mt19937_64 rng(c.seed);
   std::size_t csvRead = dir.read("out.csv").size();
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
+  {
     m.ringPoints = c.ringPoints;
     m.distance = c.distance;
     m.alpha = c.alpha;
@@ -139,7 +153,7 @@ TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
       for (const auto& [precision, positions] :
            {std::pair{6, Positions::Recomputed}, std::pair{17, Positions::Recomputed},
             std::pair{6, Positions::Placed}, std::pair{17, Positions::Placed}}) {
-        SCOPED_TRACE("record " + std::to_string(record) + ", precision " +
+        SCOPED_TRACE(describe(c, record, w) + ", precision " +
                      std::to_string(precision) +
                      (positions == Positions::Placed ? ", placed positions" : ""));
         const double startAngle = 0.5 + record;
@@ -177,5 +191,8 @@ TEST(AnalysisIdentity, SameDoublesAndTextAsTheLiteralFormulation) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AnalysisIdentity, RandomWindows, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 }  // namespace

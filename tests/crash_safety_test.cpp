@@ -4,23 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <QtCore/qtestsupport_core.h>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
-#include <thread>
 
+#include "lines.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
+using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
+using testing_support::linesOf;
 using testing_support::ModelDir;
+using testing_support::ProgramResult;
 using testing_support::runProgram;
 
 namespace {
@@ -42,52 +40,29 @@ long sizeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+// Killed once the file holds this percentage of its whole length.
+class KilledRun : public ::testing::TestWithParam<int> {};
 
-TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
+TEST_P(KilledRun, LeavesAPrefixOfWholeRecords) {
+  const int percent = GetParam();
   ModelDir dir;
   dir.writeModel(longInput(), {{"RingPoints", "64"}});
   const std::string qorhost = binaryDir() + "/qorhost";
-  const auto whole = runProgram({qorhost, "--batch", "--quiet", "--idle", "100", dir.path()},
-                                "", {"DISPLAY"}, 300);
+  const ProgramResult whole = runProgram(
+      {{qorhost, "--batch", "--quiet", "--idle", "100", dir.path()}, "", {"DISPLAY"}, 300});
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string reference = dir.read("out.csv");
   ASSERT_GT(reference.size(), 1000000u);
 
-  // Killed once the file holds 2, 10 and 25 percent of its whole length.
-  for (const int percent : {2, 10, 25}) {
-    SCOPED_TRACE(percent);
-    const std::string out = dir.path() + "/lines.txt";
+  {
     std::remove((dir.path() + "/out.csv").c_str());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int lines = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || lines < 0) _exit(126);
-      dup2(in, 0);
-      dup2(lines, 1);
-      dup2(in, 2);
-      unsetenv("DISPLAY");
-      execl(qorhost.c_str(), qorhost.c_str(), "--batch", "--quiet", dir.path().c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
+    BackgroundProgram run({{qorhost, "--batch", "--quiet", dir.path()}, "", {"DISPLAY"}});
     const long threshold = static_cast<long>(reference.size()) * percent / 100;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (sizeOf(dir.path() + "/out.csv") < threshold &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the run ended before it could be killed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeOf(dir.path() + "/out.csv") >= threshold; },
+                                120000));
+    run.signal(SIGKILL);
+    const ProgramResult r = run.wait(60000);
+    ASSERT_EQ(r.status, 128 + SIGKILL) << "the run ended before it could be killed";
 
     const std::string csv = dir.read("out.csv");
     EXPECT_GE(csv.size(), static_cast<size_t>(threshold));
@@ -99,14 +74,16 @@ TEST(CrashSafety, AKilledRunLeavesAPrefixOfWholeRecords) {
     // Each record is in the file before its line is shown, so no line shown lacks
     // its record, and at most the last record lacks its line.
     const std::vector<std::string> records = linesOf(csv);
-    std::vector<std::string> shown = linesOf(dir.read("lines.txt"));
-    const std::string lines = dir.read("lines.txt");
-    if (!lines.empty() && lines.back() != '\n') shown.pop_back();
+    std::vector<std::string> shown = linesOf(r.out);
+    if (!r.out.empty() && r.out.back() != '\n') shown.pop_back();
     ASSERT_LE(shown.size() + 1, records.size());
     EXPECT_GE(shown.size() + 2, records.size());
     for (size_t i = 0; i < shown.size(); ++i)
       EXPECT_EQ(shown[i].substr(0, shown[i].rfind(',') + 1), records[i + 1]) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashSafety, KilledRun, ::testing::Values(2, 10, 25),
+                         [](const auto& info) { return std::to_string(info.param) + "Percent"; });
 
 }  // namespace

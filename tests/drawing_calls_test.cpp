@@ -15,6 +15,7 @@
 #include "host/viewer.h"
 #include "model.h"
 #include "model_dir.h"
+#include "test_name.h"
 
 using testing_support::begin;
 using testing_support::clearColor;
@@ -25,6 +26,7 @@ using testing_support::GlCall;
 using testing_support::glCalls;
 using testing_support::lineWidth;
 using testing_support::ModelDir;
+using testing_support::testNameOf;
 using testing_support::vertex;
 
 namespace {
@@ -131,27 +133,34 @@ std::vector<GlCall> primitive(const std::vector<GlCall>& calls, int n) {
   return out;
 }
 
-TEST(DrawingCalls, NothingIsDrawnWithoutAnAnalysis) {
-  struct Case {
-    const char* name;
-    int curPrim;
-    bool withPrims;
-  };
-  const Case cases[] = {
-      {"no record loaded", 0, true},
-      {"curPrim negative", -1, true},
-      {"curPrim set but prims empty", 2, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnModel m;
-    std::vector<Placed> prims;
-    if (c.withPrims) prims = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}};
-    m.show(prims, c.curPrim, 2, 0.5);
-    EXPECT_EQ(m.draw(), std::vector<GlCall>{});
-  }
+struct NoAnalysisCase {
+  const char* name;
+  int curPrim;
+  bool withPrims;
+};
 
-  SCOPED_TRACE("a new model, and one whose record was just dropped");
+const NoAnalysisCase kNoAnalysis[] = {
+    {"NoRecordLoaded", 0, true},
+    {"CurPrimNegative", -1, true},
+    {"CurPrimSetButPrimsEmpty", 2, false},
+};
+
+class WithoutAnAnalysis : public ::testing::TestWithParam<NoAnalysisCase> {};
+
+TEST_P(WithoutAnAnalysis, NothingIsDrawn) {
+  const NoAnalysisCase& c = GetParam();
+  DrawnModel m;
+  std::vector<Placed> prims;
+  if (c.withPrims) prims = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}};
+  m.show(prims, c.curPrim, 2, 0.5);
+  EXPECT_EQ(m.draw(), std::vector<GlCall>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, WithoutAnAnalysis, ::testing::ValuesIn(kNoAnalysis),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new model, and one whose record was just dropped.
+TEST(DrawingCalls, NothingIsDrawnBeforeTheFirstAnalysisNorAfterADroppedRecord) {
   ModelDir dir;
   dir.writeModel("7 0 137.5 1\n", {{"MinPrims", "3"}});
   MyModel fresh(nullptr);
@@ -213,66 +222,82 @@ TEST(DrawingCalls, WindowOfThreePrimordiaIsDrawnInFull) {
   EXPECT_EQ(m.draw(), want);
 }
 
-TEST(DrawingCalls, PaletteAndLineWidthCallsFollowTheWindow) {
-  struct Case {
-    const char* name;
-    int curPrim, lastPrim;
-    std::vector<GlCall> colours;
-    size_t lineWidths;
-  };
-  const Case cases[] = {
-      {"analysed primordium alone", 1, 0,
+struct PaletteCallsCase {
+  const char* name;
+  int curPrim, lastPrim;
+  std::vector<GlCall> colours;
+  size_t lineWidths;
+};
+
+std::vector<PaletteCallsCase> paletteCallsCases() {
+  return {
+      {"AnalysedPrimordiumAlone", 1, 0,
        {color(kP1), color(kPrim), color(kIdPrim), color(kRing)}, 2},
-      {"three primordia", 1, 2,
+      {"ThreePrimordia", 1, 2,
        {color(kP1), color(kPrim), color(kPrim), color(kPrim), color(kPrim), color(kPrim),
         color(kIdPrim), color(kRing)},
        4},
-      {"empty window (negative MaxPrims)", 2, 0, {color(kIdPrim), color(kRing)}, 1},
+      {"EmptyWindowOfANegativeMaxPrims", 2, 0, {color(kIdPrim), color(kRing)}, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnModel m;
-    m.show({{1, 0, 0}, {2, 0, 1}, {0, 3, 2}, {0, -4, 3}}, c.curPrim, c.lastPrim, 0);
-    const std::vector<GlCall> calls = m.draw();
-    EXPECT_EQ(only(calls, GlCall::Color), c.colours);
-    EXPECT_EQ(only(calls, GlCall::LineWidth), std::vector<GlCall>(c.lineWidths, lineWidth(2.0f)));
-  }
 }
 
-TEST(DrawingCalls, DisksHaveTheirSectors) {
+class PaletteAndLineWidthCalls : public ::testing::TestWithParam<PaletteCallsCase> {};
+
+TEST_P(PaletteAndLineWidthCalls, FollowTheWindow) {
+  const PaletteCallsCase& c = GetParam();
+  DrawnModel m;
+  m.show({{1, 0, 0}, {2, 0, 1}, {0, 3, 2}, {0, -4, 3}}, c.curPrim, c.lastPrim, 0);
+  const std::vector<GlCall> calls = m.draw();
+  EXPECT_EQ(only(calls, GlCall::Color), c.colours);
+  EXPECT_EQ(only(calls, GlCall::LineWidth), std::vector<GlCall>(c.lineWidths, lineWidth(2.0f)));
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, PaletteAndLineWidthCalls,
+                         ::testing::ValuesIn(paletteCallsCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SectorCase {
+  const char* name;
+  const char* primSect;
+  std::vector<GlCall> fan;
+};
+
+std::vector<SectorCase> sectorCases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* name;
-    const char* primSect;
-    std::vector<GlCall> fan;
-  };
-  const Case cases[] = {
-      {"4 sectors: five rim vertices from 0 to 6.283", "4",
+  return {
+      {"FourSectorsFiveRimVerticesFrom0To6283", "4",
        {begin(GL_TRIANGLE_FAN), vertex(1, 2), vertex(1 + 0.5 * std::cos(0.0), 2 + 0.5 * std::sin(0.0)),
         vertex(1 + 0.5 * std::cos(kTurn / 4), 2 + 0.5 * std::sin(kTurn / 4)),
         vertex(1 + 0.5 * std::cos(2 * kTurn / 4), 2 + 0.5 * std::sin(2 * kTurn / 4)),
         vertex(1 + 0.5 * std::cos(3 * kTurn / 4), 2 + 0.5 * std::sin(3 * kTurn / 4)),
         vertex(1 + 0.5 * std::cos(kTurn), 2 + 0.5 * std::sin(kTurn)), end()}},
-      {"0 sectors: one rim vertex at the angle 0/0", "0",
+      {"ZeroSectorsOneRimVertexAtTheAngle0Over0", "0",
        {begin(GL_TRIANGLE_FAN), vertex(1, 2), vertex(nan, nan), end()}},
-      {"negative sectors: the centre alone", "-3",
-       {begin(GL_TRIANGLE_FAN), vertex(1, 2), end()}},
+      {"NegativeSectorsTheCentreAlone", "-3", {begin(GL_TRIANGLE_FAN), vertex(1, 2), end()}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawnModel m({{"PrimSect", c.primSect}, {"PrimSize", "0.5"}});
-    m.show({{1, 2, 0}, {3, 0, 1}}, 1, 1, 0);
-    const std::vector<GlCall> calls = m.draw();
-    EXPECT_EQ(primitive(calls, 0), c.fan);
-    // The line from the centre follows the disk whatever its shape.
-    EXPECT_EQ(primitive(calls, 1), (std::vector<GlCall>{begin(GL_LINES), vertex(0, 0),
-                                                         vertex(1, 2), end()}));
-  }
 }
 
-TEST(DrawingCalls, NoRingPointsGiveEmptyLoopsButThePrimordiaStillShow) {
-  for (const char* points : {"0", "-3"}) {
-    SCOPED_TRACE(std::string("RingPoints ") + points);
+class Disks : public ::testing::TestWithParam<SectorCase> {};
+
+TEST_P(Disks, HaveTheirSectors) {
+  const SectorCase& c = GetParam();
+  DrawnModel m({{"PrimSect", c.primSect}, {"PrimSize", "0.5"}});
+  m.show({{1, 2, 0}, {3, 0, 1}}, 1, 1, 0);
+  const std::vector<GlCall> calls = m.draw();
+  EXPECT_EQ(primitive(calls, 0), c.fan);
+  // The line from the centre follows the disk whatever its shape.
+  EXPECT_EQ(primitive(calls, 1),
+            (std::vector<GlCall>{begin(GL_LINES), vertex(0, 0), vertex(1, 2), end()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, Disks, ::testing::ValuesIn(sectorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class NoRingPoints : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoRingPoints, GiveEmptyLoopsButThePrimordiaStillShow) {
+  const char* points = GetParam();
+  {
     DrawnModel m({{"RingPoints", points}, {"PrimSect", "3"}});
     m.show({{1, 0, 0}, {2, 0, 1}, {0, 3, 2}}, 1, 2, 0.25);
     const std::vector<GlCall> calls = m.draw();
@@ -287,19 +312,26 @@ TEST(DrawingCalls, NoRingPointsGiveEmptyLoopsButThePrimordiaStillShow) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, NoRingPoints, ::testing::Values("0", "-3"),
+                         [](const auto& info) {
+                           return std::string(info.param[0] == '-' ? "RingPointsMinus3"
+                                                                   : "RingPoints0");
+                         });
+
 // The profile's radius at a ring angle is 1 + InhibScale x the sum over the acting
 // primordia of 2.71828^(-alpha d) x 2.71828^(-beta (age - age of the first acting)).
 // Each case reads the first vertex, at ring angle 0 (ring point (1, 0)).
-TEST(DrawingCalls, ProfileSumsTheActingPrimordia) {
-  struct Case {
-    const char* name;
-    std::vector<Placed> acting;
-    const char* alpha;
-    const char* beta;
-    const char* inhibScale;
-    double x;
-  };
-  const Case cases[] = {
+struct ProfileCase {
+  const char* name;
+  std::vector<Placed> acting;
+  const char* alpha;
+  const char* beta;
+  const char* inhibScale;
+  double x;
+};
+
+std::vector<ProfileCase> profileCases() {
+  return {
       {"base 2.71828 at distance 1", {{2, 0, 1}}, "1", "1", "1", 1 + std::pow(kBase, -1.0)},
       {"distance in both coordinates", {{1, 3, 1}}, "1", "0", "1", 1 + std::pow(kBase, -3.0)},
       {"the first acting primordium has age factor 1", {{1, 0, 4}}, "0", "2", "1", 2.0},
@@ -309,8 +341,13 @@ TEST(DrawingCalls, ProfileSumsTheActingPrimordia) {
        (std::pow(kBase, -1.0) + std::pow(kBase, -1.0)) * 0.25 + 1.0},
       {"InhibScale 0: the unit circle", {{2, 0, 1}}, "1", "1", "0", 1.0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+}
+
+class Profile : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(Profile, SumsTheActingPrimordia) {
+  const ProfileCase& c = GetParam();
+  {
     DrawnModel m({{"alpha", c.alpha}, {"beta", c.beta}, {"InhibScale", c.inhibScale},
                   {"RingPoints", "4"}});
     // The analysed primordium (age 0) is far older than the acting ones: were ages
@@ -324,7 +361,14 @@ TEST(DrawingCalls, ProfileSumsTheActingPrimordia) {
     EXPECT_EQ(profile[0], begin(GL_LINE_LOOP));
     EXPECT_EQ(profile[1], vertex(c.x, 0));
   }
-  // The base is 2.71828 raised with pow, which shows in the seventh significant digit.
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, Profile, ::testing::ValuesIn(profileCases()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
+
+// The base is 2.71828 raised with pow, which shows in the seventh significant digit:
+// the profile rows above tell it from e.
+TEST(DrawingCalls, TheProfilesBaseIsNotE) {
   EXPECT_GT(std::abs((1 + std::pow(kBase, -1.0)) - (1 + std::exp(-1.0))), 1e-7);
 }
 
@@ -411,12 +455,15 @@ TEST(DrawingCalls, DrawingShowsTheLastStepAndChangesNothing) {
 // initDraw needs a Viewer, a widget, so a QApplication; the minimal platform makes one
 // without a display (and says that it has no OpenGL widgets: no context is made). The
 // offscreen platform would do as well but loses its screen when the application goes.
-class InitDraw : public ::testing::Test {
+class WithApplication : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 3;
+    // Set afresh for each suite: QApplication takes the options it knows out of them.
+    static int argc;
     static char arg0[] = "drawing_calls_test", arg1[] = "-platform", arg2[] = "minimal";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static char* argv[4];
+    argc = 3;
+    argv[0] = arg0, argv[1] = arg1, argv[2] = arg2, argv[3] = nullptr;
     if (!QApplication::instance()) app_ = new QApplication(argc, argv);
   }
   static void TearDownTestSuite() {
@@ -425,23 +472,31 @@ class InitDraw : public ::testing::Test {
   }
   static QApplication* app_;
 };
-QApplication* InitDraw::app_ = nullptr;
+QApplication* WithApplication::app_ = nullptr;
 
-TEST_F(InitDraw, SetsTheClearColourAndFramesTheSphereOfZoomRadius) {
-  struct Case {
-    const char* name;
-    const char* backColor;
-    const char* zoomRadius;
-    GlCall clear;
+struct FramingCase {
+  const char* name;
+  const char* backColor;
+  const char* zoomRadius;
+  GlCall clear;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<FramingCase> framingCases() {
+  return {
+      {"NearestFloats", "0.2 0.4 0.6", "1.5", clearColor(0.2f, 0.4f, 0.6f, 1.0f)},
+      {"OutOfRangePassedOn", "1.5 -0.25 2", "0.1", clearColor(1.5f, -0.25f, 2.0f, 1.0f)},
+      {"Radius0", "0 0 0", "0", clearColor(0, 0, 0, 1.0f)},
+      {"NegativeRadius", "1 1 1", "-2", clearColor(1, 1, 1, 1.0f)},
   };
-  const Case cases[] = {
-      {"nearest floats", "0.2 0.4 0.6", "1.5", clearColor(0.2f, 0.4f, 0.6f, 1.0f)},
-      {"out of range passed on", "1.5 -0.25 2", "0.1", clearColor(1.5f, -0.25f, 2.0f, 1.0f)},
-      {"radius 0", "0 0 0", "0", clearColor(0, 0, 0, 1.0f)},
-      {"negative radius", "1 1 1", "-2", clearColor(1, 1, 1, 1.0f)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+}
+
+class InitDraw : public WithApplication, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(InitDraw, SetsTheClearColourAndFramesTheSphereOfZoomRadius) {
+  const FramingCase& c = GetParam();
+  {
     DrawnModel m({{"BackColor", c.backColor}, {"ZoomRadius", c.zoomRadius}});
     Viewer viewer(nullptr);
     // A copy of the viewer's camera, framed as initDraw must frame the viewer's.
@@ -464,7 +519,12 @@ TEST_F(InitDraw, SetsTheClearColourAndFramesTheSphereOfZoomRadius) {
   }
 }
 
-TEST_F(InitDraw, HooksWithoutAViewerAndThroughTheBaseReachTheModel) {
+INSTANTIATE_TEST_SUITE_P(DrawingCalls, InitDraw, ::testing::ValuesIn(framingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Hooks = WithApplication;
+
+TEST_F(Hooks, WithoutAViewerAndThroughTheBaseReachTheModel) {
   DrawnModel m;
   m.show({{1, 0, 0}, {2, 0, 1}}, 1, 1, 0);
   Model& base = m.model();

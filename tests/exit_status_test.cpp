@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;
@@ -62,8 +62,8 @@ TEST_P(ExitStatus, TellsHowTheRunWent) {
   const StatusCase& c = GetParam();
   ModelDir dir;
   dir.writeModel(kInput, c.parameters);
-  const ProgramResult r = runProgram({"/bin/sh", "-c", c.command}, "",
-                                     {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"});
+  const ProgramResult r = runProgram({{"/bin/sh", "-c", c.command}, "",
+                                     {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"}});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   EXPECT_EQ(!r.out.empty(), c.linesOut) << r.out;
@@ -81,9 +81,9 @@ TEST(HostExit, ClosedPipeWithSigpipeIgnoredIsAFailure) {
   std::string input;
   for (int i = 0; i < 400; ++i) input += kInput;
   dir.writeModel(input);
-  const ProgramResult r = runProgram(
+  const ProgramResult r = runProgram({
       {"/bin/bash", "-c", "trap '' PIPE; $Q --batch --idle 5 \"$D\" | exit 0; exit ${PIPESTATUS[0]}"},
-      "", {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"});
+      "", {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"}});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("qorhost: cannot write to standard output: Broken pipe"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(", 2000 lines written, "), std::string::npos) << r.err;
@@ -97,9 +97,9 @@ TEST(HostExit, ClosedPipeEndsTheRunBySigpipe) {
   std::string input;
   for (int i = 0; i < 400; ++i) input += kInput;
   dir.writeModel(input);
-  const ProgramResult r = runProgram(
+  const ProgramResult r = runProgram({
       {"/bin/bash", "-c", "$Q --batch \"$D\" | head -n 3; exit ${PIPESTATUS[0]}"}, "",
-      {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"});
+      {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(), "DISPLAY"}});
   EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
 }
@@ -113,8 +113,8 @@ TEST(HostExit, ADirectoryNameThatIsNotUtf8Runs) {
   inner.writeModel(kInput);
   for (const char* f : {"view.v", "pal.map", "input.txt"})
     std::filesystem::copy_file(inner.path() + "/" + f, odd + "/" + f);
-  const ProgramResult r = runProgram({binaryDir() + "/qorhost", "--batch", "--steps", "20", odd},
-                                     "", {"DISPLAY"});
+  const ProgramResult r = runProgram({{binaryDir() + "/qorhost", "--batch", "--steps", "20", odd},
+                                     "", {"DISPLAY"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
   EXPECT_TRUE(std::filesystem::exists(odd + "/out.csv"));

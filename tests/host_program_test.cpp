@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;
@@ -16,7 +16,7 @@ std::string qorhost() { return binaryDir() + "/qorhost"; }
 
 ProgramResult host(std::vector<std::string> args, const std::string& cwd = "") {
   args.insert(args.begin(), qorhost());
-  return runProgram(args, cwd, {"DISPLAY"});
+  return runProgram({args, cwd, {"DISPLAY"}});
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -31,42 +31,58 @@ TEST(HostProgram, HelpListsTheOptionsAndHowARunEnds) {
   EXPECT_NE(r.out.find("nothing on standard output for K steps"), std::string::npos);
 }
 
-TEST(HostProgram, ErrorsAreOneClearLineAndANonZeroStatus) {
+// $DIR stands for the test's model directory, $BIN for the directory of the programs.
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // how standard error begins
+};
+
+const ErrorCase kErrors[] = {
+    {"UnknownOption", {"--frobnicate"}, 2, "qorhost: unknown option --frobnicate\n"},
+    {"QtsOptionsAreNotTaken", {"-platform", "offscreen"}, 2,
+     "qorhost: unknown option -platform\n"},
+    {"BadStepCount", {"--batch", "--steps", "ten"}, 2,
+     "qorhost: --steps needs a whole number of 0 or more, not \"ten\"\n"},
+    {"MissingValue", {"--batch", "--steps"}, 2, "qorhost: option --steps needs a value\n"},
+    {"MissingDirectory", {"--batch", "$DIR/nowhere"}, 1,
+     "qorhost: model directory $DIR/nowhere does not exist\n"},
+    {"MissingModule", {"--batch", "--model", "$DIR/none.qor", "$DIR"}, 1,
+     "qorhost: model module $DIR/none.qor does not exist\n"},
+    {"NotAModule", {"--batch", "--model", "$DIR/junk.qor", "$DIR"}, 1,
+     "qorhost: cannot load model module $DIR/junk.qor: "},
+    {"NoCreateModel", {"--batch", "--model", "$BIN/libqorlib_graph.so", "$DIR"}, 1,
+     "qorhost: model module $BIN/libqorlib_graph.so has no create_model function\n"},
+};
+
+std::string expand(std::string text, const ModelDir& dir) {
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"$DIR", dir.path()},
+                                    {"$BIN", binaryDir()}})
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  return text;
+}
+
+class Error : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Error, IsOneClearLineAndANonZeroStatus) {
+  const ErrorCase& c = GetParam();
   ModelDir dir;
   dir.writeModel("7 0 137.5 1\n");
   dir.write("junk.qor", "not a shared object");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"unknown option", {"--frobnicate"}, 2, "qorhost: unknown option --frobnicate\n"},
-      {"Qt's options are not taken", {"-platform", "offscreen"}, 2, "qorhost: unknown option -platform\n"},
-      {"bad step count", {"--batch", "--steps", "ten"}, 2,
-       "qorhost: --steps needs a whole number of 0 or more, not \"ten\"\n"},
-      {"missing value", {"--batch", "--steps"}, 2, "qorhost: option --steps needs a value\n"},
-      {"missing directory", {"--batch", dir.path() + "/nowhere"}, 1,
-       "qorhost: model directory " + dir.path() + "/nowhere does not exist\n"},
-      {"missing module", {"--batch", "--model", dir.path() + "/none.qor", dir.path()}, 1,
-       "qorhost: model module " + dir.path() + "/none.qor does not exist\n"},
-      {"not a module", {"--batch", "--model", dir.path() + "/junk.qor", dir.path()}, 1,
-       "qorhost: cannot load model module " + dir.path() + "/junk.qor: "},
-      {"no create_model", {"--batch", "--model", binaryDir() + "/libqorlib_graph.so", dir.path()}, 1,
-       "qorhost: model module " + binaryDir() + "/libqorlib_graph.so has no create_model function\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProgramResult r = host(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_TRUE(startsWith(r.err, c.message)) << r.err;
-    EXPECT_EQ(r.out, "") << "standard output is the model's";
-    if (c.status == 2) {
-      EXPECT_NE(r.err.find("Try 'qorhost --help'"), std::string::npos);
-    }
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(expand(a, dir));
+  const ProgramResult r = host(args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(startsWith(r.err, expand(c.message, dir))) << r.err;
+  EXPECT_EQ(r.out, "") << "standard output is the model's";
+  if (c.status == 2) {
+    EXPECT_NE(r.err.find("Try 'qorhost --help'"), std::string::npos);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostProgram, Error, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostProgram, BatchRunWritesTheModelsLinesOnlyAndEndsWhenIdle) {
   ModelDir dir;
@@ -102,8 +118,9 @@ TEST(HostProgram, RelativeModuleAndDirectoryAreResolvedFromWhereItStarts) {
   ModelDir dir;
   dir.writeModel("7 0 137.5 1\n");
   const ProgramResult r =
-      runProgram({qorhost(), "--batch", "--quiet", "--model", "bin/model.qor", dir.path()},
-                 binaryDir() + "/..", {"DISPLAY"});
+      runProgram({{qorhost(), "--batch", "--quiet", "--model", "bin/model.qor", dir.path()},
+                  binaryDir() + "/..",
+                  {"DISPLAY"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(startsWith(r.out, "7,0,1,")) << r.out;
 }

@@ -9,7 +9,7 @@
 
 #include "gl_display.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;
@@ -70,7 +70,7 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
       "wait $pid; echo \"status $?\"\n"
       "for p in /proc/[0-9]*; do grep -qa \"$T\" $p/cmdline 2>/dev/null && echo \"left over: $(tr '\\0' ' ' < $p/cmdline)\"; done\n"
       "ls -A \"$T\"\n";
-  const ProgramResult r = runProgram({"/bin/bash", "-c", script}, "", env, 60);
+  const ProgramResult r = runProgram({{"/bin/bash", "-c", script}, "", env, 60});
   EXPECT_EQ(r.out, "status " + std::to_string(c.status) + "\n") << r.err;
   // Pictures are whole: each one written is a PNG to its end.
   if (std::filesystem::exists(dir.path() + "/frames")) {

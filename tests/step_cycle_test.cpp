@@ -4,17 +4,14 @@
 
 #include "model.h"
 #include "model_dir.h"
+#include "test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::ModelDir;
+using testing_support::recordOf;
+using testing_support::testNameOf;
 
 namespace {
-
-std::string recordOf(int primordia) {
-  std::string line = "7 0";
-  for (int i = 1; i < primordia; ++i) line += " 137.5 " + std::to_string(i);
-  return line;
-}
 
 // What each of `steps` calls did: "p:n" for an analysis of primordium p with n acting
 // primordia, "-" for a silent call.
@@ -70,17 +67,24 @@ const CycleCase kCycles[] = {
      "0:-2147483647 1:-2147483647"},
     {"MinPrims 2147483647 drops every record", recordOf(5) + "\n", "2147483647", "5", 3,
      "- - -"},
+    {"MaxPrims 2147483647 and MinPrims 0 take the whole rest of the record",
+     recordOf(8) + "\n", "0", "2147483647", 10, "0:7 1:6 2:5 3:4 4:3 5:2 6:1 7:0 - -"},
+    {"MinPrims 2147483647 drops a record of eight primordia", recordOf(8) + "\n",
+     "2147483647", "5", 2, "- -"},
 };
 
-TEST(StepCycle, RecordsAndWindows) {
-  for (const CycleCase& c : kCycles) {
-    SCOPED_TRACE(c.name);
-    ModelDir dir;
-    dir.writeModel(c.input, {{"MinPrims", c.minPrims}, {"MaxPrims", c.maxPrims}});
-    MyModel m(nullptr);
-    EXPECT_EQ(trace(m, c.steps), c.trace);
-  }
+class RecordsAndWindows : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(RecordsAndWindows, StepByStep) {
+  const CycleCase& c = GetParam();
+  ModelDir dir;
+  dir.writeModel(c.input, {{"MinPrims", c.minPrims}, {"MaxPrims", c.maxPrims}});
+  MyModel m(nullptr);
+  EXPECT_EQ(trace(m, c.steps), c.trace);
 }
+
+INSTANTIATE_TEST_SUITE_P(StepCycle, RecordsAndWindows, ::testing::ValuesIn(kCycles),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST(StepCycle, StateAfterEachCall) {
   ModelDir dir;

@@ -12,6 +12,9 @@
 #include <stdexcept>
 
 #include "stream_text.h"
+#include "test_name.h"
+
+using testing_support::testNameOf;
 
 namespace {
 
@@ -64,12 +67,14 @@ const NumberCase kNumbers[] = {
     {"0/0 on this machine", -std::nan("")},
 };
 
-TEST(StreamText, DoublesAsTheStreamWritesThem) {
-  for (const auto& c : kNumbers) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ownText(c.value), streamText(c.value));
-  }
+class Double : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(Double, AsTheStreamWritesIt) {
+  EXPECT_EQ(ownText(GetParam().value), streamText(GetParam().value));
 }
+
+INSTANTIATE_TEST_SUITE_P(StreamText, Double, ::testing::ValuesIn(kNumbers),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 // Every binary exponent, values whose seventh digit is a tie or next to one, and the
 // range that inhibition sums take.
@@ -107,14 +112,17 @@ TEST(StreamText, IntegersAsTheStreamWritesThem) {
   }
 }
 
-TEST(StreamText, OnlyStreamsInTheDefaultStateWriteAlike) {
+TEST(StreamText, AStreamInTheDefaultStateWritesAlike) {
   std::ostringstream s;
   EXPECT_TRUE(stream_text::writesLikeDefault(s));
-  struct Change {
-    const char* name;
-    void (*apply)(std::ostream&);
-  };
-  const Change kChanges[] = {
+}
+
+struct Change {
+  const char* name;
+  void (*apply)(std::ostream&);
+};
+
+const Change kChanges[] = {
       {"precision", [](std::ostream& o) { o.precision(17); }},
       {"fixed", [](std::ostream& o) { o << std::fixed; }},
       {"showpos", [](std::ostream& o) { o << std::showpos; }},
@@ -130,14 +138,18 @@ TEST(StreamText, OnlyStreamsInTheDefaultStateWriteAlike) {
          };
          o.imbue(std::locale(std::locale::classic(), new Grouping));
        }},
-  };
-  for (const auto& c : kChanges) {
-    SCOPED_TRACE(c.name);
-    std::ostringstream o;
-    c.apply(o);
-    EXPECT_FALSE(stream_text::writesLikeDefault(o));
-  }
+};
+
+class StreamChange : public ::testing::TestWithParam<Change> {};
+
+TEST_P(StreamChange, KeepsTheStreamFromWritingAlike) {
+  std::ostringstream o;
+  GetParam().apply(o);
+  EXPECT_FALSE(stream_text::writesLikeDefault(o));
 }
+
+INSTANTIATE_TEST_SUITE_P(StreamText, StreamChange, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 // A buffer that keeps what it takes and can be told to fail or throw.
 class TestBuffer : public std::streambuf {
@@ -169,14 +181,14 @@ class TestBuffer : public std::streambuf {
 
 // writeLine against write() and flush(), which it stands for: the same bytes, the same
 // flushes and the same state afterwards, also when the stream or its buffer fails.
-TEST(StreamText, WriteLineActsAsWriteAndFlush) {
-  struct LineCase {
-    const char* name;
-    TestBuffer::Mode mode;
-    std::ios_base::iostate before;
-    bool tied;
-  };
-  const LineCase kLines[] = {
+struct LineCase {
+  const char* name;
+  TestBuffer::Mode mode;
+  std::ios_base::iostate before;
+  bool tied;
+};
+
+const LineCase kLines[] = {
       {"a working buffer", TestBuffer::Fine, std::ios_base::goodbit, false},
       {"a tied stream is flushed first", TestBuffer::Fine, std::ios_base::goodbit, true},
       {"a short write", TestBuffer::ShortWrite, std::ios_base::goodbit, false},
@@ -184,10 +196,14 @@ TEST(StreamText, WriteLineActsAsWriteAndFlush) {
       {"a throwing buffer", TestBuffer::Throwing, std::ios_base::goodbit, false},
       {"a stream already failed", TestBuffer::Fine, std::ios_base::failbit, false},
       {"a stream already bad", TestBuffer::Fine, std::ios_base::badbit, false},
-  };
+};
+
+class WriteLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(WriteLine, ActsAsWriteAndFlush) {
+  const LineCase& c = GetParam();
   const std::string line = "7,0,2,0.0123456,0.456789,0.0234567,\n";
-  for (const auto& c : kLines) {
-    SCOPED_TRACE(c.name);
+  {
     TestBuffer ownBuffer(c.mode), streamBuffer(c.mode), ownTie(TestBuffer::Fine),
         streamTie(TestBuffer::Fine);
     std::ostream own(&ownBuffer), reference(&streamBuffer), ownTied(&ownTie),
@@ -206,5 +222,8 @@ TEST(StreamText, WriteLineActsAsWriteAndFlush) {
     EXPECT_EQ(own.rdstate(), reference.rdstate());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StreamText, WriteLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "host/vertex.h"
@@ -73,6 +74,18 @@ TEST(Vertex, MoveTransfersWithoutChangingTheCount) {
   EXPECT_TRUE(b.isNull());
   EXPECT_EQ(a.count(), 2);
   EXPECT_EQ(c, a);
+}
+
+// Ids count on past INT_MAX by wrapping to INT_MIN, defined behaviour.
+TEST(Vertex, IdsWrapAfterIntMax) {
+  const int saved = graph::vertex_counter;
+  graph::vertex_counter = INT_MAX - 1;
+  graph::Vertex<Tracked> a, b, c;
+  EXPECT_EQ(a.id(), INT_MAX - 1);
+  EXPECT_EQ(b.id(), INT_MAX);
+  EXPECT_EQ(c.id(), INT_MIN);
+  EXPECT_EQ(graph::vertex_counter, INT_MIN + 1);
+  graph::vertex_counter = saved;
 }
 
 }  // namespace

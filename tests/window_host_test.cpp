@@ -1,35 +1,33 @@
 // qorhost drawing: pictures of the bundled example with no display set, pictures per
 // step, and the window on an X display, driven by the model and closed by a signal.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QImage>
+#include <QStandardPaths>
+#include <QtCore/qtestsupport_core.h>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
+#include "colours.h"
 #include "gl_display.h"
+#include "leak_check.h"
 #include "model.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 
+using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
+using testing_support::coloursOf;
 using testing_support::CoutCapture;
+using testing_support::kNoSessionBus;
+using testing_support::leakCheckObstacle;
 using testing_support::ModelDir;
 using testing_support::ProgramResult;
 using testing_support::runProgram;
@@ -41,21 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string qorhost() { return binaryDir() + "/qorhost"; }
-
-// The environment change for a qorhost that draws. In a sanitizer build its leak check
-// is off: qorhost closes its display before it exits, which unloads Mesa's driver, and
-// the one block the driver loses (tests/valgrind.supp) then has nameless frames that no
-// suppression can match. The valgrind test and window_viewer_test check those leaks.
-std::string drawingEnv() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-         "detect_leaks=0";
-}
-
-void copyExample(const ModelDir& dir) {
-  for (const char* f : {"view.v", "pal.map", "input.txt"})
-    fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / f, fs::path(dir.path()) / f);
-}
 
 // The colour a palette file gives an index, and the 8-bit colour a clear colour
 // component becomes.
@@ -69,13 +52,6 @@ QRgb paletteColour(const ModelDir& dir, int index) {
     if (i == index) return qRgb(r, g, b);
   }
   return qRgb(255, 255, 255);
-}
-
-std::set<QRgb> coloursOf(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
-  return colours;
 }
 
 // A point of the plane in the picture: the origin is the picture's centre, y up.
@@ -111,20 +87,22 @@ double rayHit(const QImage& image, double cx, double cy, double angle, QRgb colo
 // centred at the radius the camera's framing gives, the profile outside it, the
 // best position and the analysed primordium where the model's state puts them.
 TEST(WindowHost, SnapshotOfTheBundledExampleWithoutADisplay) {
+  ASSERT_EQ(leakCheckObstacle(), "");
   ModelDir dir;
-  copyExample(dir);
+  dir.copyExample();
   const int steps = 12, size = 600;
   const ProgramResult r =
-      runProgram({qorhost(), "--snapshot", "pic.png", "--steps", std::to_string(steps),
-                  "--size", "600x600", dir.path()},
-                 dir.path(), {"DISPLAY", "QORHOST_UNDER_XVFB", drawingEnv()});
+      runProgram({{qorhost(), "--snapshot", "pic.png", "--steps", std::to_string(steps),
+                   "--size", "600x600", dir.path()},
+                  dir.path(),
+                  {"DISPLAY", "QORHOST_UNDER_XVFB"}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("qorhost: 12 steps, 13 lines written, 1 picture of 600x600 in " +
                        dir.path() + "/pic.png\n"),
             std::string::npos)
       << r.err;
   const ProgramResult batch =
-      runProgram({qorhost(), "--batch", "--quiet", "--steps", std::to_string(steps), dir.path()});
+      runProgram({{qorhost(), "--batch", "--quiet", "--steps", std::to_string(steps), dir.path()}});
   EXPECT_EQ(r.out, batch.out) << "drawing changed what the model wrote";
 
   const QImage pic(QString::fromStdString(dir.path() + "/pic.png"));
@@ -203,11 +181,13 @@ TEST(WindowHost, SnapshotOfTheBundledExampleWithoutADisplay) {
 }
 
 TEST(WindowHost, SnapshotDirHoldsOnePicturePerStep) {
+  ASSERT_EQ(leakCheckObstacle(), "");
   ModelDir dir;
   dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n", {{"BackColor", "0.2 0.4 0.6"}});
   const ProgramResult r = runProgram(
-      {qorhost(), "--snapshot-dir", "frames", "--steps", "4", "--size", "64x48", "--quiet", "."},
-      dir.path(), {"DISPLAY", "QORHOST_UNDER_XVFB", drawingEnv()});
+      {{qorhost(), "--snapshot-dir", "frames", "--steps", "4", "--size", "64x48", "--quiet", "."},
+       dir.path(),
+       {"DISPLAY", "QORHOST_UNDER_XVFB"}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("qorhost:"), std::string::npos) << "--quiet: " << r.err;
   std::vector<QImage> frames;
@@ -224,176 +204,89 @@ TEST(WindowHost, SnapshotDirHoldsOnePicturePerStep) {
   EXPECT_EQ(coloursOf(frames[3]), std::set<QRgb>{qRgb(51, 102, 153)});
 }
 
-TEST(WindowHost, WithoutADisplayItSaysWhatToDo) {
+// Without a display and without what pictures need, qorhost says what to do and
+// draws nothing.
+struct NoDisplayCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool noPath;  // PATH holds only an empty directory: no Xvfb
+  int status;
+  std::string message;  // how standard error begins
+};
+
+const NoDisplayCase kNoDisplay[] = {
+    {"AWindow", {"."}, false, 1,
+     "qorhost: the window needs an X display and DISPLAY is not set; use --batch"},
+    {"PicturesWithoutXvfb", {"--snapshot", "p.png", "."}, true, 1,
+     "qorhost: pictures need an X display; DISPLAY is not set and Xvfb is not installed "
+     "(on Debian: apt-get install xvfb)\n"},
+    {"SnapshotDirWithoutSteps", {"--snapshot-dir", "frames", "."}, false, 2,
+     "qorhost: --snapshot-dir needs --steps N, the number of pictures\n"},
+};
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutADisplay, ItSaysWhatToDo) {
+  const NoDisplayCase& c = GetParam();
   ModelDir dir;
   dir.writeModel("7 0 137.5 1\n");
   fs::create_directory(dir.path() + "/empty");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    int status;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"a window", {"."}, {}, 1,
-       "qorhost: the window needs an X display and DISPLAY is not set; use --batch"},
-      {"pictures, Xvfb not installed", {"--snapshot", "p.png", "."},
-       {"PATH=" + dir.path() + "/empty"}, 1,
-       "qorhost: pictures need an X display; DISPLAY is not set and Xvfb is not installed "
-       "(on Debian: apt-get install xvfb)\n"},
-      {"--snapshot-dir without --steps", {"--snapshot-dir", "frames", "."}, {}, 2,
-       "qorhost: --snapshot-dir needs --steps N, the number of pictures\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {qorhost()}, env = {"DISPLAY", "QORHOST_UNDER_XVFB"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    env.insert(env.end(), c.env.begin(), c.env.end());
-    const ProgramResult r = runProgram(args, dir.path(), env);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-    EXPECT_EQ(r.out, "");
-  }
+  std::vector<std::string> args = {qorhost()}, env = {"DISPLAY", "QORHOST_UNDER_XVFB"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  if (c.noPath) env.push_back("PATH=" + dir.path() + "/empty");
+  const ProgramResult r = runProgram({args, dir.path(), env});
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(dir.exists("p.png"));
   EXPECT_FALSE(dir.exists("frames"));
 }
 
+INSTANTIATE_TEST_SUITE_P(WindowHost, WithoutADisplay, ::testing::ValuesIn(kNoDisplay),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- The window, on an X display ------------------------------------------------
 
-// qorhost in the background, its output read as it comes.
-class Host {
- public:
-  Host(const std::vector<std::string>& args, const std::string& cwd,
-       const std::vector<std::string>& env = {}) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // not left running by a test that dies
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      close(out[0]);
-      close(err[0]);
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    fds_[0] = out[0];
-    fds_[1] = err[0];
-  }
-  ~Host() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : fds_)
-      if (fd >= 0) close(fd);
-  }
-
-  // Reads output for up to `ms`, or until standard output holds `text`.
-  bool readUntil(const std::string& text, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (text.empty() || out.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0 || !readSome(static_cast<int>(left))) return false;
-    }
-    return true;
-  }
-
-  // Sends `sig`, then reads to the end; the exit status, or -1 after `ms`.
-  int stop(int sig, int ms) {
-    kill(pid_, sig);
-    readUntil("", ms);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
-      int st;
-      if (waitpid(pid_, &st, WNOHANG) == pid_)
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status_;
-  }
-
-  std::string out, err;
-
- private:
-  // One poll and read; false once both pipes are closed or nothing came in time.
-  bool readSome(int ms) {
-    pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
-    if (fds_[0] < 0 && fds_[1] < 0) return false;
-    if (poll(p, 2, ms) <= 0) return false;
-    for (int i = 0; i < 2; ++i) {
-      if (fds_[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds_[i], buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? out : err).append(buf, n);
-      } else {
-        close(fds_[i]);
-        fds_[i] = -1;
-      }
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int fds_[2] = {-1, -1};
-  int status_ = -1;
-};
-
-// Where no session bus runs (as on a test machine) Qt's D-Bus connection in a window
-// makes libdbus start dbus-launch, which loses memory when that fails; a disabled
-// address keeps it from trying.
-char kNoSessionBus[] = "DBUS_SESSION_BUS_ADDRESS=disabled:";
-
-bool eventually(const std::function<bool()>& done, int ms = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+// The window runs until told to close; it has this long to do so.
+constexpr int kCloseMs = 20000;
 
 // `qorhost DIR` opens a window titled with the directory, showing the model after the
 // steps of --steps; SIGTERM closes it as its close button would: the model is
 // destroyed, its output complete, the status 0.
 TEST(WindowHost, WindowShowsTheModelAndClosesCleanlyOnSignal) {
+  ASSERT_EQ(leakCheckObstacle(), "");
   VirtualDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   ModelDir dir;
   dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n", {{"BackColor", "0.2 0.4 0.6"}});
   const std::string title = "qorhost: " + fs::canonical(dir.path()).string();
-  Host host({qorhost(), "--steps", "2", "--size", "240x200", dir.path()}, "/",
-            {drawingEnv(), kNoSessionBus});
+  BackgroundProgram host({{qorhost(), "--steps", "2", "--size", "240x200", dir.path()},
+                          "/",
+                          {kNoSessionBus}});
   XWindows x;
   ASSERT_TRUE(x.ok());
 
   unsigned long w = 0;
-  EXPECT_TRUE(eventually([&] { return (w = x.find(title)) != 0; })) << "no window " << title;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (w = x.find(title)) != 0; }, 20000))
+      << "no window " << title;
   if (w) {
     // Palette entry 1 is the ring's (red), 4 the profile's (yellow).
     const std::set<std::uint32_t> want = {qRgb(51, 102, 153), qRgb(255, 0, 0),
                                           qRgb(255, 255, 0)};
     std::set<std::uint32_t> seen;
-    EXPECT_TRUE(eventually([&] {
-      seen = x.colours(w);
-      return std::includes(seen.begin(), seen.end(), want.begin(), want.end());
-    })) << seen.size() << " colours in the window";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          seen = x.colours(w);
+          return std::includes(seen.begin(), seen.end(), want.begin(), want.end());
+        },
+        20000))
+        << seen.size() << " colours in the window";
   }
-  EXPECT_TRUE(host.readUntil("7,1,", 5000)) << host.out;
-  EXPECT_EQ(host.stop(SIGTERM, 20000), 0) << host.err;
-  EXPECT_EQ(std::count(host.out.begin(), host.out.end(), '\n'), 2) << host.out;
+  EXPECT_TRUE(host.readUntil("7,1,", 5000)) << host.out();
+  host.signal(SIGTERM);
+  const ProgramResult r = host.wait(kCloseMs);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
   const std::string csv = dir.read("out.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;
   EXPECT_FALSE(dir.exists(".qglviewer.xml")) << "a viewer state file was left behind";
@@ -403,16 +296,21 @@ TEST(WindowHost, WindowShowsTheModelAndClosesCleanlyOnSignal) {
 // The model's run() starts continuous stepping, stop() ends it, and restart() makes
 // a new model from the module in the same directory after destroying the old one.
 TEST(WindowHost, ModelRunsRestartsAndStopsItself) {
+  ASSERT_EQ(leakCheckObstacle(), "");
   VirtualDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   ModelDir dir;
-  Host host({qorhost(), "--model", binaryDir() + "/window_probe.qor", "--steps", "1", "."},
-            dir.path(), {drawingEnv(), kNoSessionBus});
-  EXPECT_TRUE(host.readUntil("step 2.2\n", 20000)) << host.out << host.err;
+  BackgroundProgram host(
+      {{qorhost(), "--model", binaryDir() + "/window_probe.qor", "--steps", "1", "."},
+       dir.path(),
+       {kNoSessionBus}});
+  EXPECT_TRUE(host.readUntil("step 2.2\n", 20000)) << host.out() << host.err();
   // Stopped: no step follows in the time of several animation frames.
-  host.readUntil("step 2.3", 500);
-  EXPECT_EQ(host.stop(SIGTERM, 20000), 0) << host.err;
-  EXPECT_EQ(host.out,
+  EXPECT_FALSE(host.readUntil("step 2.3", 500));
+  host.signal(SIGTERM);
+  const ProgramResult r = host.wait(kCloseMs);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
             "made 1\nstep 1.1\nstep 1.2\nstep 1.3\ndestroyed 1\nmade 2\nstep 2.1\nstep 2.2\n"
             "destroyed 2\n");
 }
@@ -432,18 +330,21 @@ TEST(WindowHost, WindowOpensAndClosesCleanUnderValgrind) {
   dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
   const std::string title = "qorhost: " + fs::canonical(dir.path()).string();
   // Should dbus-launch still be tried, its forked attempt would report its own heap.
-  Host host({valgrind.toStdString(), "--error-exitcode=99", "--leak-check=full",
-             "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
-             "--child-silent-after-fork=yes",
-             "--suppressions=" + std::string(QOR_TESTS_DIR) + "/valgrind.supp", qorhost(),
-             "--steps", "2", "."},
-            dir.path(), {kNoSessionBus});
+  BackgroundProgram host({{valgrind.toStdString(), "--error-exitcode=99", "--leak-check=full",
+                           "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
+                           "--child-silent-after-fork=yes",
+                           "--suppressions=" + std::string(QOR_TESTS_DIR) + "/valgrind.supp",
+                           qorhost(), "--steps", "2", "."},
+                          dir.path(),
+                          {kNoSessionBus}});
   XWindows x;
   ASSERT_TRUE(x.ok());
-  EXPECT_TRUE(eventually([&] { return x.find(title) != 0; }, 90000)) << "no window";
-  EXPECT_TRUE(host.readUntil("7,1,", 5000)) << host.out;
-  EXPECT_EQ(host.stop(SIGTERM, 90000), 0) << host.err;
-  EXPECT_NE(host.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << host.err;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return x.find(title) != 0; }, 90000)) << "no window";
+  EXPECT_TRUE(host.readUntil("7,1,", 5000)) << host.out();
+  host.signal(SIGTERM);
+  const ProgramResult r = host.wait(90000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -6,30 +6,29 @@
 // restarting.qor wraps the real model (tests/restarting_model.cpp): it starts
 // continuous stepping at its first step and, when told, asks for a restart.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <QtCore/qtestsupport_core.h>
+#include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <sstream>
-#include <thread>
 
 #include "gl_display.h"
+#include "leak_check.h"
+#include "lines.h"
 #include "model_dir.h"
-#include "run_program.h"
+#include "program.h"
 #include "x_close.h"
 
 using testing_support::askWindowToClose;
+using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
+using testing_support::kNoSessionBus;
+using testing_support::leakCheckObstacle;
+using testing_support::linesOf;
 using testing_support::ModelDir;
+using testing_support::ProgramResult;
 using testing_support::runProgram;
 using testing_support::VirtualDisplay;
 using testing_support::XWindows;
@@ -49,77 +48,14 @@ std::string input() {
   return text;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+// qorhost showing restarting.qor on the model directory `dir`, in the background.
+BackgroundProgram window(const ModelDir& dir, std::vector<std::string> env) {
+  env.push_back(kNoSessionBus);
+  return BackgroundProgram({{binaryDir() + "/qorhost", "--model", binaryDir() + "/restarting.qor",
+                             "--steps", "1", "--size", "200x200", "."},
+                            dir.path(),
+                            env});
 }
-
-bool eventually(const std::function<bool()>& done, int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// qorhost in the background with its standard output and error in files of `dir`.
-class Window {
- public:
-  Window(const ModelDir& dir, const std::vector<std::string>& env) : dir_(dir) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // not left running by a test that dies
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open((dir.path() + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir.path() + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      const std::string qorhost = binaryDir() + "/qorhost";
-      const std::string module = binaryDir() + "/restarting.qor";
-      execl(qorhost.c_str(), qorhost.c_str(), "--model", module.c_str(), "--steps", "1",
-            "--size", "200x200", ".", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Window() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  std::string out() const { return dir_.read(".stdout"); }
-  std::string err() const { return dir_.read(".stderr"); }
-
-  // The exit status (128 + signal when killed), or -1 if still running after `ms`.
-  int wait(int ms) {
-    eventually(
-        [&] {
-          int st;
-          if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
-          status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-          return true;
-        },
-        ms);
-    return status_;
-  }
-  void signal(int sig) const { kill(pid_, sig); }
-
- private:
-  const ModelDir& dir_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-// A window on the display makes Qt connect to the session bus; where none runs, as on
-// a test machine, libdbus would start dbus-launch and report that one's memory.
-const char* kNoSessionBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
 
 // The analysis lines among what the wrapper says.
 std::vector<std::string> analysesIn(const std::vector<std::string>& lines) {
@@ -147,19 +83,6 @@ void expectRecordsOf(const ModelDir& dir, const std::vector<std::string>& shown,
     EXPECT_EQ(records[i], shown[i].substr(0, shown[i].rfind(',') + 1));
 }
 
-// A sanitizer build checks the host's leaks at its exit, which sees through Mesa's
-// driver only while that stays loaded (tests/sanitizers/keep_gl_drivers.cpp).
-::testing::AssertionResult leakCheckCanRun() {
-#if defined(__SANITIZE_ADDRESS__)
-  const char* preload = std::getenv("LD_PRELOAD");
-  if (!preload || !std::strstr(preload, "keep_gl_drivers"))
-    return ::testing::AssertionFailure()
-           << "run the sanitizer build's tests as scripts/test.sh does, with "
-              "libkeep_gl_drivers.so preloaded";
-#endif
-  return ::testing::AssertionSuccess();
-}
-
 struct Batch {
   std::vector<std::string> lines;
   std::string csv;
@@ -168,71 +91,93 @@ struct Batch {
 Batch batchRun() {
   ModelDir dir;
   dir.writeModel(input());
-  const auto r = runProgram({binaryDir() + "/qorhost", "--batch", "--quiet", dir.path()}, "",
-                            {"DISPLAY"});
+  const ProgramResult r =
+      runProgram({{binaryDir() + "/qorhost", "--batch", "--quiet", dir.path()}, "", {"DISPLAY"}});
   return {linesOf(r.out), dir.read("out.csv")};
 }
 
-TEST(WindowRobustness, ClosedDuringContinuousSteppingEndsCleanly) {
-  ASSERT_TRUE(leakCheckCanRun());
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok()) << display.error();
-  const Batch batch = batchRun();
-  for (const bool bySignal : {false, true}) {
-    SCOPED_TRACE(bySignal ? "SIGTERM" : "the window manager's close");
-    ModelDir dir;
-    dir.writeModel(input());
-    Window window(dir, {kNoSessionBus});
-    XWindows x;
-    ASSERT_TRUE(x.ok());
-    const std::string title = "qorhost: " + fs::canonical(dir.path()).string();
-    unsigned long id = 0;
-    ASSERT_TRUE(eventually([&] { return (id = x.find(title)) != 0; }, 30000)) << window.err();
-    // Stepping on by itself: ten analyses and more.
-    ASSERT_TRUE(eventually([&] { return analysesIn(linesOf(window.out())).size() >= 10; },
-                           30000))
-        << window.out() << window.err();
-    if (bySignal)
-      window.signal(SIGTERM);
-    else
-      ASSERT_TRUE(askWindowToClose(id));
-    EXPECT_EQ(window.wait(30000), 0) << window.err();
-    EXPECT_EQ(x.find(title), 0u) << "the window is still there";
-
-    const std::vector<std::string> lines = linesOf(window.out());
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.front(), "made 1");
-    EXPECT_EQ(lines.back(), "destroyed 1") << "the model was destroyed as the window closed";
-    const std::vector<std::string> shown = analysesIn(lines);
-    EXPECT_TRUE(isPrefix(shown, batch.lines)) << "the lines are those of the batch run";
-    EXPECT_LT(shown.size(), batch.lines.size()) << "closed in the middle";
-    expectRecordsOf(dir, shown, batch.csv);
+// A display, the batch run to compare with, and the model directory of the window.
+class WindowRobustness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(leakCheckObstacle(), "");
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    batch_ = batchRun();
+    dir_.writeModel(input());
   }
+
+  VirtualDisplay display_;
+  Batch batch_;
+  ModelDir dir_;
+};
+
+// Closing the window as a window manager does, or by a signal, while it steps on by
+// itself.
+struct CloseCase {
+  const char* name;
+  bool bySignal;
+};
+
+const CloseCase kCloses[] = {{"ByTheWindowManager", false}, {"BySigterm", true}};
+
+class ClosedDuringContinuousStepping : public WindowRobustness,
+                                       public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedDuringContinuousStepping, EndsCleanly) {
+  const Batch& batch = batch_;
+  const ModelDir& dir = dir_;
+  BackgroundProgram host = window(dir, {});
+  XWindows x;
+  ASSERT_TRUE(x.ok());
+  const std::string title = "qorhost: " + fs::canonical(dir.path()).string();
+  unsigned long id = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (id = x.find(title)) != 0; }, 30000)) << host.err();
+  // Stepping on by itself: ten analyses and more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return analysesIn(linesOf(host.out())).size() >= 10; },
+                              30000))
+      << host.out() << host.err();
+  if (GetParam().bySignal)
+    host.signal(SIGTERM);
+  else
+    ASSERT_TRUE(askWindowToClose(id));
+  const ProgramResult r = host.wait(30000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(x.find(title), 0u) << "the window is still there";
+
+  const std::vector<std::string> lines = linesOf(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "made 1");
+  EXPECT_EQ(lines.back(), "destroyed 1") << "the model was destroyed as the window closed";
+  const std::vector<std::string> shown = analysesIn(lines);
+  EXPECT_TRUE(isPrefix(shown, batch.lines)) << "the lines are those of the batch run";
+  EXPECT_LT(shown.size(), batch.lines.size()) << "closed in the middle";
+  expectRecordsOf(dir, shown, batch.csv);
 }
 
-TEST(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
-  ASSERT_TRUE(leakCheckCanRun());
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok()) << display.error();
-  const Batch batch = batchRun();
-  ModelDir dir;
-  dir.writeModel(input());
-  Window window(dir, {kNoSessionBus, "QOR_RESTART_AFTER=5"});
+INSTANTIATE_TEST_SUITE_P(WindowRobustness, ClosedDuringContinuousStepping,
+                         ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
+  const Batch& batch = batch_;
+  const ModelDir& dir = dir_;
+  BackgroundProgram host = window(dir, {"QOR_RESTART_AFTER=5"});
   // The third model runs on; five of its analyses and the test ends it.
-  ASSERT_TRUE(eventually(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        const std::vector<std::string> lines = linesOf(window.out());
+        const std::vector<std::string> lines = linesOf(host.out());
         const auto third = std::find(lines.begin(), lines.end(), "made 3");
         return third != lines.end() && lines.end() - third > 5;
       },
       60000))
-      << window.out() << window.err();
-  window.signal(SIGTERM);
-  EXPECT_EQ(window.wait(30000), 0) << window.err();
+      << host.out() << host.err();
+  host.signal(SIGTERM);
+  const ProgramResult r = host.wait(30000);
+  EXPECT_EQ(r.status, 0) << r.err;
 
   // Each model is destroyed, its output file closed, before the next is made, and
   // each starts the input afresh: five steps, the last of which asked for the restart.
-  const std::vector<std::string> lines = linesOf(window.out());
+  const std::vector<std::string> lines = linesOf(r.out);
   const std::vector<std::string> first(batch.lines.begin(), batch.lines.begin() + 5);
   std::vector<std::string> expected = {"made 1"};
   for (int model = 1; model <= 2; ++model) {
@@ -241,7 +186,7 @@ TEST(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
     expected.push_back("made " + std::to_string(model + 1));
   }
   ASSERT_GT(lines.size(), expected.size() + 1);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), lines.begin())) << window.out();
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), lines.begin())) << r.out;
   EXPECT_EQ(lines.back(), "destroyed 3");
   const std::vector<std::string> third(lines.begin() + expected.size(), lines.end() - 1);
   EXPECT_TRUE(isPrefix(third, batch.lines));

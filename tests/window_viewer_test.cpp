@@ -3,30 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFileInfo>
 #include <QImage>
-#include <QKeyEvent>
-#include <QTimer>
-#include <functional>
+#include <QTest>
 #include <memory>
 #include <set>
 
-#include "gl_display.h"
+#include "colours.h"
+#include "gui_app.h"
 #include "host/viewer.h"
 #include "model.h"
 #include "model_dir.h"
 
+using testing_support::coloursOf;
 using testing_support::CoutCapture;
 using testing_support::ModelDir;
-using testing_support::VirtualDisplay;
-
-// For a sanitizer build's leak check: the block Mesa's software driver loses once per
-// OpenGL context (the one tests/valgrind.supp describes; keepOpenGLDriverLoaded lets
-// its frames be named).
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+using testing_support::GuiApplication;
 
 namespace {
 
@@ -66,63 +57,16 @@ const std::map<std::string, std::string> kParameters = {{"BackColor", "0.2 0.4 0
                                                        {"PrimSize", "0.15"}};
 const char kRecord[] = "7 0 137.5 1 137.5 2 137.5 3\n";
 
-std::set<QRgb> coloursOf(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
-  return colours;
-}
-
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void press(QWidget& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent event(QEvent::KeyPress, key, mods);
-  QCoreApplication::sendEvent(&w, &event);
-}
-
 class ViewerWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay;
-    if (!display_->ok()) return;
-    // No session bus here: Qt's D-Bus connection would start dbus-launch, and libdbus
-    // loses memory when that fails.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    static int argc = 1;
-    static char arg0[] = "window_viewer_test";
-    static char* argv[] = {arg0, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    testing_support::keepOpenGLDriverLoaded();
-    delete app_;  // before its X server goes
-    app_ = nullptr;
-    delete display_;
-    display_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(display_->ok()) << display_->error();
+    ASSERT_EQ(GuiApplication::error(), "");
     dir_.writeModel(kRecord, kParameters);
   }
 
-  static VirtualDisplay* display_;
-  static QApplication* app_;
   ModelDir dir_;
   CoutCapture quiet_;
 };
-VirtualDisplay* ViewerWindow::display_ = nullptr;
-QApplication* ViewerWindow::app_ = nullptr;
 
 TEST_F(ViewerWindow, SetsTheModelUpOnceItsContextExistsBeforeAnyStep) {
   CountingModel m(nullptr);
@@ -167,17 +111,17 @@ TEST_F(ViewerWindow, KeysStepRunAndSavePictures) {
   Viewer viewer(&m);
   viewer.resize(200, 200);
   viewer.show();
-  ASSERT_TRUE(waitFor([&] { return m.draws > 0; })) << "the window was never drawn";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.draws > 0; }, 10000)) << "the window was never drawn";
   EXPECT_EQ(m.stepsAtInitDraw, 0);
 
-  press(viewer, Qt::Key_S);
+  QTest::keyClick(&viewer, Qt::Key_S);
   EXPECT_EQ(m.steps, 1);
   EXPECT_EQ(m.curPrim, 1);
 
   QStringList saved;
   QObject::connect(&viewer, &Viewer::pictureSaved, [&](const QString& f) { saved << f; });
-  press(viewer, Qt::Key_S, Qt::ControlModifier);
-  press(viewer, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&viewer, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&viewer, Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(saved.size(), 2);
   EXPECT_EQ(saved[0].toStdString(), dir_.path() + "/snapshot-0001.png");
   EXPECT_EQ(saved[1].toStdString(), dir_.path() + "/snapshot-0002.png");
@@ -188,14 +132,14 @@ TEST_F(ViewerWindow, KeysStepRunAndSavePictures) {
 
   // Return: continuous stepping, each step drawn, until Return again.
   const int drawsBefore = m.draws;
-  press(viewer, Qt::Key_Return);
+  QTest::keyClick(&viewer, Qt::Key_Return);
   EXPECT_TRUE(viewer.animationIsStarted());
-  EXPECT_TRUE(waitFor([&] { return m.steps >= 4 && m.draws >= drawsBefore + 3; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return m.steps >= 4 && m.draws >= drawsBefore + 3; }, 10000))
       << m.steps << " steps, " << m.draws - drawsBefore << " draws";
-  press(viewer, Qt::Key_Return);
+  QTest::keyClick(&viewer, Qt::Key_Return);
   EXPECT_FALSE(viewer.animationIsStarted());
   const int stepsAtStop = m.steps;
-  waitFor([] { return false; }, 300);
+  QTest::qWait(300);
   EXPECT_EQ(m.steps, stepsAtStop) << "still stepping after Return";
 
   // The help lists the keys; S no longer means stereo display.
@@ -205,7 +149,7 @@ TEST_F(ViewerWindow, KeysStepRunAndSavePictures) {
   EXPECT_FALSE(keys.contains(QStringLiteral("stereo"), Qt::CaseInsensitive));
   EXPECT_TRUE(viewer.helpString().contains(QStringLiteral("continuous stepping")));
 
-  press(viewer, Qt::Key_Escape);
+  QTest::keyClick(&viewer, Qt::Key_Escape);
   EXPECT_FALSE(viewer.isVisible()) << "Escape did not close the window";
   EXPECT_FALSE(dir_.exists(".qglviewer.xml")) << "closing left a viewer state file";
 }
@@ -218,7 +162,7 @@ TEST_F(ViewerWindow, TheModelsRunAndStopDriveSteppingAndAModelCanBeReplaced) {
 
   m.run();
   EXPECT_TRUE(viewer.animationIsStarted());
-  EXPECT_TRUE(waitFor([&] { return m.steps >= 2; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return m.steps >= 2; }, 10000));
   m.stop();
   EXPECT_FALSE(viewer.animationIsStarted());
 
@@ -244,3 +188,9 @@ TEST_F(ViewerWindow, TheModelsRunAndStopDriveSteppingAndAModelCanBeReplaced) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new testing_support::GuiApplication);
+  return RUN_ALL_TESTS();
+}

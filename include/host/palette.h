@@ -5,7 +5,9 @@
 // with the index 0..255 and the components integers 0..255; lines whose first
 // non-blank character is '#' are comments and blank lines are skipped. Entries the
 // file does not list are white. A file of exactly 768 bytes that is not such text is
-// read as 256 raw red-green-blue byte triplets in index order.
+// read as 256 raw red-green-blue byte triplets in index order. A leading UTF-8
+// byte-order mark is skipped. Only a regular file of at most 16 MiB is read:
+// a FIFO, a device or a larger file is refused as a missing one.
 //
 // A missing or malformed file gives one error line on util::err and an all-white
 // palette, so drawing still works.

@@ -5,24 +5,30 @@
 //   [Section]          starts a section
 //   Key: value         an entry; the value is the rest of the line after the first
 //                      colon, trimmed of blanks at both ends
-//   # ... or // ...    a comment, as is a blank line
+//   # ... or // ...    a comment, as is a blank line; a comment stands on a line of
+//                      its own (after a value it is part of the value)
 // Names are case-sensitive. A key may repeat: extractValues lists every value in
-// file order, and the scalar readers use the last one.
+// file order, and the readers use the last one. Lines end in a line feed, with or
+// without a carriage return before it; a carriage return alone ends no line. A
+// leading UTF-8 byte-order mark is skipped. Only a regular file of at most 16 MiB is
+// read; anything else (a FIFO, a device, a directory) is as a missing file.
 //
-// At verbosity > 0 a missing file, a missing key and an unreadable value each give
-// one error line on util::err; at verbosity > 1 a repeated key also gives a warning.
+// At verbosity > 0 a missing or unreadable file, a missing key, an unreadable value
+// and (reportUnusedKeys) a key nobody asked for each give one line on util::err; at
+// verbosity > 1 a repeated key and a line that is no entry also give a warning.
 // A reader that fails leaves its destination unchanged (the vector reader excepted:
 // it keeps the components it managed to read).
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
-#include "host/err.h"
 #include "host/vector.h"
 
 namespace util {
@@ -35,7 +41,8 @@ class Parms {
   Parms(const Parms&) = delete;
   Parms& operator=(const Parms&) = delete;
 
-  // Scalar readers: true when the key was found and its value read.
+  // Scalar readers: true when the key was found and its value read. Text is kept as
+  // the file's bytes, so a file name in any encoding reaches the system unchanged.
   bool operator()(const QString& section, const QString& key, std::string& value);
   bool operator()(const QString& section, const QString& key, int& value);
   bool operator()(const QString& section, const QString& key, double& value);
@@ -50,35 +57,47 @@ class Parms {
   template <std::size_t N, typename T>
   bool readValue(const QString& text, Vector<N, T>& value);
 
+  // One line for each key of a section already asked about that nobody asked for,
+  // naming the nearest key that was asked for when one is close ("did you mean
+  // alpha?"); after 20 such lines, one line says how many more there are.
+  void reportUnusedKeys() const;
+
   int verbosityLevel() const { return verbosity_; }
   const QString& fileName() const { return file_; }
   // False when the file could not be opened or read.
   bool isLoaded() const { return loaded_; }
 
  private:
-  // The last value text of section/key, reporting a missing key or a repeat.
-  bool lastValue(const QString& section, const QString& key, QString& text);
-  void reportUnreadable(const QString& section, const QString& key, const QString& text);
+  // Which reader is asking: it decides the wording of the messages.
+  enum class Reader { Text, Integer, Real, Vector };
+  struct Entry {
+    QStringList values;  // in file order
+    QByteArray lastBytes;  // the last value as the file holds it
+  };
+
+  // The last value text of section/key (and its bytes), reporting a missing key or a
+  // repeat; every reader comes through here.
+  bool lastValue(const QString& section, const QString& key, Reader reader, QString& text,
+                 QByteArray* bytes = nullptr);
+  void reportUnreadable(const QString& section, const QString& key, const QString& text,
+                        Reader reader);
+  void load(const QByteArray& content);
+  void say(const QString& line) const;
 
   QString file_;
   int verbosity_;
   bool loaded_ = false;
-  std::map<std::pair<QString, QString>, QStringList> values_;
+  std::map<std::pair<QString, QString>, Entry> values_;
+  std::set<std::pair<QString, QString>> asked_;  // section and key of every query
+  std::set<QString> askedSections_;
 };
 
 template <typename T>
 bool Parms::operator()(const QString& section, const QString& key, T& value) {
-  QStringList values;
-  if (!extractValues(section, key, values)) return false;
-  if (values.size() > 1 && verbosity_ > 1)
-    err << "Parms::operator():Warning multiple value for key [" << section << "]" << key
-        << ", last one used.\n"
-        << Qt::flush;
-  if (readValue(values.last(), value)) return true;
-  if (verbosity_ > 0)
-    err << "Parms::operator():Error getting value for key [" << section << "]" << key
-        << " value " << values.last() << "\n"
-        << Qt::flush;
+  QString text;
+  if (!lastValue(section, key, Reader::Vector, text)) return false;
+  if (readValue(text, value)) return true;
+  reportUnreadable(section, key, text, Reader::Vector);
   return false;
 }
 

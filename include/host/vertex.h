@@ -9,14 +9,19 @@
 
 namespace graph {
 
-// Id given to the next vertex created anywhere in the process.
+// Id given to the next vertex created anywhere in the process. After INT_MAX it
+// wraps to INT_MIN (ids are then no longer unique, but counting goes on defined).
 extern int vertex_counter;
 
 template <typename T>
 class Vertex {
  public:
   // A new vertex: value-initialised content, count 1, the next process-wide id.
-  Vertex() : c_(new Content{T(), 1, vertex_counter}) { ++vertex_counter; }
+  // The increment is made in unsigned arithmetic, so it wraps instead of overflowing;
+  // the compilers used convert the result back modulo 2^32.
+  Vertex() : c_(new Content{T(), 1, vertex_counter}) {
+    vertex_counter = static_cast<int>(static_cast<unsigned int>(vertex_counter) + 1u);
+  }
   // An empty handle, sharing nothing.
   explicit Vertex(std::nullptr_t) {}
 

@@ -3,10 +3,10 @@
 #include <GL/gl.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include "host/err.h"
+#include "model_file.h"
 
 namespace util {
 
@@ -49,22 +49,21 @@ bool parseText(const QByteArray& bytes, std::array<Palette::Color, Palette::kSiz
 Palette::Palette(std::string file) : file_(std::move(file)) {
   table_.fill(kWhite);
   const QString name = QString::fromStdString(file_);
-  QFile f(name);
-  if (!f.open(QIODevice::ReadOnly)) {
-    err << "Palette:Error cannot open palette file " << name << ": " << f.errorString()
-        << ", all colours are white\n"
-        << Qt::flush;
+  const ModelFile f = readModelFile(QByteArray::fromStdString(file_));
+  if (f.outcome != ModelFile::Read) {
+    if (f.outcome == ModelFile::CannotOpen)
+      err << "Palette:Error cannot open palette file " << name << ": " << f.detail;
+    else if (f.outcome == ModelFile::CannotRead)
+      err << "Palette:Error reading palette file " << name << ": " << f.detail;
+    else
+      err << "Palette:Error palette file " << name << " " << f.problem();
+    err << ", all colours are white\n" << Qt::flush;
     return;
   }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    err << "Palette:Error reading palette file " << name << ": " << f.errorString()
-        << ", all colours are white\n"
-        << Qt::flush;
-    return;
-  }
+  const QByteArray& bytes = f.bytes;
   QString problem;
-  if (parseText(bytes, table_, problem)) return;
+  // A raw table may begin with the bytes of a byte-order mark; a text may not.
+  if (parseText(withoutByteOrderMark(bytes), table_, problem)) return;
   if (bytes.size() == kRawSize) {
     for (unsigned int i = 0; i < kSize; ++i)
       table_[i] = {std::uint8_t(bytes[3 * i]), std::uint8_t(bytes[3 * i + 1]),

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImageWriter>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <algorithm>
 
 #include "host/model.h"
 
@@ -15,7 +19,15 @@ Viewer::Viewer(Model* model, QWidget* parent) : QGLViewer(parent), model_(nullpt
   // name and reports failure in a modal box) would get in the way.
   setShortcut(STEREO, 0);
   setShortcut(SAVE_SCREENSHOT, 0);
+  // G starts a step number (see keyPressEvent); the grid, of little use for a flat
+  // picture, moves to Shift+G.
+  setShortcut(DRAW_GRID, Qt::SHIFT + Qt::Key_G);
   setKeyDescription(Qt::Key_S, tr("Takes one step of the model and redraws"));
+  setKeyDescription(Qt::Key_Backspace, tr("Goes one step back"));
+  setKeyDescription(Qt::Key_G,
+                    tr("Then a step number and Return: goes to that step (Escape: does not)"));
+  setKeyDescription(Qt::Key_N, tr("Goes to the first step of the next record"));
+  setKeyDescription(Qt::Key_O, tr("Shows or hides the overlay"));
   setKeyDescription(Qt::CTRL + Qt::Key_S,
                     tr("Saves the picture as snapshot-NNNN.png in the model directory"));
   setModel(model);
@@ -45,6 +57,7 @@ void Viewer::setModel(Model* model) {
     doneCurrent();
   }
   update();
+  emit modelChanged();
 }
 
 QImage Viewer::picture() {
@@ -56,7 +69,9 @@ QImage Viewer::picture() {
   // The picture is the model's: no "Saved ..." message or frame rate over it.
   const bool text = textIsEnabled();
   setTextIsEnabled(false);
+  drawingPicture_ = true;
   const QImage image = grabFramebuffer();
+  drawingPicture_ = false;
   setTextIsEnabled(text);
   if (image.isNull()) return image;
   // Opaque, as the window shows it: the clear colour's alpha is 1 anyway.
@@ -69,12 +84,48 @@ bool Viewer::savePicture(const QString& file, QString& error) {
     error = tr("no OpenGL context could be made, so nothing was drawn");
     return false;
   }
-  QImageWriter writer(file, "png");
+  const QByteArray format = pictureFormat(file, error);
+  if (format.isEmpty()) return false;
+  // Under its own name only once whole: a run cut short leaves no cut picture there.
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) {
+    error = tr("cannot write %1: %2").arg(file, out.errorString());
+    return false;
+  }
+  QImageWriter writer(&out, format);
   if (!writer.write(image)) {
     error = tr("cannot write %1: %2").arg(file, writer.errorString());
     return false;
   }
+  if (!out.commit()) {
+    error = tr("cannot write %1: %2").arg(file, out.errorString());
+    return false;
+  }
   return true;
+}
+
+QByteArray Viewer::pictureFormat(const QString& file, QString& error) {
+  const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+  const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+  if (!suffix.isEmpty() && formats.contains(suffix)) return suffix;
+  QStringList names;
+  for (const QByteArray& f : formats) names << QString::fromLatin1(f);
+  error = (suffix.isEmpty() ? tr("%1 has no extension to name its picture format").arg(file)
+                            : tr("%1: no picture format has the extension .%2")
+                                  .arg(file, QString::fromLatin1(suffix))) +
+          tr("; the extensions known are %1").arg(names.join(QStringLiteral(", ")));
+  return QByteArray();
+}
+
+void Viewer::setOverlayText(const QStringList& lines) {
+  if (lines == overlay_) return;
+  overlay_ = lines;
+  update();
+}
+
+void Viewer::setOverlayShown(bool shown) {
+  overlayShown_ = shown;
+  update();
 }
 
 QString Viewer::helpString() const {
@@ -85,6 +136,12 @@ QString Viewer::helpString() const {
       "<li><b>S</b> takes one step.</li>"
       "<li><b>Return</b> starts or stops continuous stepping: a step and a redraw "
       "per frame.</li>"
+      "<li><b>Backspace</b> goes one step back.</li>"
+      "<li><b>G</b>, a step number and <b>Return</b> go to that step; <b>Escape</b> "
+      "forgets the number.</li>"
+      "<li><b>N</b> goes to the first step of the next record.</li>"
+      "<li><b>O</b> shows or hides the overlay: the model directory, the step and the "
+      "last analysis line.</li>"
       "<li><b>Ctrl+S</b> saves the picture as snapshot-NNNN.png in the model "
       "directory.</li>"
       "</ul>"
@@ -97,6 +154,7 @@ QString Viewer::helpString() const {
 
 void Viewer::stepModel() {
   if (!model_) return;
+  emit aboutToStep();
   model_->step();
   emit stepped();
   update();
@@ -120,19 +178,81 @@ void Viewer::draw() {
 // QGLViewer redraws after every animate(), so continuous stepping shows each step.
 void Viewer::animate() {
   if (!model_) return;
+  emit aboutToStep();
   model_->step();
   emit stepped();
 }
 
+// After the model's drawing and QGLViewer's own (axis, grid, messages).
+void Viewer::postDraw() {
+  QGLViewer::postDraw();
+  QStringList lines;
+  if (overlayShown_ && (!drawingPicture_ || overlayInPictures_)) lines = overlay_;
+  if (typing_ && !drawingPicture_) lines << tr("Go to step: %1_").arg(typed_);
+  if (!lines.isEmpty()) drawOverlay(lines);
+}
+
+void Viewer::drawOverlay(const QStringList& lines) {
+  QPainter painter(this);
+  painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int margin = 4;
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  // A dark box behind light text reads on any background colour.
+  painter.fillRect(0, 0, width + 2 * margin, lines.size() * metrics.height() + 2 * margin,
+                   QColor(0, 0, 0, 160));
+  painter.setPen(Qt::white);
+  for (int i = 0; i < lines.size(); ++i)
+    painter.drawText(margin, margin + i * metrics.height() + metrics.ascent(), lines[i]);
+}
+
 void Viewer::keyPressEvent(QKeyEvent* event) {
+  if (typing_) {
+    typeStepNumber(event);
+    return;
+  }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  if (event->key() == Qt::Key_S && mods == Qt::NoModifier) {
+  const int key = event->key();
+  if (mods == Qt::NoModifier && key == Qt::Key_S) {
     stepModel();
-  } else if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
+  } else if (mods == Qt::ControlModifier && key == Qt::Key_S) {
     saveNumberedPicture();
+  } else if (mods == Qt::NoModifier && key == Qt::Key_Backspace) {
+    emit stepBackRequested();
+  } else if (mods == Qt::NoModifier && key == Qt::Key_G) {
+    typing_ = true;
+    typed_.clear();
+    update();
+  } else if (mods == Qt::NoModifier && key == Qt::Key_N) {
+    emit nextRecordRequested();
+  } else if (mods == Qt::NoModifier && key == Qt::Key_O) {
+    setOverlayShown(!overlayShown_);
   } else {
     QGLViewer::keyPressEvent(event);
   }
+}
+
+// Digits, Backspace to take one back, Return to go, Escape to forget; other keys do
+// nothing meanwhile (Escape must not close the window, nor Return start stepping).
+void Viewer::typeStepNumber(QKeyEvent* event) {
+  const int key = event->key();
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    // 18 digits always fit a long long.
+    if (typed_.size() < 18) typed_ += QChar(u'0' + (key - Qt::Key_0));
+  } else if (key == Qt::Key_Backspace) {
+    typed_.chop(1);
+  } else if (key == Qt::Key_Escape) {
+    typing_ = false;
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    typing_ = false;
+    if (!typed_.isEmpty()) {
+      update();
+      emit goToStepRequested(typed_.toLongLong());
+      return;
+    }
+  }
+  update();
 }
 
 void Viewer::saveNumberedPicture() {

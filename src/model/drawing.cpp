@@ -7,24 +7,26 @@
 
 #include <cmath>
 
+#include "core/constants.h"
+#include "disk_rim.h"
 #include "host/viewer.h"
 #include "model.h"
 
 namespace {
 
 // 6.283, not 2*pi, as in the analysis: the drawn ring is the sampled one.
-constexpr double kFullTurn = 6.283;
-constexpr double kDecayBase = 2.71828;
+using core::kFullTurn;
+using core::kDecayBase;
 
 // A fan of the centre and primSect + 1 rim vertices from angle 0 to 6.283. Since
 // 6.283 falls short of a full turn the last rim vertex does not quite meet the first.
 void disk(double cx, double cy, double radius, int sectors) {
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(cx, cy);
-  for (int j = 0; j <= sectors; ++j) {
+  disk_rim::forEachStep(sectors, [&](int j) {
     const double a = kFullTurn * j / sectors;
     glVertex2d(cx + radius * std::cos(a), cy + radius * std::sin(a));
-  }
+  });
   glEnd();
 }
 

@@ -1,59 +1,106 @@
 // Turning one line of the input file into the current record's primordia.
+//
+// The line and its reading are the analysis core's (core/line_reader.h,
+// core/record.h); here the record becomes vertices, and what the reading found is
+// said: the age-order and debug lines on standard output, as they always were, and
+// every line that could not be read whole on util::err.
 
 #include <iostream>
-#include <sstream>
 
+#include "host/err.h"
 #include "model.h"
 
 namespace {
 
-// A failed extraction leaves the age as it was, 0 for a new primordium. The stream
-// itself stores 0 for a token that is not a number but the largest double, with
-// its sign, for one out of range such as 1e400; both end the record alike.
-void readAge(std::istream& in, VertexData& p) {
-  double age;
-  if (in >> age) p.age = age;
-}
+// Problems with input lines listed on util::err in one run; the rest are counted,
+// and the count is said at the end of the input.
+constexpr int kListedProblems = 20;
+
+// Primordia of the last line read whose storage is kept for the next: 1 MiB.
+constexpr std::size_t kKeptPrimordia = 65536;
 
 }  // namespace
 
+void MyModel::reportInputProblem(const std::string& text) {
+  if (inputProblems_ >= kListedProblems) {
+    ++unlistedProblems_;
+    return;
+  }
+  ++inputProblems_;
+  util::err << "MyModel: " << QString::fromStdString(text) << "\n" << Qt::flush;
+}
+
+void MyModel::reportUnlistedProblems() {
+  if (unlistedProblems_ == 0 || unlistedReported_) return;
+  unlistedReported_ = true;
+  util::err << "MyModel: " << unlistedProblems_
+            << " more problems with input lines are not listed (only the first "
+            << kListedProblems << " are)\n"
+            << Qt::flush;
+}
+
 bool MyModel::readRecord() {
   std::string line;
-  std::getline(inFile, line);
+  const core::LineReader::Result got = inputLines_.next(inFile, line);
+  auto at = [&] { return "input line " + std::to_string(got.number); };
+  switch (got.status) {
+    case core::LineReader::Status::Line:
+      break;
+    case core::LineReader::Status::TooLong:
+      reportInputProblem(at() + " is longer than " +
+                         std::to_string(core::LineReader::kMaxLine >> 20) +
+                         " MiB; it is skipped up to its newline");
+      return false;
+    case core::LineReader::Status::Skipped:
+      if (inFile.eof()) reportUnlistedProblems();
+      return false;
+    case core::LineReader::Status::GaveUp:
+      util::err << "MyModel: input line " << got.number << " goes on past "
+                << (core::LineReader::kMaxSkipped >> 30)
+                << " GiB without a newline; the input is not a file of lines, and ends there\n"
+                << Qt::flush;
+      reportUnlistedProblems();
+      return false;
+    case core::LineReader::Status::ReadError:
+      // A failed read gives an empty line, as a file that could not be opened does.
+      if (debugLevel >= 2) std::cout << "Input line read:" << std::endl;
+      util::err << "MyModel: cannot read input file \"" << QString::fromStdString(inFileName)
+                << "\" at line " << got.number << ": " << QString::fromStdString(got.error)
+                << "; the input ends there\n"
+                << Qt::flush;
+      reportUnlistedProblems();
+      return false;
+  }
   if (debugLevel >= 2) std::cout << "Input line read:" << line << std::endl;
-  if (line.size() < 3) return false;
-
-  std::istringstream in(line);
-  Primordium first;
-  int id;
-  if (in >> id) dataId = id;
-  readAge(in, *first);
-  prims.push_back(first);
-
-  double angle = 0;
-  // The end of the line ends the record. A token that is not a number fails its
-  // extraction before the end, and a failed stream reads nothing more, so the
-  // failure ends the record too: it keeps what was read up to there.
-  while (!in.eof() && !in.fail()) {
-    Primordium p;
-    double divergence;
-    in >> divergence;
-    // 3.1415 * 2, not 2*pi: the ring's turn is the same 6.283.
-    angle = divergence / 360 * 3.1415 * 2 + angle;
-    p->angle = angle;
-    if (in.eof() || in.fail()) break;  // a trailing divergence has no primordium
-    readAge(in, *p);
-    const double previous = prims.back()->age;
-    if (previous > p->age)
-      std::cout << "Error: Prim-" << prims.size() << ", age-" << p->age << ", previous age-"
-                << previous << std::endl;
-    prims.push_back(p);
+  if (got.carriageReturns)
+    reportInputProblem(at() + " holds carriage returns with more text after them: carriage "
+                            "returns are not line ends, so the line is read as one record");
+  const bool record = core::readRecordLine(line, record_);
+  if (record) {
+    if (record_.idRead) dataId = record_.id;
+    for (std::size_t i = 0; i < record_.prims.size(); ++i) {
+      const core::Primordium& read = record_.prims[i];
+      Primordium p;
+      p->age = read.age;
+      p->angle = read.angle;
+      if (i > 0 && record_.prims[i - 1].age > read.age)
+        std::cout << "Error: Prim-" << i << ", age-" << read.age << ", previous age-"
+                  << record_.prims[i - 1].age << std::endl;
+      prims.push_back(p);
+    }
+    // The reading made a primordium for a trailing divergence and dropped it; its
+    // vertex id stays used up.
+    if (record_.divergenceDropped) Primordium();
+    if (record_.problem.field != core::LineProblem::Field::None)
+      reportInputProblem(at() + ": " + core::describeProblem(record_));
+    if (debugLevel >= 2) {
+      std::cout << "DataId-" << dataId << " Prims-" << prims.size() << std::endl;
+      std::cout << "  first prim age-" << prims.front()->age << " last prim age-"
+                << prims.back()->age << std::endl;
+    }
   }
-
-  if (debugLevel >= 2) {
-    std::cout << "DataId-" << dataId << " Prims-" << prims.size() << std::endl;
-    std::cout << "  first prim age-" << prims.front()->age << " last prim age-"
-              << prims.back()->age << std::endl;
-  }
-  return true;
+  // A long record's primordia are vertices now; their copy is not kept for the run.
+  if (record_.prims.capacity() > kKeptPrimordia) record_ = core::RecordLine();
+  if (inFile.eof()) reportUnlistedProblems();
+  return record;
 }

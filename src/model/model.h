@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis.h"
+#include "core/line_reader.h"
+#include "core/record.h"
 #include "host/model.h"
 #include "host/palette.h"
 #include "host/vector.h"
@@ -81,19 +84,24 @@ class MyModel : public Model {
   double inhibScale = 0;  // radial scale of the drawn inhibition profile
 
  private:
-  // Scratch space of analyse(), kept so a step allocates nothing once warmed up.
-  struct Scratch {
-    int ringPoints = -1;  // ring the tables below were made for
-    std::vector<double> cosRing, sinRing, ringAngle;  // empty for a ring too large to keep
-    std::vector<double> x, y, ageFactor;  // acting primordia, contiguous
-  };
-  Scratch scratch_;
-  void prepareRing();
-  // Angle, cosine and sine of ring point k.
-  void ringPoint(int k, double& angle, double& c, double& s) const;
+  // Input lines, bounded, and what was reported about them on util::err.
+  core::LineReader inputLines_;
+  core::RecordLine record_;        // the last line read; its storage is reused
+  int inputProblems_ = 0;          // problems with input lines listed on util::err
+  long long unlistedProblems_ = 0;  // those past the first kListedProblems
+  bool unlistedReported_ = false;
+  void reportInputProblem(const std::string& text);
+  void reportUnlistedProblems();
+
+  // The analysis of a window, and the window gathered from prims for it; kept so that
+  // a step allocates nothing once warmed up.
+  core::Analyser analyser_;
+  std::vector<core::Primordium> window_;
+  std::vector<core::Point> placed_;
+
   void reportWriteFailure() const;
   void writeResult(int count, double least, double greatest, double actual);
-  double inhibitionAt(double px, double py, int acting) const;
-  // The least and greatest inhibition on the ring, and bestAngle.
-  void sampleRing(int acting, double& least, double& greatest);
+  void openInput();
+  void openOutput();
+  int outFd_ = -1;  // the output file, open to hold its lock and to cut it back
 };

@@ -1,7 +1,34 @@
 // Reading the model's parameters from "view.v".
 
+#include <cmath>
+
+#include "host/err.h"
 #include "host/parms.h"
 #include "model.h"
+
+namespace {
+
+// Above this many sectors a disk takes long enough to draw (tens of nanoseconds a
+// vertex) that a picture of a window of primordia takes seconds.
+constexpr int kCostlySectors = 1000000;
+
+// Values that are read well but make the view useless or slow, said once at start
+// rather than left for the user to find in an empty or frozen window.
+void warnOfTheView(bool zoomRead, double zoomRadius, int primSect) {
+  if (zoomRead && !(std::isfinite(zoomRadius) && zoomRadius > 0))
+    util::err << "MyModel: ZoomRadius " << zoomRadius
+              << " is no positive finite radius: the camera frames no region around the "
+                 "ring and the view shows nothing of the analysis\n"
+              << Qt::flush;
+  if (primSect > kCostlySectors)
+    util::err << "MyModel: PrimSect " << primSect << " draws every disk with "
+              << static_cast<long long>(primSect) + 2
+              << " vertices, so each picture takes seconds or more; a few dozen sectors make "
+                 "a round disk\n"
+              << Qt::flush;
+}
+
+}  // namespace
 
 void MyModel::readParms() {
   util::Parms parms("view.v", 1);
@@ -10,7 +37,7 @@ void MyModel::readParms() {
   parms("Main", "InFile", inFileName);
   parms("Main", "OutFile", outFileName);
   parms("Main", "DebugLevel", debugLevel);
-  parms("Main", "ZoomRadius", zoomRadius);
+  const bool zoomRead = parms("Main", "ZoomRadius", zoomRadius);
   parms("Main", "MinPrims", minPrims);
   parms("Main", "MaxPrims", maxPrims);
   parms("Main", "Distance", distance);
@@ -25,4 +52,7 @@ void MyModel::readParms() {
   parms("Main", "idPrimColor", idPrimColor);
   parms("Main", "alpha", alpha);
   parms("Main", "beta", beta);
+  // A misspelt key shows otherwise only as the missing one.
+  parms.reportUnusedKeys();
+  warnOfTheView(zoomRead, zoomRadius, primSect);
 }

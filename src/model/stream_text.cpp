@@ -1,10 +1,13 @@
 #include "stream_text.h"
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cxxabi.h>
 #include <locale>
 
 namespace stream_text {
@@ -140,39 +143,38 @@ bool writesLikeDefault(const std::ostream& stream) {
 
 namespace {
 
-// What the sentry of an unformatted output function does: a tied stream is flushed
-// first, and a bad stream also gets failbit and takes nothing.
-bool prepare(std::ostream& stream) {
-  if (stream.tie() && stream.good()) stream.tie()->flush();
-  if (stream.good()) return true;
-  if (stream.bad()) stream.setstate(std::ios_base::failbit);
-  return false;
+int quietPipeIndex() {
+  static const int index = std::ios_base::xalloc();
+  return index;
+}
+
+void writeWithoutSignal(std::ostream& stream, const char* text, std::streamsize length) {
+  sigset_t pipe, previous;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+  stream.write(text, length).flush();
+  // Blocked before, a pending SIGPIPE is someone else's and is left for them.
+  if (!sigismember(&previous, SIGPIPE)) {
+    const int error = errno;
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      const timespec now = {0, 0};
+      while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    errno = error;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
 
-// write() and then flush(), each with its sentry, as the library has them; no unitbuf
-// and no exceptions (writesLikeDefault), so the sentries' destructors do nothing and
-// setstate throws nothing.
+void failWithoutSignal(std::ostream& stream) { stream.iword(quietPipeIndex()) = 1; }
+
 void writeLine(std::ostream& stream, const char* text, std::streamsize length) {
-  if (prepare(stream)) {
-    try {
-      if (stream.rdbuf()->sputn(text, length) != length) stream.setstate(std::ios_base::badbit);
-    } catch (abi::__forced_unwind&) {
-      throw;
-    } catch (...) {
-      stream.setstate(std::ios_base::badbit);
-    }
-  }
-  if (stream.rdbuf() && prepare(stream)) {
-    try {
-      if (stream.rdbuf()->pubsync() == -1) stream.setstate(std::ios_base::badbit);
-    } catch (abi::__forced_unwind&) {
-      throw;
-    } catch (...) {
-      stream.setstate(std::ios_base::badbit);
-    }
-  }
+  if (stream.iword(quietPipeIndex()) != 0) return writeWithoutSignal(stream, text, length);
+  stream.write(text, length).flush();
 }
 
 }  // namespace stream_text

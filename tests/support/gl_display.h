@@ -32,12 +32,10 @@ class VirtualDisplay {
   std::string error_;
 };
 
-// Keeps the OpenGL driver that this process has loaded (a Mesa *_dri.so) loaded until
-// the process ends. Mesa's software driver loses one block per context (see
-// tests/valgrind.supp); closing the display unloads the driver, and a sanitizer's leak
-// check at exit then finds the block with nameless frames that no suppression matches.
-// Call it while a context exists, before the QApplication goes.
-void keepOpenGLDriverLoaded();
+// The environment change for a program that opens a window. Where no session bus runs
+// (as on a test machine) Qt's D-Bus connection makes libdbus start dbus-launch, which
+// loses memory when that fails; a disabled address keeps it from trying.
+inline constexpr char kNoSessionBus[] = "DBUS_SESSION_BUS_ADDRESS=disabled:";
 
 // The top-level windows of the display in DISPLAY, as another X client sees them.
 // (Xlib's macros stay in gl_display.cpp: they clash with Qt's and GoogleTest's names.)

@@ -56,4 +56,39 @@ LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out,
   return r;
 }
 
+LiteralWindow literalWindow(const std::vector<core::Primordium>& window,
+                            const core::AnalysisParameters& p) {
+  LiteralWindow r;
+  const int n = static_cast<int>(window.size());
+  for (int i = 0; i < n; ++i) {
+    const double radius = (window[i].age - window[0].age) * p.distance + 1;
+    r.placed.push_back({std::cos(window[i].angle) * radius, std::sin(window[i].angle) * radius});
+  }
+  auto inhibition = [&](double px, double py) {
+    double sum = 0;
+    for (int j = 1; j < n; ++j) {
+      const double d = std::sqrt((px - r.placed[j].x) * (px - r.placed[j].x) +
+                                 (py - r.placed[j].y) * (py - r.placed[j].y));
+      sum += std::pow(2.71828, -p.alpha * d) *
+             std::pow(2.71828, -p.beta * (window[j].age - window[0].age));
+    }
+    return sum;
+  };
+  r.least = 1e101;
+  r.greatest = 0;
+  for (int k = 0; k < p.ringPoints; ++k) {
+    const double phi = 6.283 * k / p.ringPoints;
+    const double s = inhibition(std::cos(phi), std::sin(phi));
+    r.ringSums.push_back(s);
+    if (s < r.least) {
+      r.least = s;
+      r.bestPoint = k;
+      r.bestAngle = phi;
+    }
+    if (s > r.greatest) r.greatest = s;
+  }
+  r.actual = n > 1 ? inhibition(r.placed[0].x, r.placed[0].y) : 0.0;
+  return r;
+}
+
 }  // namespace testing_support

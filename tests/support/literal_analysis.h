@@ -4,7 +4,9 @@
 // bit, and the baseline its speed is measured against.
 
 #include <ostream>
+#include <vector>
 
+#include "core/analysis.h"
 #include "model.h"
 
 namespace testing_support {
@@ -28,5 +30,19 @@ enum class Positions {
 // ring point its cosine and sine, in the order the sums are written.
 LiteralResult literalAnalysis(MyModel& m, std::ostream& csv, std::ostream& out,
                               Positions positions = Positions::Recomputed);
+
+// The same for a window of the analysis core (window[0] analysed, the rest acting),
+// with every ring point's sum S(k) as well: what core::Analyser::analyse must give.
+struct LiteralWindow {
+  double least = 0;
+  double greatest = 0;
+  double actual = 0;
+  int bestPoint = -1;  // -1: no ring point became the least
+  double bestAngle = 0;
+  std::vector<double> ringSums;     // S(0) .. S(ringPoints - 1)
+  std::vector<core::Point> placed;  // the window's positions
+};
+LiteralWindow literalWindow(const std::vector<core::Primordium>& window,
+                            const core::AnalysisParameters& p);
 
 }  // namespace testing_support

@@ -25,6 +25,12 @@ std::vector<std::pair<std::string, std::string>> defaultParameters() {
           {"idPrimColor", "4"},    {"alpha", "1"},           {"beta", "1"}};
 }
 
+std::string recordOf(int primordia) {
+  std::string line = "7 0";
+  for (int i = 1; i < primordia; ++i) line += " 137.5 " + std::to_string(i);
+  return line;
+}
+
 ModelDir::ModelDir() {
   std::string tmpl = (fs::temp_directory_path() / "qor-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
@@ -67,6 +73,12 @@ void ModelDir::writeModel(const std::string& input,
   write("view.v", view);
   write("pal.map", "1 255 0 0\n2 0 255 0\n3 0 0 255\n4 255 255 0\n");
   write("input.txt", input);
+}
+
+void ModelDir::copyExample() const {
+  for (const char* f : {"view.v", "pal.map", "input.txt"})
+    fs::copy_file(fs::path(QOR_EXAMPLES_DIR) / f, fs::path(path_) / f,
+                  fs::copy_options::overwrite_existing);
 }
 
 CoutCapture::CoutCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}

@@ -12,6 +12,10 @@ namespace testing_support {
 // The parameters of a small, fast model; tests override what they need.
 std::vector<std::pair<std::string, std::string>> defaultParameters();
 
+// An input record of id 7 with `primordia` primordia of ages 0, 1, 2, ... and
+// divergences of 137.5 degrees, without its newline.
+std::string recordOf(int primordia);
+
 // A fresh temporary directory, made the current directory while the object lives.
 class ModelDir {
  public:
@@ -29,6 +33,9 @@ class ModelDir {
   // key), a small palette, and `input` as input.txt.
   void writeModel(const std::string& input,
                   const std::map<std::string, std::string>& overrides = {}) const;
+
+  // The bundled example's view.v, pal.map and input.txt (examples/).
+  void copyExample() const;
 
  private:
   std::string path_;

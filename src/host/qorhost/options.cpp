@@ -1,6 +1,10 @@
 #include "options.h"
 
+#include <QFile>
 #include <QStringList>
+
+#include "host/model.h"  // for host/viewer.h
+#include "host/viewer.h"
 
 namespace {
 
@@ -101,6 +105,10 @@ bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
       if (!flag(o.strict)) return false;
     } else if (name == "--keep-output") {
       if (!flag(o.keepOutput)) return false;
+    } else if (name == "--overlay") {
+      if (!flag(o.overlay)) return false;
+    } else if (name == "--no-overlay") {
+      if (!flag(o.noOverlay)) return false;
     } else if (name == "--steps") {
       if (!takeValue()) return false;
       if (!parseCount(value, 0, o.steps)) {
@@ -160,6 +168,8 @@ bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
                            "batch and window runs always write the model's output file");
     return false;
   }
+  if (!o.snapshot.isEmpty() && Viewer::pictureFormat(QFile::decodeName(o.snapshot), error).isEmpty())
+    return false;
   return true;
 }
 
@@ -183,12 +193,15 @@ QString usage() {
       "  --strict           take no step when making the model reported a problem\n"
       "  --model PATH       model module to load (default: model.qor beside qorhost)\n"
       "  --snapshot FILE    take the steps of --steps (default 0), draw, save the picture\n"
+      "                     in the format FILE's extension names (.png, .jpg, .bmp, ...)\n"
       "                     and exit; no window is shown\n"
       "  --snapshot-dir DIR take the N steps of --steps, saving one PNG per step as\n"
       "                     DIR/step-000001.png, step-000002.png, ...\n"
       "  --keep-output      picture runs write the model's OutFile too (by default it\n"
       "                     goes to a temporary file, so pictures leave results alone)\n"
       "  --size WxH         size of the window and pictures (default 600x600)\n"
+      "  --overlay          pictures show the overlay (directory, step, last analysis)\n"
+      "  --no-overlay       the window starts with the overlay hidden (O shows it)\n"
       "  --quiet            no progress and no summary on standard error\n"
       "  -h, --help         show this text\n"
       "\n"
@@ -203,6 +216,10 @@ QString usage() {
       "after the steps of --steps if given. In the window:\n"
       "  S                  one step\n"
       "  Return             start or stop continuous stepping\n"
+      "  Backspace          one step back (the model is made anew and replayed)\n"
+      "  G 12 Return        go to step 12\n"
+      "  N                  go to the first step of the next record\n"
+      "  O                  show or hide the overlay\n"
       "  Ctrl+S             save the picture as snapshot-NNNN.png in DIR\n"
       "  H                  every key and mouse binding (the camera's among them)\n"
       "  Escape             close\n"

@@ -24,6 +24,8 @@ struct Options {
   QByteArray output;             // the model's OutFile for this run; empty: view.v's
   // --set Key=Value, in command-line order: the key, and the value as view.v holds it.
   std::vector<std::pair<QByteArray, QByteArray>> overrides;
+  bool overlay = false;          // pictures show the window's overlay too
+  bool noOverlay = false;        // the window starts with its overlay hidden
   int width = 600, height = 600; // picture and window size
   bool help = false;
 

@@ -9,6 +9,8 @@
 #include "host/err.h"
 #include "messages.h"
 #include "output_counter.h"
+#include "output_tap.h"
+#include "overlay.h"
 #include "signals.h"
 
 namespace {
@@ -34,6 +36,7 @@ int savePictures(Model& model, const Options& o, const QString& note) {
   // appears on the display.
   Viewer viewer(&model);
   viewer.resize(o.width, o.height);
+  viewer.setOverlayInPictures(o.overlay);
   // The first picture makes the OpenGL context, so initDraw runs before any step.
   if (viewer.picture().isNull()) {
     complain(QStringLiteral("no OpenGL context could be made on display %1")
@@ -46,10 +49,14 @@ int savePictures(Model& model, const Options& o, const QString& note) {
   const long long steps = std::max(0LL, o.steps);
   {
     OutputCounter counter(std::cout);
+    OutputTap tap(std::cout);
+    const QString here = QDir::currentPath();
+    if (o.overlay) viewer.setOverlayText(overlayLines(here, 0, tap.lastAnalysis()));
     for (long long s = 1; s <= steps; ++s) {
       // A signal ends the run between two pictures, never in the middle of one.
       if (interrupt::stopSignal() != 0) return 1;
       model.step();
+      if (o.overlay) viewer.setOverlayText(overlayLines(here, s, tap.lastAnalysis()));
       if (snapshotDir.isEmpty()) continue;
       if (!viewer.savePicture(numberedPicture(snapshotDir, s), error)) {
         complain(error);

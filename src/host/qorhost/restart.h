@@ -19,10 +19,12 @@ class Session : public QObject {
   Viewer& viewer() { return viewer_; }
   // Nonzero once a restart failed; the event loop has then been told to end.
   int status() const { return status_; }
+  // Destroys the model and shows a new one at once (the viewer has none if that
+  // fails). Not from inside a hook of the model on show.
+  void restart();
 
  private:
   void watch();
-  void restart();
 
   const ModelModule& module_;
   std::unique_ptr<Model> model_;

@@ -5,13 +5,16 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <iostream>
 #include <memory>
 
 #include "host/err.h"
 #include "host/model.h"
 #include "host/viewer.h"
 #include "messages.h"
+#include "output_tap.h"
 #include "pictures.h"
+#include "replay.h"
 #include "restart.h"
 #include "signals.h"
 
@@ -43,8 +46,12 @@ class EndWhenDestroyed : public QAbstractNativeEventFilter {
 
 int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Options& o) {
   QuitOnSignal quitOnSignal;
+  OutputTap tap(std::cout);
   Session session(module, std::move(model));
   Viewer& viewer = session.viewer();
+  Replay replay(viewer, tap, [&session] { session.restart(); }, QDir::currentPath(), o.idle);
+  viewer.setOverlayShown(!o.noOverlay);
+  viewer.setOverlayInPictures(o.overlay);
   viewer.setWindowTitle(QStringLiteral("qorhost: %1").arg(QDir::currentPath()));
   QObject::connect(&viewer, &Viewer::pictureSaved,
                    [](const QString& file) { say(QStringLiteral("saved %1").arg(file)); });

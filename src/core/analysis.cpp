@@ -1,0 +1,168 @@
+// The analysis of one window, near its pow floor: the ring is sampled in blocks of
+// points, the acting primordia in the outer loop and the block's points in the inner
+// one, so that each inner loop is a long run of pow calls with little between them.
+// Each sum still adds its terms from 0 in the order of the acting primordia.
+
+#include "core/analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/constants.h"
+
+namespace core {
+
+namespace {
+
+// Ring points whose partial sums are held at once.
+constexpr int kBlockPoints = 64;
+// Largest ring whose tables are kept between analyses: 1.5 MB. A larger ring has each
+// block's values computed afresh (the same doubles), so memory does not grow with it.
+constexpr int kCachedPoints = 65536;
+
+// Term j of the inhibition at (px, py): its distance factor times its age factor.
+inline double term(double px, double py, double xj, double yj, double negAlpha,
+                   double ageFactor) {
+  const double dx = px - xj;
+  const double dy = py - yj;
+  return std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy)) * ageFactor;
+}
+
+}  // namespace
+
+double ringAngle(int k, int points) { return kFullTurn * k / points; }
+
+void Analyser::prepareRing(int points) {
+  if (ring_.points == points) return;
+  ring_.points = points;
+  const int n = points <= 0 ? 0 : std::min(points, kCachedPoints);
+  ring_.angle.resize(n);
+  ring_.cos.resize(n);
+  ring_.sin.resize(n);
+  for (int k = 0; k < n; ++k) {
+    ring_.angle[k] = ringAngle(k, points);
+    ring_.cos[k] = std::cos(ring_.angle[k]);
+    ring_.sin[k] = std::sin(ring_.angle[k]);
+  }
+}
+
+double Analyser::inhibitionAt(double px, double py, int acting, double negAlpha) const {
+  const double* x = x_.data();
+  const double* y = y_.data();
+  const double* ageFactor = ageFactor_.data();
+  double sum = 0;
+  for (int j = 0; j < acting; ++j) sum += term(px, py, x[j], y[j], negAlpha, ageFactor[j]);
+  return sum;
+}
+
+// The comparisons ride along in the last pass over each block, in ring order. The sums
+// are stored only when asked for: the plug-in's analysis is compiled without the store.
+template <bool keepSums>
+void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResult& r,
+                          double* sums) {
+  const bool cached = points <= kCachedPoints;
+  const double* cosRing = ring_.cos.data();
+  const double* sinRing = ring_.sin.data();
+  const double* x = x_.data();
+  const double* y = y_.data();
+  const double* ageFactor = ageFactor_.data();
+  const int last = acting - 1;
+  double least = r.least;
+  double greatest = r.greatest;
+  int best = -1;
+  double sum[kBlockPoints];  // partial sums of the block's points
+  double blockCos[kBlockPoints], blockSin[kBlockPoints];
+  auto compare = [&](double s, int k) {
+    if constexpr (keepSums) sums[k] = s;
+    // Strict comparisons: ties keep the earlier point and a NaN changes nothing.
+    if (s < least) {
+      least = s;
+      best = k;
+    }
+    if (s > greatest) greatest = s;
+  };
+  // The step to the next block is written so that it cannot overflow near INT_MAX points.
+  for (int first = 0; first < points;
+       first = points - first > kBlockPoints ? first + kBlockPoints : points) {
+    const int n = std::min(points - first, kBlockPoints);
+    if (acting <= 0) {
+      for (int i = 0; i < n; ++i) compare(0.0, first + i);
+      continue;
+    }
+    if (!cached) {
+      for (int i = 0; i < n; ++i) {
+        const double angle = ringAngle(first + i, points);
+        blockCos[i] = std::cos(angle);
+        blockSin[i] = std::sin(angle);
+      }
+    }
+    const double* px = cached ? cosRing + first : blockCos;
+    const double* py = cached ? sinRing + first : blockSin;
+    for (int j = 0; j < last; ++j) {
+      const double xj = x[j], yj = y[j], fj = ageFactor[j];
+      if (j == 0)
+        for (int i = 0; i < n; ++i) sum[i] = 0.0 + term(px[i], py[i], xj, yj, negAlpha, fj);
+      else
+        for (int i = 0; i < n; ++i) sum[i] += term(px[i], py[i], xj, yj, negAlpha, fj);
+    }
+    const double xj = x[last], yj = y[last], fj = ageFactor[last];
+    if (last == 0)
+      for (int i = 0; i < n; ++i)
+        compare(0.0 + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
+    else
+      for (int i = 0; i < n; ++i)
+        compare(sum[i] + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
+  }
+  r.least = least;
+  r.greatest = greatest;
+  if (best >= 0) {
+    r.bestPoint = best;
+    r.bestAngle = cached ? ring_.angle[best] : ringAngle(best, points);
+  }
+}
+
+AnalysisResult Analyser::analyse(const Primordium* window, int size,
+                                 const AnalysisParameters& p, Point* placed,
+                                 double* ringSums) {
+  // The analysed primordium sits on the ring; the others lie further out by
+  // `distance` per unit of age after it.
+  const int acting = size > 1 ? size - 1 : 0;
+  x_.resize(acting);
+  y_.resize(acting);
+  ageFactor_.resize(acting);
+  double x0 = 0, y0 = 0;
+  if (size >= 1) {
+    const double age0 = window[0].age;
+    for (int i = 0; i < size; ++i) {
+      const Primordium& q = window[i];
+      const double r = (q.age - age0) * p.distance + 1;
+      const double x = std::cos(q.angle) * r;
+      const double y = std::sin(q.angle) * r;
+      if (placed) placed[i] = {x, y};
+      if (i == 0) {
+        x0 = x;
+        y0 = y;
+      } else {
+        x_[i - 1] = x;
+        y_[i - 1] = y;
+        ageFactor_[i - 1] = std::pow(kDecayBase, -p.beta * (q.age - age0));
+      }
+    }
+  }
+
+  AnalysisResult r;
+  r.least = kNoLeast;
+  r.greatest = 0;
+  const double negAlpha = -p.alpha;
+  if (p.ringPoints >= 1) {
+    prepareRing(p.ringPoints);
+    if (ringSums)
+      sampleRing<true>(acting, negAlpha, p.ringPoints, r, ringSums);
+    else
+      sampleRing<false>(acting, negAlpha, p.ringPoints, r, nullptr);
+  }
+  r.actual = acting > 0 ? inhibitionAt(x0, y0, acting, negAlpha) : 0.0;
+  return r;
+}
+
+}  // namespace core

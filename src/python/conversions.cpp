@@ -1,0 +1,116 @@
+#include "conversions.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bundled_example.h"
+
+namespace fs = std::filesystem;
+
+namespace qorpy {
+
+study::Notes NoteLog::sink() {
+  return [this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  };
+}
+
+py::list NoteLog::take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  py::list out;
+  for (const std::string& line : lines_) out.append(text(line));
+  lines_.clear();
+  return out;
+}
+
+py::str text(const std::string& s) {
+  PyObject* str = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()),
+                                       "backslashreplace");
+  if (!str) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(str);
+}
+
+namespace {
+
+[[noreturn]] void raise(PyObject* type, const std::string& message) {
+  PyErr_SetObject(type, text(message).ptr());
+  throw py::error_already_set();
+}
+
+}  // namespace
+
+void raiseStudyError(const study::StudyError& e, const std::string& path) {
+  const std::string message = e.what();
+  if (!path.empty() && !fs::exists(path)) {
+    // FileNotFoundError(errno, text, filename) would set .errno and .filename, and
+    // str() would then repeat the path: the message is the only argument.
+    raise(PyExc_FileNotFoundError, message);
+  }
+  // A name that the input does not have: a parameter that does not exist or is
+  // missing from a view.v, a key that a grid cannot have, a column that is not in a
+  // table ("TABLE: no angle column").
+  bool missingName = message.find(": not a parameter;") != std::string::npos ||
+                     message.find(" is missing (section [Main])") != std::string::npos ||
+                     message.find(": unknown key '") != std::string::npos;
+  if (const auto no = message.find(": no "); no != std::string::npos)
+    missingName = missingName || message.find(" column", no) != std::string::npos;
+  raise(missingName ? PyExc_KeyError : PyExc_ValueError, message);
+}
+
+py::array doubleView(const double* data, std::size_t count, std::size_t stride,
+                     py::handle owner) {
+  py::array a(py::dtype::of<double>(), {static_cast<py::ssize_t>(count)},
+              {static_cast<py::ssize_t>(stride)}, data, owner);
+  py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  return a;
+}
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in) throw study::StudyError(path + ": cannot be read");
+  return text.str();
+}
+
+}  // namespace
+
+study::StudyParameters parametersFrom(const py::object& params) {
+  if (py::isinstance<py::dict>(params)) {
+    study::Overrides overrides;
+    for (const auto& [key, value] : params.cast<py::dict>()) {
+      overrides.emplace_back(py::str(key).cast<std::string>(), value.cast<std::string>());
+    }
+    try {
+      return study::parseStudyParameters(study::bundledParameters(), "params", overrides);
+    } catch (const study::StudyError& e) {
+      raiseStudyError(e);
+    }
+  }
+  const std::string path = params.cast<std::string>();
+  const bool dir = fs::is_directory(path);
+  try {
+    if (dir) return study::readStudyParameters(path);
+    return study::parseStudyParameters(fileText(path), path);
+  } catch (const study::StudyError& e) {
+    raiseStudyError(e, dir ? (fs::path(path) / "view.v").string() : path);
+  }
+}
+
+// The records given from Python, numbered by their place in the list (the null model's
+// streams follow it, as they follow the order of an input file).
+study::StudyData studyData(const py::list& records, const py::object& params) {
+  study::StudyData data;
+  data.parameters = parametersFrom(params);
+  for (const py::handle r : records) {
+    data.records.push_back(r.cast<study::StudyRecord>());
+    data.records.back().index = data.records.size() - 1;
+  }
+  return data;
+}
+
+}  // namespace qorpy

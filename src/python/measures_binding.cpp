@@ -1,0 +1,281 @@
+// The measures of every analysis (qorstudy measure's columns), their per-record summary
+// with the null model, the ring profile of one analysis, and the default parameters.
+
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "bindings.h"
+#include "bundled_example.h"
+#include "conversions.h"
+#include "null_model.h"
+#include "organ_measures.h"
+#include "record_measures.h"
+#include "record_summary.h"
+#include "study_run.h"
+
+namespace qorpy {
+
+namespace {
+
+using study::OrganMeasures;
+
+std::vector<std::string> splitHeader(const std::string& header) {
+  std::vector<std::string> names;
+  std::istringstream in(header);
+  for (std::string name; std::getline(in, name, ',');) names.push_back(name);
+  return names;
+}
+
+// The measures' columns, in qorstudy measure's order; the module refuses to load if
+// that order is not this one (see checkMeasureColumns).
+struct IntColumn {
+  const char* name;
+  int OrganMeasures::*field;
+};
+struct DoubleColumn {
+  const char* name;
+  double OrganMeasures::*field;
+};
+const IntColumn kIntColumns[] = {{"record", &OrganMeasures::record},
+                                 {"prim", &OrganMeasures::prim},
+                                 {"acting", &OrganMeasures::acting},
+                                 {"local_minima", &OrganMeasures::localMinima}};
+const DoubleColumn kDoubleColumns[] = {{"age", &OrganMeasures::age},
+                                       {"min_inhib", &OrganMeasures::minInhib},
+                                       {"max_inhib", &OrganMeasures::maxInhib},
+                                       {"actual_inhib", &OrganMeasures::actualInhib},
+                                       {"ratio", &OrganMeasures::ratio},
+                                       {"best_angle_deg", &OrganMeasures::bestAngleDeg},
+                                       {"organ_angle_deg", &OrganMeasures::organAngleDeg},
+                                       {"deviation_deg", &OrganMeasures::deviationDeg},
+                                       {"share_below", &OrganMeasures::shareBelow},
+                                       {"normalized", &OrganMeasures::normalized},
+                                       {"minimum_rank", &OrganMeasures::minimumRank}};
+
+void checkMeasureColumns() {
+  std::size_t known = 1;  // plant
+  for (const std::string& name : splitHeader(study::kMeasuresHeader)) {
+    for (const IntColumn& c : kIntColumns) known += name == c.name;
+    for (const DoubleColumn& c : kDoubleColumns) known += name == c.name;
+  }
+  if (known != std::size(kIntColumns) + std::size(kDoubleColumns) + 1 ||
+      splitHeader(study::kMeasuresHeader).size() != known)
+    throw std::logic_error("qor: the measures' columns are not those of qorstudy measure");
+}
+
+// Every measure as a column: {name: array}, plant a list of str.
+py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
+                        const study::StudyData& data) {
+  std::size_t rows = 0;
+  for (const auto& r : measures) rows += r.size();
+  py::dict columns;
+  for (const IntColumn& c : kIntColumns) {
+    std::vector<std::int64_t> v;
+    v.reserve(rows);
+    for (const auto& r : measures)
+      for (const OrganMeasures& m : r) v.push_back(m.*c.field);
+    columns[c.name] = toArray(std::move(v));
+  }
+  for (const DoubleColumn& c : kDoubleColumns) {
+    std::vector<double> v;
+    v.reserve(rows);
+    for (const auto& r : measures)
+      for (const OrganMeasures& m : r) v.push_back(m.*c.field);
+    columns[c.name] = toArray(std::move(v));
+  }
+  py::list plants;
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    const py::str plant = text(data.records[i].plant);
+    for (std::size_t k = 0; k < measures[i].size(); ++k) plants.append(plant);
+  }
+  columns["plant"] = plants;
+  return columns;
+}
+
+// measure(records, params, shuffles, seed, jobs) -> {"columns": {...}, "names": [...],
+// "records": [[id, plant, analyses], ...], "null": None or {...}, "notes": [...]}
+py::dict measure(const py::list& records, const py::object& params, int shuffles,
+                 std::uint64_t seed, int jobs) {
+  if (shuffles < 0) throw py::value_error("shuffles " + std::to_string(shuffles) + ": at least 0");
+  const study::StudyData data = studyData(records, params);
+  NoteLog log;
+  std::vector<std::vector<OrganMeasures>> measures;
+  study::NullModel null;
+  {
+    py::gil_scoped_release unlocked;
+    measures = study::measureStudy(data, jobs);
+    if (shuffles > 0) null = study::runNullModel(data, shuffles, seed, jobs, log.sink());
+  }
+  py::dict out;
+  py::list recordList;
+  for (std::size_t i = 0; i < data.records.size(); ++i)
+    recordList.append(py::make_tuple(data.records[i].id, text(data.records[i].plant),
+                                     measures[i].size()));
+  out["records"] = recordList;
+  out["names"] = splitHeader(study::kMeasuresHeader);
+  out["columns"] = measureColumns(std::move(measures), data);
+  if (shuffles > 0) {
+    py::dict n;
+    n["shuffles"] = null.shuffles;
+    n["seed"] = null.seed;
+    n["record_medians"] = null.recordMedians;
+    n["pooled_medians"] = null.pooledMedians;
+    out["null"] = n;
+  } else {
+    out["null"] = py::none();
+  }
+  out["notes"] = log.take();
+  return out;
+}
+
+// summary(columns, records, null) -> {"names": [...], "rows": [[...], ...]}: the
+// measures of `columns` (arrays by name, one row per analysis) cut into the records
+// of `records` ([id, plant, analyses] in row order), summarized, with the null model.
+py::dict summary(const py::dict& columns, const py::list& records, const py::object& null) {
+  std::vector<std::vector<OrganMeasures>> measures;
+  study::StudyData data;
+  for (const py::handle r : records) {
+    const auto t = r.cast<py::tuple>();
+    study::StudyRecord rec;
+    rec.id = t[0].cast<int>();
+    rec.plant = t[1].cast<std::string>();
+    data.records.push_back(rec);
+    measures.emplace_back(t[2].cast<std::size_t>());
+  }
+  for (const IntColumn& c : kIntColumns) {
+    const auto v = columns[c.name].cast<py::array_t<std::int64_t, py::array::forcecast>>();
+    auto get = v.unchecked<1>();
+    py::ssize_t row = 0;
+    for (auto& rec : measures)
+      for (OrganMeasures& m : rec) m.*c.field = static_cast<int>(get(row++));
+  }
+  for (const DoubleColumn& c : kDoubleColumns) {
+    const auto v = columns[c.name].cast<py::array_t<double, py::array::forcecast>>();
+    auto get = v.unchecked<1>();
+    py::ssize_t row = 0;
+    for (auto& rec : measures)
+      for (OrganMeasures& m : rec) m.*c.field = get(row++);
+  }
+  std::vector<study::RecordSummary> rows = study::summarizeStudy(data, measures);
+  const bool withNull = !null.is_none();
+  if (withNull) {
+    study::NullModel n;
+    n.shuffles = null["shuffles"].cast<int>();
+    n.seed = null["seed"].cast<std::uint64_t>();
+    n.recordMedians = null["record_medians"].cast<std::vector<std::vector<double>>>();
+    n.pooledMedians = null["pooled_medians"].cast<std::vector<double>>();
+    if (n.recordMedians.size() != data.records.size())
+      throw py::value_error("the null model is not that of these records");
+    study::applyNullModel(n, rows);
+  }
+  py::list table;
+  for (const study::RecordSummary& s : rows) {
+    py::list row;
+    row.append(text(s.record));
+    row.append(text(s.plant));
+    row.append(s.analyses);
+    for (const double v : {s.medianAbsDeviationDeg, s.within20Deg, s.medianShareBelow,
+                           s.medianRatio})
+      row.append(v);
+    if (withNull)
+      for (const double v : {s.nullLow, s.nullHigh, s.pShuffle}) row.append(v);
+    table.append(row);
+  }
+  py::dict out;
+  out["names"] = splitHeader(study::summaryCsvHeader(withNull));
+  out["rows"] = table;
+  return out;
+}
+
+// The ring of one analysis, its sums and angles as NumPy views of this object's own
+// vectors.
+struct Profile {
+  study::RingProfile ring;
+};
+
+Profile ringProfile(const study::StudyRecord& record, int prim, const py::object& params) {
+  const study::StudyParameters p = parametersFrom(params);
+  Profile out;
+  bool analysed;
+  {
+    py::gil_scoped_release unlocked;
+    study::RecordMeasurer measurer;
+    analysed = measurer.profile(record.prims, record.id, prim, p, out.ring);
+  }
+  if (!analysed)
+    throw py::value_error("record " + std::to_string(record.id) + " has no analysis of primordium " +
+                          std::to_string(prim) + ": its primordia are 0 to " +
+                          std::to_string(static_cast<long long>(record.prims.size()) - 1) +
+                          ", and one is analysed when at least MinPrims (" +
+                          std::to_string(p.minPrims) + ") follow it");
+  return out;
+}
+
+py::dict measureRow(const OrganMeasures& m) {
+  py::dict row;
+  for (const IntColumn& c : kIntColumns) row[c.name] = m.*c.field;
+  for (const DoubleColumn& c : kDoubleColumns) row[c.name] = m.*c.field;
+  return row;
+}
+
+py::dict parameterDict(const study::StudyParameters& p) {
+  py::dict d;
+  d["MinPrims"] = p.minPrims;
+  d["MaxPrims"] = p.maxPrims;
+  d["Distance"] = p.analysis.distance;
+  d["RingPoints"] = p.analysis.ringPoints;
+  d["alpha"] = p.analysis.alpha;
+  d["beta"] = p.analysis.beta;
+  return d;
+}
+
+}  // namespace
+
+void bindMeasures(py::module_& m) {
+  checkMeasureColumns();
+  m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
+        py::arg("seed"), py::arg("jobs"));
+  m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));
+  m.def("default_params", [] {
+    return parameterDict(
+        study::parseStudyParameters(study::bundledParameters(), "the bundled view.v"));
+  });
+  m.def("read_params", [](const py::object& path) { return parameterDict(parametersFrom(path)); },
+        py::arg("path"));
+
+  py::class_<Profile>(m, "RingProfile", R"(The ring of one analysis.
+
+angles: the ring points' angles, radians (6.283 * k / RingPoints); sums: the
+inhibition at each, S(k); both read-only NumPy arrays over the profile's own data.)")
+      .def_property_readonly("angles",
+                             [](py::object self) {
+                               const auto& v = self.cast<const Profile&>().ring.angles;
+                               return doubleView(v.data(), v.size(), sizeof(double), self);
+                             })
+      .def_property_readonly("sums",
+                             [](py::object self) {
+                               const auto& v = self.cast<const Profile&>().ring.sums;
+                               return doubleView(v.data(), v.size(), sizeof(double), self);
+                             })
+      .def_property_readonly("least", [](const Profile& p) { return p.ring.result.least; })
+      .def_property_readonly("greatest", [](const Profile& p) { return p.ring.result.greatest; })
+      .def_property_readonly("actual", [](const Profile& p) { return p.ring.result.actual; })
+      .def_property_readonly("best_point", [](const Profile& p) { return p.ring.result.bestPoint; },
+                             "ring point of the least; -1 when none")
+      .def_property_readonly("best_angle", [](const Profile& p) { return p.ring.result.bestAngle; },
+                             "ring angle of the least, radians")
+      .def_property_readonly("organ_angle", [](const Profile& p) { return p.ring.organAngle; },
+                             "the analysed primordium's cumulative angle, radians")
+      .def_property_readonly("measures", [](const Profile& p) { return measureRow(p.ring.measures); },
+                             "the analysis's row of measure() (without plant), as a dict")
+      .def("__repr__", [](const Profile& p) {
+        return "<qor.RingProfile record " + std::to_string(p.ring.measures.record) + " prim " +
+               std::to_string(p.ring.measures.prim) + ": " + std::to_string(p.ring.sums.size()) +
+               " ring points>";
+      });
+  m.def("ring_profile", &ringProfile, py::arg("record"), py::arg("prim"), py::arg("params"));
+}
+
+}  // namespace qorpy

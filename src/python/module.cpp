@@ -1,0 +1,10 @@
+// qor._qor: the native part of the qor package.
+
+#include "bindings.h"
+
+PYBIND11_MODULE(_qor, m) {
+  m.doc() = "The study's C++ libraries for the qor package; use qor, not this module.";
+  qorpy::bindRecords(m);
+  qorpy::bindMeasures(m);
+  qorpy::bindSweep(m);
+}

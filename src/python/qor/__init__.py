@@ -1,0 +1,256 @@
+"""The phyllotaxis inhibition analysis in Python, on the same C++ libraries as qorstudy.
+
+    import qor
+    records = qor.import_table("examples/measured/stems.csv")   # or a DataFrame
+    measures = qor.measure(records, "examples")                 # DataFrame, one row per analysis
+    qor.summary(measures)                                       # DataFrame, one row per record
+
+Every number is the double that qorstudy and the model plug-in compute: the work is
+done by their libraries, with the GIL released. Input that cannot be used raises
+ValueError, FileNotFoundError or KeyError with the message the command line gives;
+what is done to the data on the way (a record split at a missing angle, a line a
+token stopped) is said as a qor.DataWarning.
+"""
+
+import io
+import numbers
+import os
+import tempfile
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import _qor
+
+__all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
+           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep"]
+
+Record = _qor.Record
+RingProfile = _qor.RingProfile
+
+
+class DataWarning(UserWarning):
+    """Something done to the data that you should know of: a split at a missing
+    angle, a row or line left out, a line read only in part."""
+
+
+def _warn(notes):
+    for line in notes:
+        warnings.warn(line, DataWarning, stacklevel=3)
+
+
+def _param_text(key, value):
+    """A dict value as view.v would hold it; floats in their shortest exact form."""
+    if isinstance(value, (bool, np.bool_)):
+        raise ValueError(f"params: {key}: {value!r} is not a number")
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return repr(float(value))
+    if isinstance(value, str):
+        return value
+    raise ValueError(f"params: {key}: {value!r} is neither a number nor text")
+
+
+def _params(params):
+    if isinstance(params, dict):
+        return {str(k): _param_text(k, v) for k, v in params.items()}
+    if isinstance(params, (str, os.PathLike)):
+        return os.fspath(params)
+    raise TypeError("params: a dict of view.v keys, or the path of a view.v or of a model "
+                    f"directory, not {type(params).__name__}")
+
+
+def _records(records):
+    if isinstance(records, Record):
+        return [records]
+    records = list(records)
+    for r in records:
+        if not isinstance(r, Record):
+            raise TypeError(f"records: qor.Record objects (from read_records or import_table), "
+                            f"not {type(r).__name__}")
+    return records
+
+
+def default_params():
+    """The bundled example's analysis parameters (examples/view.v) as a dict, a start to
+    change: MinPrims, MaxPrims, Distance, RingPoints, alpha, beta."""
+    return _qor.default_params()
+
+
+def read_params(path):
+    """The analysis parameters of a view.v, or of the model directory that holds it, as a
+    dict like default_params()'s: change a value and pass the dict to measure()."""
+    return _qor.read_params(_params(path))
+
+
+def read_records(path):
+    """The records of a model input file, or of a model directory (its view.v's InFile).
+
+    Read by the model's own reader, quirks included; plants are named from the
+    records.csv beside the input file when there is one (as qorstudy import leaves it).
+    Each line a token stopped, each record with ages out of order and each line left
+    out is said as a DataWarning.
+    """
+    records, notes = _qor.read_records(os.fspath(path))
+    _warn(notes)
+    return records
+
+
+def _field(value):
+    """A data frame cell as the table's text: missing values empty, floats exact."""
+    if value is None:
+        return ""
+    if isinstance(value, (float, np.floating)):
+        return "" if np.isnan(value) else repr(float(value))
+    if isinstance(value, (bool, np.bool_)):
+        return str(value)
+    if isinstance(value, (numbers.Integral)):
+        return str(int(value))
+    if value is pd.NA or value is pd.NaT:
+        return ""
+    return str(value)
+
+
+def import_table(source, order="base-first", units=None, na="split", plant=None, angle=None,
+                 age=None, rank=None):
+    """Records from a long table of measured divergences, with qorstudy import's rules.
+
+    source: a pandas DataFrame, the path of a long table (CSV, TSV or ';'-separated),
+    or JSON measures (a .json file, a folder of them, or a list of such paths).
+    order: "base-first" (organs listed from the base up, the default) or "apex-first".
+    units: "degrees" or "radians" (default: degrees for tables, radians for JSON).
+    na: "split" (a missing angle starts a new record of the same plant) or "stop".
+    plant, angle, age, rank: column names, when the table's are not the usual ones.
+
+    A data frame is read as its CSV form (frame.to_csv(index=False)) would be: its
+    column names are the header, and "line N" in a message is its row N - 2.
+    """
+    args = dict(order=order, units=units or "", na=na, plant=plant or "", angle=angle or "",
+                age=age or "", rank=rank or "")
+    if isinstance(source, pd.DataFrame):
+        header = [str(c) for c in source.columns]
+        rows = [[_field(v) for v in row] for row in source.itertuples(index=False, name=None)]
+        records, notes = _qor.import_table([], header, rows, "data frame", **args)
+    else:
+        paths = [source] if isinstance(source, (str, os.PathLike)) else list(source)
+        records, notes = _qor.import_table([os.fspath(p) for p in paths], [], [], "", **args)
+    _warn(notes)
+    return records
+
+
+def measure(records, params, shuffles=0, seed=1, jobs=None):
+    """The measures of every analysis of `records`: a DataFrame with exactly the columns
+    of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
+
+    params: a dict of view.v keys (each replaces the bundled example's value, as
+    qorstudy measure --set does; see default_params()), or the path of a view.v or of a
+    model directory. shuffles=K, seed=S: the null model, whose results summary() adds.
+    jobs: threads (default: every processor); the results do not depend on it.
+    """
+    records = _records(records)
+    out = _qor.measure(records, _params(params), int(shuffles), int(seed), int(jobs or 0))
+    _warn(out["notes"])
+    frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
+                         columns=out["names"])
+    frame.attrs["qor.records"] = [list(r) for r in out["records"]]
+    if out["null"] is not None:
+        frame.attrs["qor.null"] = out["null"]
+    return frame
+
+
+def summary(measures):
+    """The per-record summary of a measure() frame, with the pooled row "all": the
+    columns of qorstudy measure --summary (with the null model's when measure() ran
+    one). Records keep their order; a record without analyses has a row too.
+
+    A frame that is not measure()'s as it came (rows left out or reordered) is
+    summarized by record id in the order of first appearance, without the null model.
+    """
+    records = measures.attrs.get("qor.records")
+    null = measures.attrs.get("qor.null")
+    if records is not None:
+        expected = np.repeat([r[0] for r in records], [r[2] for r in records])
+        if len(expected) != len(measures) or not np.array_equal(
+                expected, measures["record"].to_numpy()):
+            records = None
+    if records is None:
+        null = None
+        ids = pd.unique(measures["record"])
+        records = []
+        for i in ids:
+            rows = measures[measures["record"] == i]
+            records.append([int(i), str(rows["plant"].iloc[0]), len(rows)])
+        measures = pd.concat([measures[measures["record"] == i] for i in ids]) \
+            if len(ids) else measures
+    columns = {name: measures[name].to_numpy() for name in measures.columns if name != "plant"}
+    out = _qor.summary(columns, [tuple(r) for r in records], null)
+    frame = pd.DataFrame(out["rows"], columns=out["names"])
+    frame["analyses"] = frame["analyses"].astype("int64")
+    return frame
+
+
+def ring_profile(record, prim, params):
+    """The ring of the analysis of primordium `prim` of `record`: a qor.RingProfile
+    with NumPy arrays `angles` (radians) and `sums` (the inhibition at each ring
+    point), the least, greatest and actual inhibition, the best and organ angles, and
+    the analysis's measures. ValueError when that primordium is not analysed."""
+    if not isinstance(record, Record):
+        raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
+    return _qor.ring_profile(record, int(prim), _params(params))
+
+
+def _grid_text(grid):
+    """A dict of lists as a GRID file: a list of numbers, or text in the GRID's own
+    syntax ("0.1:1.0:0.1", "4 6 8:12:2")."""
+    if not isinstance(grid, dict):
+        raise TypeError(f"grid: a dict of key -> values, not {type(grid).__name__}")
+    lines = ["[Sweep]"]
+    for key, values in grid.items():
+        if isinstance(values, str):
+            text = values
+        else:
+            if isinstance(values, (numbers.Real, np.generic)):
+                values = [values]
+            text = " ".join(_param_text(key, v) for v in values)
+        if "\n" in text or "\n" in str(key):
+            raise ValueError(f"grid: {key}: a line break in a key or value")
+        lines.append(f"{key}: {text}")
+    return "\n".join(lines) + "\n"
+
+
+def _read_table(path):
+    return pd.read_csv(path, float_precision="round_trip", keep_default_na=False, na_values=[""],
+                       dtype={"plant": str, "record": str})
+
+
+def sweep(records, grid, params=None, jobs=None, objective="median_share_below", bootstrap=1000,
+          seed=1, keep_analyses=False, max_sets=1000000, out=None):
+    """Every parameter set of `grid` analysed over `records`, as qorstudy sweep does it:
+    a DataFrame with one row per set (set, the swept values, the pooled summary), the
+    same doubles as qorstudy sweep's sets.csv.
+
+    grid: a dict of key -> values, e.g. {"alpha": [1, 2, 3], "beta": "0.1:1.0:0.1"}; the
+    keys are alpha, beta, Distance, MinPrims, MaxPrims, RingPoints. params: the other
+    parameters, as for measure() (default: the bundled example's). objective, bootstrap,
+    seed: the best set and its intervals, which the frame's attrs["qor.best"] holds
+    (set, objective, keys, values, low, high). out: a new or empty directory that keeps
+    the tables qorstudy sweep writes (sets.csv, records.csv, best.csv, analyses.csv with
+    keep_analyses; no heatmaps: draw them from the frame); the frame's
+    attrs["qor.records"] is records.csv in any case.
+    """
+    records = _records(records)
+    text = _grid_text(grid)
+    base = default_params() if params is None else params
+    with tempfile.TemporaryDirectory(prefix="qor-sweep-") as scratch:
+        target = scratch if out is None else os.fspath(out)
+        if out is not None and os.path.exists(target) and os.listdir(target):
+            raise ValueError(f"{target}: not empty; give a new or empty directory")
+        result = _qor.sweep(records, text, _params(base), target, int(jobs or 0), objective,
+                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets))
+        sets = _read_table(os.path.join(target, "sets.csv"))
+        sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
+    sets.attrs["qor.best"] = result["best"]
+    sets.attrs["qor.summary"] = result["summary"]
+    return sets

@@ -1,0 +1,161 @@
+// qor.Record and the functions that make records: read_records (a model input file or
+// directory) and import_table (a long table: a file, JSON measures, or a data frame's
+// fields).
+
+#include <pybind11/stl.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "bindings.h"
+#include "conversions.h"
+#include "core/analysis.h"
+#include "source_import.h"
+#include "study_parameters.h"
+#include "study_records.h"
+
+namespace fs = std::filesystem;
+
+namespace qorpy {
+
+namespace {
+
+using study::StudyRecord;
+
+// Records with the notes said while making them: (list of Record, list of str).
+py::tuple withNotes(std::vector<StudyRecord>&& records, NoteLog& log) {
+  py::list list;
+  for (StudyRecord& r : records) list.append(py::cast(std::move(r)));
+  return py::make_tuple(list, log.take());
+}
+
+py::tuple readRecords(const std::string& path) {
+  NoteLog log;
+  std::vector<StudyRecord> records;
+  std::string file = path;  // the file whose absence is a FileNotFoundError
+  try {
+    py::gil_scoped_release unlocked;
+    fs::path dir = fs::path(path).parent_path(), input = fs::path(path).filename();
+    if (fs::is_directory(path)) {
+      file = (fs::path(path) / "view.v").string();
+      dir = path;
+      input = study::readStudyParameters(path).inFile;
+      file = (input.is_absolute() ? input : dir / input).string();
+    }
+    // Named from records.csv beside the input file, as qorstudy import leaves them.
+    records = study::readDirectoryRecords(dir.empty() ? "." : dir.string(), input.string(),
+                                          log.sink());
+  } catch (const study::StudyError& e) {
+    raiseStudyError(e, file);
+  }
+  return withNotes(std::move(records), log);
+}
+
+study::SourceOptions sourceOptions(const std::string& order, const std::string& units,
+                                   const std::string& na, const study::TableColumns& columns) {
+  study::SourceOptions o;
+  o.columns = columns;
+  if (order == "apex-first")
+    o.order = study::Order::ApexFirst;
+  else if (order != "base-first")
+    throw py::value_error("order '" + order + "': base-first or apex-first");
+  if (units == "degrees")
+    o.units = study::AngleUnits::Degrees;
+  else if (units == "radians")
+    o.units = study::AngleUnits::Radians;
+  else if (!units.empty())
+    throw py::value_error("units '" + units + "': degrees or radians");
+  if (na == "stop")
+    o.missing = study::MissingAngles::Stop;
+  else if (na != "split")
+    throw py::value_error("na '" + na + "': split or stop");
+  return o;
+}
+
+// The imported records as the model reads them back from the input file that
+// qorstudy import writes: the same text, the same reader, so the same doubles.
+std::vector<StudyRecord> asRead(const std::vector<study::ImportedRecord>& imported,
+                                const study::Notes& notes) {
+  std::istringstream text(study::inputFileText(imported));
+  std::vector<StudyRecord> records = study::readStudyRecords(text, "input.txt", notes);
+  for (StudyRecord& r : records)
+    for (const study::ImportedRecord& i : imported)
+      if (i.id == r.id) r.plant = i.plant;
+  return records;
+}
+
+// sources: paths (one long table, or JSON files and folders) or nothing; table: a
+// header and rows of fields, named `name` in the messages.
+py::tuple importTable(const std::vector<std::string>& sources,
+                      const std::vector<std::string>& header,
+                      const std::vector<std::vector<std::string>>& rows, const std::string& name,
+                      const std::string& order, const std::string& units, const std::string& na,
+                      const std::string& plant, const std::string& angle, const std::string& age,
+                      const std::string& rank) {
+  const study::SourceOptions options = sourceOptions(order, units, na, {plant, angle, age, rank});
+  NoteLog log;
+  std::vector<StudyRecord> records;
+  try {
+    py::gil_scoped_release unlocked;
+    std::vector<study::ImportedRecord> imported;
+    if (!sources.empty()) {
+      imported = study::importSources(sources, options, log.sink());
+    } else {
+      // Cells hold one field each, so a comma in one is a decimal comma, as in a
+      // ';'-separated export (which is where "165,5" comes from).
+      study::DelimitedTable table;
+      table.delimiter = ';';
+      table.header = header;
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        table.rows.push_back({static_cast<int>(i) + 2, rows[i]});  // line 1 is the header
+      imported = study::importTable(table, name, options, log.sink());
+    }
+    records = asRead(imported, log.sink());
+  } catch (const study::StudyError& e) {
+    raiseStudyError(e, sources.size() == 1 ? sources[0] : std::string());
+  }
+  return withNotes(std::move(records), log);
+}
+
+// A read-only NumPy view of one field of every primordium of a record.
+auto primordiumField(double core::Primordium::*field) {
+  return [field](py::object self) {
+    const auto& prims = self.cast<const StudyRecord&>().prims;
+    return doubleView(prims.empty() ? nullptr : &(prims[0].*field), prims.size(),
+                      sizeof(core::Primordium), self);
+  };
+}
+
+}  // namespace
+
+void bindRecords(py::module_& m) {
+  py::class_<StudyRecord>(m, "Record", R"(One record of a model input file: a plant's organs, youngest first.
+
+ages and angles are read-only NumPy views of the record's primordia (no copy): the
+ages in the input's unit and the cumulative angles in radians, as the model reads
+them.)")
+      .def_readonly("id", &StudyRecord::id, "the record id, as the plug-in takes it")
+      .def_property_readonly(
+          "plant", [](const StudyRecord& r) { return text(r.plant); },
+          "the plant's name; empty when unknown")
+      .def_readonly("line", &StudyRecord::line, "line of the input file")
+      .def_property_readonly(
+          "text", [](const StudyRecord& r) { return text(r.text); }, "the line as read")
+      .def_readonly("read_whole", &StudyRecord::readWhole,
+                    "False when a token stopped the line (what was before it is kept)")
+      .def_property_readonly("ages", primordiumField(&core::Primordium::age))
+      .def_property_readonly("angles", primordiumField(&core::Primordium::angle))
+      .def("__len__", [](const StudyRecord& r) { return r.prims.size(); })
+      .def("__repr__", [](const StudyRecord& r) {
+        return text("<qor.Record " + std::to_string(r.id) +
+                    (r.plant.empty() ? std::string() : " (" + r.plant + ")") + ": " +
+                    std::to_string(r.prims.size()) + " primordia>");
+      });
+
+  m.def("read_records", &readRecords, py::arg("path"));
+  m.def("import_table", &importTable, py::arg("sources"), py::arg("header"), py::arg("rows"),
+        py::arg("name"), py::arg("order"), py::arg("units"), py::arg("na"), py::arg("plant"),
+        py::arg("angle"), py::arg("age"), py::arg("rank"));
+}
+
+}  // namespace qorpy

@@ -1,0 +1,80 @@
+// qor.sweep: a grid of parameter sets over records, computed and merged by the sweep's
+// own shards and merge (so every number is qorstudy sweep's), into a directory that
+// the Python side reads the tables from. No heatmaps: Qt's application object, which
+// they need, would be made in whichever thread called, and a Python program draws its
+// own from the frame.
+
+#include <pybind11/stl.h>
+
+#include <filesystem>
+
+#include "bindings.h"
+#include "conversions.h"
+#include "sweep_job.h"
+#include "sweep_merge.h"
+#include "sweep_shard.h"
+
+namespace fs = std::filesystem;
+
+namespace qorpy {
+
+namespace {
+
+// sweep(records, grid text, params, out, jobs, objective, bootstrap, seed,
+// keep_analyses, max_sets) -> {"best": {...}, "summary": str}; the
+// tables are in OUT as qorstudy sweep writes them.
+py::dict sweep(const py::list& records, const std::string& gridText, const py::object& params,
+               const std::string& out, int jobs, const std::string& objective, int bootstrap,
+               std::uint64_t seed, bool keepAnalyses, std::size_t maxSets) {
+  if (bootstrap < 0) throw py::value_error("bootstrap " + std::to_string(bootstrap) + ": at least 0");
+  if (maxSets < 1) throw py::value_error("max_sets: at least 1");
+  sweep::SweepJob job;
+  job.data = studyData(records, params);
+  job.base.minPrims = job.data.parameters.minPrims;
+  job.base.maxPrims = job.data.parameters.maxPrims;
+  job.base.analysis = job.data.parameters.analysis;
+  sweep::MergedSweep merged;
+  try {
+    job.options.objective = sweep::parseObjective(objective);
+    job.options.bootstrap = bootstrap;
+    job.options.seed = seed;
+    job.options.keepAnalyses = keepAnalyses;
+    job.options.maxSets = maxSets;
+    job.gridText = gridText;
+    job.grid = sweep::parseSweepGrid(gridText, "grid", maxSets);
+    job.out = fs::absolute(out).string();
+
+    py::gil_scoped_release unlocked;
+    std::error_code ec;
+    fs::create_directories(fs::path(job.out) / "shards", ec);
+    if (ec) throw study::StudyError(job.out + "/shards: cannot be made: " + ec.message());
+    sweep::computeShards(job, sweep::missingShards(job, 1, job.grid.shardCount()), jobs);
+    merged = sweep::mergeSweep(job, false);
+  } catch (const study::StudyError& e) {
+    raiseStudyError(e);
+  }
+  py::dict best;
+  best["set"] = merged.best;
+  best["objective"] = merged.value;
+  py::list keys;
+  for (const sweep::SweepAxis& a : job.grid.axes()) keys.append(a.key);
+  best["keys"] = keys;
+  best["values"] = merged.values;
+  best["low"] = merged.low;
+  best["high"] = merged.high;
+  best["resamples"] = merged.resamples;
+  py::dict result;
+  result["best"] = best;
+  result["summary"] = text(merged.summary);
+  return result;
+}
+
+}  // namespace
+
+void bindSweep(py::module_& m) {
+  m.def("sweep", &sweep, py::arg("records"), py::arg("grid"), py::arg("params"), py::arg("out"),
+        py::arg("jobs"), py::arg("objective"), py::arg("bootstrap"), py::arg("seed"),
+        py::arg("keep_analyses"), py::arg("max_sets"));
+}
+
+}  // namespace qorpy

@@ -1,0 +1,114 @@
+// qorstudy plot: the figures of a model directory's study, PNG or PDF.
+
+#include <iostream>
+#include <memory>
+
+#include "command_line.h"
+#include "commands.h"
+#include "study_command.h"
+#include "study_plots.h"
+
+namespace study {
+
+namespace {
+
+const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf [options]
+
+  qorstudy plot DIR --record R -o FILE            a record: its divergences above each
+                                                  organ's deviation and share_below
+  qorstudy plot DIR --record R --prim P -o FILE   one analysis: inhibition around the ring,
+                                                  the least, the organ and the local minima
+  qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
+                                                  the null model's range
+
+R is a record id (the record column of measure), P a primordium index (prim).
+
+Options:
+  -o FILE            the figure, .png or .pdf (the page is 6 to 7 inches wide)
+  --dpi N            a PNG's resolution (default 200)
+  --set Key=Value    override a parameter of view.v (repeatable)
+  --shuffles K       the summary's null model (see qorstudy measure --help)
+  --seed S           the null model's seed (default 1)
+  --jobs N           threads (default: every processor)
+  --help             this text
+)";
+
+const StudyRecord& findRecord(const StudyData& data, long long id) {
+  for (const StudyRecord& r : data.records)
+    if (r.id == id) return r;
+  if (data.records.empty()) throw StudyError(data.dir + ": the input holds no record");
+  throw StudyError("no record " + std::to_string(id) + " in " + data.dir + "; its records are " +
+                   std::to_string(data.records.front().id) + " to " +
+                   std::to_string(data.records.back().id));
+}
+
+}  // namespace
+
+int plotCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<CommandLine> cl;
+  try {
+    std::set<std::string> valued = kStudyOptions;
+    valued.insert({"-o", "--record", "--prim", "--dpi"});
+    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
+                                       std::set<std::string>{"--set"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
+    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png or .pdf)");
+    if (cl->has("--prim") && !cl->has("--record")) throw StudyError("--prim needs --record");
+    if (cl->has("--shuffles") && cl->has("--record"))
+      throw StudyError("--shuffles is for the summary figure, without --record");
+    checkStudyOptions(*cl);
+    cl->integer("--dpi", 200, 30);
+    cl->integer("--record", 0, -2147483648LL);
+    cl->integer("--prim", 0, 0);
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy plot: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const StudyData data = loadCommandStudy(*cl, notes);
+    const int dpi = static_cast<int>(cl->integer("--dpi", 200, 30));
+    const std::string out = cl->value("-o");
+
+    if (cl->has("--record")) {
+      const StudyRecord& record = findRecord(data, cl->integer("--record", 0, -2147483648LL));
+      RecordMeasurer measurer;
+      if (cl->has("--prim")) {
+        const long long prim = cl->integer("--prim", 0, 0);
+        RingProfile ring;
+        if (prim > 2147483647LL ||
+            !measurer.profile(record.prims, record.id, static_cast<int>(prim), data.parameters, ring))
+          throw StudyError("record " + std::to_string(record.id) + " has no analysis of primordium " +
+                           std::to_string(prim) + " (" + std::to_string(record.prims.size()) +
+                           " primordia, MinPrims " + std::to_string(data.parameters.minPrims) + ")");
+        PlotFile file(out, kRingFigure, dpi);
+        drawRingFigure(file, record, ring);
+        file.finish();
+      } else {
+        std::vector<OrganMeasures> measures;
+        measurer.measure(record.prims, record.id, data.parameters, measures);
+        PlotFile file(out, kRecordFigure, dpi);
+        drawRecordFigure(file, record, measures);
+        file.finish();
+      }
+    } else {
+      std::vector<std::vector<OrganMeasures>> measures;
+      const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
+      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
+      PlotFile file(out, kSummaryFigure, dpi);
+      drawSummaryFigure(file, summaries, shuffles);
+      file.finish();
+    }
+    std::cerr << "plot: " << out << "\n";
+    return 0;
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy plot: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace study

@@ -1,0 +1,91 @@
+#include "plot_file.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <cctype>
+
+#include "messages.h"
+
+namespace study {
+
+namespace {
+
+QtMessageHandler qtDefault = nullptr;
+
+// Qt's note that it made a runtime directory of its own says nothing about a figure.
+void quietRuntimeDirectory(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+  if (qtDefault) qtDefault(type, context, text);
+}
+
+}  // namespace
+
+void ensureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  qtDefault = qInstallMessageHandler(quietRuntimeDirectory);
+  // Nothing is shown: the offscreen platform needs no display.
+  static int argc = 3;
+  static char name[] = "qorstudy", option[] = "-platform", platform[] = "offscreen";
+  static char* argv[] = {name, option, platform, nullptr};
+  static QGuiApplication app(argc, argv);
+}
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix) {
+  const std::string t(suffix);
+  if (s.size() < t.size()) return false;
+  std::string tail = s.substr(s.size() - t.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == t;
+}
+
+}  // namespace
+
+PlotFile::PlotFile(std::string path, QSizeF points, int dpi) : path_(std::move(path)), size_(points) {
+  ensureGuiApplication();
+  if (endsWith(path_, ".png")) {
+    const double scale = dpi / 72.0;
+    image_ = std::make_unique<QImage>(static_cast<int>(points.width() * scale + 0.5),
+                                      static_cast<int>(points.height() * scale + 0.5),
+                                      QImage::Format_RGB32);
+    image_->setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    image_->setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
+    image_->fill(Qt::white);
+    painter_.begin(image_.get());
+    painter_.scale(scale, scale);
+  } else if (endsWith(path_, ".pdf")) {
+    pdf_ = std::make_unique<QPdfWriter>(QString::fromStdString(path_));
+    pdf_->setPageSize(QPageSize(points, QPageSize::Point));
+    pdf_->setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf_->setResolution(72);
+    pdf_->setCreator("qorstudy");
+    if (!painter_.begin(pdf_.get())) throw StudyError(path_ + ": cannot be written");
+  } else {
+    throw StudyError(path_ + ": a figure is written as .png or .pdf");
+  }
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setRenderHint(QPainter::TextAntialiasing);
+}
+
+PlotFile::~PlotFile() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void PlotFile::finish() {
+  if (finished_) return;
+  finished_ = true;
+  painter_.end();
+  if (image_ && !image_->save(QString::fromStdString(path_), "PNG"))
+    throw StudyError(path_ + ": cannot be written");
+  if (pdf_) {
+    pdf_.reset();  // the file is complete once the writer is gone
+    if (!QFile::exists(QString::fromStdString(path_)))
+      throw StudyError(path_ + ": cannot be written");
+  }
+}
+
+}  // namespace study

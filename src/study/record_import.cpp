@@ -1,0 +1,179 @@
+#include "record_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bundled_example.h"
+#include "number_text.h"
+#include "study_parameters.h"
+
+namespace fs = std::filesystem;
+
+namespace study {
+
+namespace {
+
+// Organs of one plant in source order: organ k > 0 is reached from organ k - 1 by
+// row k - 1.
+struct Run {
+  int first = 0;  // organs first..last, both included
+  int last = 0;
+};
+
+std::string rowText(const PlantSeries& p, int organ) {
+  return p.source + ":" + std::to_string(p.rows[organ - 1].row);
+}
+
+}  // namespace
+
+std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
+                                        const ImportOptions& options, const Notes& notes) {
+  auto note = [&](const std::string& line) {
+    if (notes) notes(line);
+  };
+  std::vector<ImportedRecord> records;
+  for (const PlantSeries& plant : plants) {
+    const int organs = static_cast<int>(plant.rows.size()) + 1;
+    const bool ageColumn = !plant.rows.empty() && plant.rows.front().age.has_value();
+    // Organ 0 has no age of its own when ages come from a column.
+    const int start = ageColumn ? 1 : 0;
+    if (ageColumn)
+      note(rowText(plant, 1) + ": plant " + plant.name +
+           ": the age column gives no age to the organ before this row; it and this row's "
+           "divergence are left out");
+
+    std::vector<Run> runs;
+    Run run{start, start};
+    for (int k = start + 1; k < organs; ++k) {
+      if (plant.rows[k - 1].divergence) {
+        run.last = k;
+        continue;
+      }
+      runs.push_back(run);
+      run = {k, k};
+    }
+    runs.push_back(run);
+
+    if (options.missing == MissingAngles::Stop && runs.size() > 1) {
+      const int dropped = organs - 1 - runs.front().last;
+      note(rowText(plant, runs.front().last + 1) + ": plant " + plant.name +
+           ": missing angle; --na stop leaves out this row and the " +
+           std::to_string(dropped - 1) + " after it");
+      runs.resize(1);
+    }
+    const bool split = runs.size() > 1;
+    std::vector<std::string> made;  // per run: "record N, name", or why there is none
+    int part = 0;
+    for (const Run& r : runs) {
+      ++part;
+      const std::string name = split ? plant.name + "." + std::to_string(part) : plant.name;
+      if (r.last == r.first) {
+        made.push_back("no record (a lone organ)");
+        if (!split) note(plant.source + ": plant " + plant.name + ": no divergence: no record");
+        continue;
+      }
+      ImportedRecord rec;
+      rec.id = static_cast<int>(records.size()) + 1;
+      rec.plant = name;
+      rec.firstRow = rec.lastRow = plant.rows[r.first].row;
+      // Model order: the j-th primordium is organ k of the source.
+      const int count = r.last - r.first + 1;
+      const bool reverse = options.order == Order::BaseFirst;
+      for (int j = 0; j < count; ++j) {
+        const int k = reverse ? r.last - j : r.first + j;
+        double age;
+        if (ageColumn)
+          age = *plant.rows[k - 1].age;
+        else
+          age = reverse ? organs - 1 - k : k;
+        rec.ages.push_back(age);
+        if (j == 0) continue;
+        // The divergence between the previous primordium and this one.
+        const DivergenceRow& row = plant.rows[(reverse ? k + 1 : k) - 1];
+        double d = *row.divergence;
+        if (options.units == AngleUnits::Radians) d = d * 180.0 / M_PI;
+        rec.divergences.push_back(reverse ? 0.0 - d : d);
+        rec.firstRow = std::min(rec.firstRow, row.row);
+        rec.lastRow = std::max(rec.lastRow, row.row);
+      }
+      for (std::size_t j = 1; j < rec.ages.size(); ++j)
+        if (rec.ages[j] < rec.ages[j - 1]) {
+          note(plant.source + ": plant " + plant.name + ": ages decrease from the youngest "
+               "organ on (record " + std::to_string(rec.id) +
+               ", primordium " + std::to_string(j) + "); the model reports it and analyses "
+               "them as they are");
+          break;
+        }
+      made.push_back("record " + std::to_string(rec.id) + ", " + rec.plant);
+      records.push_back(std::move(rec));
+    }
+    for (std::size_t i = 1; i < runs.size(); ++i)
+      note(rowText(plant, runs[i].first) + ": plant " + plant.name +
+           ": missing angle, the plant is split: the organs before it are " + made[i - 1] +
+           "; the organs after it are " + made[i]);
+  }
+  return records;
+}
+
+std::string inputFileText(const std::vector<ImportedRecord>& records) {
+  std::string text;
+  for (const ImportedRecord& r : records) {
+    text += std::to_string(r.id) + " " + numberText(r.ages[0]);
+    for (std::size_t i = 0; i < r.divergences.size(); ++i)
+      text += " " + numberText(r.divergences[i]) + " " + numberText(r.ages[i + 1]);
+    text += "\n";
+  }
+  return text;
+}
+
+std::string recordsCsvText(const std::vector<ImportedRecord>& records) {
+  std::string text = "record,plant,first_row,last_row,organs\n";
+  for (const ImportedRecord& r : records)
+    text += std::to_string(r.id) + "," + csvField(r.plant) + "," + std::to_string(r.firstRow) +
+            "," + std::to_string(r.lastRow) + "," + std::to_string(r.ages.size()) + "\n";
+  return text;
+}
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw StudyError(path.string() + ": cannot be written");
+}
+
+}  // namespace
+
+void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecord>& records,
+                         const Notes& notes) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) throw StudyError(dir + ": cannot make this directory");
+  const fs::path d(dir);
+  writeFile(d / "input.txt", inputFileText(records));
+  writeFile(d / "records.csv", recordsCsvText(records));
+  for (const auto& [name, text] : {std::pair{"view.v", bundledParameters()},
+                                   std::pair{"pal.map", bundledPalette()}}) {
+    if (fs::exists(d / name)) {
+      std::string also;
+      if (std::string(name) == "view.v") {
+        try {
+          const std::string in = readStudyParameters(dir).inFile;
+          if (in != "input.txt")
+            also = "; its InFile is " + in + ", not the input.txt written here";
+        } catch (const StudyError& e) {
+          also = std::string("; ") + e.what();
+        }
+      }
+      if (notes) notes((d / name).string() + ": kept as it is" + also);
+      continue;
+    }
+    writeFile(d / name, text);
+  }
+}
+
+}  // namespace study

@@ -1,0 +1,31 @@
+#pragma once
+// What the measure and plot commands share: the model directory with the --set
+// overrides, the options of the null model, and the measures with their summaries,
+// with progress bars on a terminal.
+
+#include <vector>
+
+#include "command_line.h"
+#include "messages.h"
+#include "organ_measures.h"
+#include "record_summary.h"
+#include "study_run.h"
+
+namespace study {
+
+// The options that both commands take.
+inline const std::set<std::string> kStudyOptions = {"--set", "--shuffles", "--seed", "--jobs"};
+
+// Throws StudyError for values out of range and a --seed without --shuffles.
+void checkStudyOptions(const CommandLine& cl);
+
+// The directory (the one positional argument) with the --set overrides.
+StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes);
+
+// Every analysis's measures (into `measures`) and the summaries, with the null model's
+// columns when --shuffles is given.
+std::vector<RecordSummary> measureWithSummaries(const StudyData& data, const CommandLine& cl,
+                                                const Notes& notes,
+                                                std::vector<std::vector<OrganMeasures>>& measures);
+
+}  // namespace study

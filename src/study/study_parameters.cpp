@@ -1,0 +1,94 @@
+#include "study_parameters.h"
+
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/parms.h"
+#include "messages.h"
+
+namespace fs = std::filesystem;
+
+namespace study {
+
+namespace {
+
+// The keys of view.v, section Main.
+const char* const kKeys[] = {"InFile",     "OutFile",   "DebugLevel", "ZoomRadius", "MinPrims",
+                             "MaxPrims",   "Distance",  "BackColor",  "RingColor",  "PrimColor",
+                             "P1Color",    "PrimSize",  "PrimSect",   "RingPoints", "InhibScale",
+                             "idPrimColor", "alpha",    "beta"};
+
+}  // namespace
+
+std::pair<std::string, std::string> parseOverride(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw StudyError("--set " + text + ": expected Key=Value, e.g. --set alpha=2");
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+StudyParameters readStudyParameters(const std::string& dir, const Overrides& overrides) {
+  const fs::path view = fs::path(dir) / "view.v";
+  std::ifstream in(view, std::ios::binary);
+  if (!in) throw StudyError(view.string() + ": cannot be read (is " + dir + " a model directory?)");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseStudyParameters(text.str(), view.string(), overrides);
+}
+
+StudyParameters parseStudyParameters(std::string content, const std::string& source,
+                                     const Overrides& overrides) {
+  if (!overrides.empty()) {
+    content += "\n[Main]\n";
+    for (const auto& [key, value] : overrides) {
+      bool known = false;
+      for (const char* k : kKeys) known = known || key == k;
+      if (!known) {
+        std::string keys;
+        for (const char* k : kKeys) keys += (keys.empty() ? "" : ", ") + std::string(k);
+        throw StudyError("--set " + key + ": not a parameter; the parameters are " + keys);
+      }
+      if (value.find('\n') != std::string::npos)
+        throw StudyError("--set " + key + ": the value holds a line break");
+      content += key + ": " + value + "\n";
+    }
+  }
+  // The host's reader takes a file: the text with its overrides goes through a copy.
+  QTemporaryFile copy;
+  if (!copy.open()) throw StudyError("cannot make a temporary file for the parameters");
+  copy.write(content.data(), static_cast<qint64>(content.size()));
+  copy.flush();
+  util::Parms parms(copy.fileName(), 0);
+  if (!parms.isLoaded()) throw StudyError(source + ": cannot be read");
+
+  auto fail = [&](const char* key) {
+    QStringList values;
+    if (!parms.extractValues("Main", key, values))
+      return StudyError(source + ": " + key + " is missing (section [Main])");
+    return StudyError(source + ": " + key + ": '" + values.last().toStdString() +
+                      "' is not " +
+                      (std::string(key) == "InFile" ? "a file name" : "a number of the right kind"));
+  };
+  StudyParameters p;
+  if (!parms("Main", "InFile", p.inFile) || p.inFile.empty()) throw fail("InFile");
+  if (!parms("Main", "MinPrims", p.minPrims)) throw fail("MinPrims");
+  if (!parms("Main", "MaxPrims", p.maxPrims)) throw fail("MaxPrims");
+  if (!parms("Main", "Distance", p.analysis.distance)) throw fail("Distance");
+  if (!parms("Main", "RingPoints", p.analysis.ringPoints)) throw fail("RingPoints");
+  if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
+  if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
+  if (p.analysis.ringPoints > kMostRingPoints)
+    throw StudyError(source + ": RingPoints " + std::to_string(p.analysis.ringPoints) +
+                     ": the measures keep every ring point's inhibition (8 bytes per point and "
+                     "thread); at most " + std::to_string(kMostRingPoints));
+  if (p.minPrims < 0)
+    throw StudyError(source + ": MinPrims " + std::to_string(p.minPrims) +
+                     ": below 0 the plug-in analyses positions past a record's end, where "
+                     "there is no organ to measure; use 0 or more");
+  return p;
+}
+
+}  // namespace study

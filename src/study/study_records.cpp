@@ -1,0 +1,100 @@
+#include "study_records.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/line_reader.h"
+#include "delimited_text.h"
+#include "number_text.h"
+
+namespace fs = std::filesystem;
+
+namespace study {
+
+std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& notes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw StudyError(path + ": the input file cannot be opened");
+  return readStudyRecords(in, path, notes);
+}
+
+std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
+                                          const Notes& notes) {
+  auto note = [&](long long line, const std::string& text) {
+    if (notes) notes(path + ":" + std::to_string(line) + ": " + text);
+  };
+  std::vector<StudyRecord> records;
+  core::LineReader reader;
+  core::RecordLine parsed;
+  std::string line;
+  int id = 0;
+  while (in.good()) {
+    const core::LineReader::Result r = reader.next(in, line);
+    if (r.status == core::LineReader::Status::TooLong) {
+      note(r.number, "longer than " + std::to_string(core::LineReader::kMaxLine) +
+                         " bytes; left out, as the plug-in leaves it out");
+      continue;
+    }
+    if (r.status == core::LineReader::Status::Skipped) continue;
+    if (r.status == core::LineReader::Status::ReadError) {
+      note(r.number, "cannot be read (" + r.error + "); the records after it are lost");
+      break;
+    }
+    if (in.fail() && line.empty()) break;
+    if (!core::readRecordLine(line, parsed)) continue;
+    if (parsed.idRead) id = parsed.id;
+    StudyRecord rec;
+    rec.index = records.size();
+    rec.id = id;
+    rec.line = r.number;
+    rec.text = line;
+    rec.readWhole = parsed.problem.field == core::LineProblem::Field::None;
+    rec.prims = parsed.prims;
+    if (!rec.readWhole) note(r.number, core::describeProblem(parsed));
+    for (std::size_t i = 1; i < rec.prims.size(); ++i)
+      if (rec.prims[i - 1].age > rec.prims[i].age) {
+        note(r.number, "record " + std::to_string(id) + ": primordium " + std::to_string(i) +
+                           " (age " + numberText(rec.prims[i].age) +
+                           ") is younger than the one before it (age " +
+                           numberText(rec.prims[i - 1].age) + "); analysed as it is");
+        break;
+      }
+    records.push_back(std::move(rec));
+  }
+  return records;
+}
+
+std::map<int, std::string> readRecordNames(const std::string& path) {
+  std::map<int, std::string> names;
+  if (!fs::exists(path)) return names;
+  const DelimitedTable table = readDelimitedTable(path);
+  int recordColumn = -1, plantColumn = -1;
+  for (std::size_t i = 0; i < table.header.size(); ++i) {
+    if (table.header[i] == "record") recordColumn = static_cast<int>(i);
+    if (table.header[i] == "plant") plantColumn = static_cast<int>(i);
+  }
+  if (recordColumn < 0 || plantColumn < 0)
+    throw StudyError(path + ": no record and plant columns");
+  for (const TextLine& row : table.rows) {
+    const auto field = [&](int c) { return c < static_cast<int>(row.fields.size()) ? row.fields[c] : ""; };
+    const auto id = parseNumber(field(recordColumn));
+    if (!id || *id != static_cast<int>(*id))
+      throw StudyError(path + ":" + std::to_string(row.number) + ": record '" +
+                       field(recordColumn) + "' is not an integer");
+    names[static_cast<int>(*id)] = field(plantColumn);
+  }
+  return names;
+}
+
+std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std::string& inFile,
+                                              const Notes& notes) {
+  const fs::path input = fs::path(inFile).is_absolute() ? fs::path(inFile) : fs::path(dir) / inFile;
+  std::vector<StudyRecord> records = readStudyRecords(input.string(), notes);
+  const std::map<int, std::string> names = readRecordNames((fs::path(dir) / "records.csv").string());
+  for (StudyRecord& r : records) {
+    const auto it = names.find(r.id);
+    if (it != names.end()) r.plant = it->second;
+  }
+  return records;
+}
+
+}  // namespace study

@@ -1,0 +1,46 @@
+#pragma once
+// The records of a model directory's input file, read by the plug-in's own reader,
+// with the names that DIR/records.csv gives them.
+
+#include <cstddef>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+#include "messages.h"
+
+namespace study {
+
+struct StudyRecord {
+  std::size_t index = 0;  // 0, 1, ... in file order: the null model's seeds use it
+  int id = 0;             // the record id, as the plug-in takes it (a line without a
+                          // readable id keeps the one before it)
+  long long line = 0;     // line of the input file
+  std::string plant;      // from records.csv; empty when there is none
+  std::string text;       // the line as read
+  bool readWhole = true;  // false: a token stopped the line (see core/record.h)
+  std::vector<core::Primordium> prims;
+};
+
+// Reads every record of `path` as the plug-in does: lines shorter than 3 characters are
+// no records, and a line that a token stops keeps what was read before it. Each
+// stopped line, each record with ages out of order and each unusable line (too long,
+// a read error) is said through `notes`, with its file and line. Throws StudyError
+// when the file cannot be opened.
+std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& notes);
+// The same from a stream, named `path` in the notes.
+std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
+                                          const Notes& notes);
+
+// record id -> plant name from a records.csv (as `qorstudy import` writes it); empty
+// when the file does not exist. Throws StudyError when it exists but has no record
+// and plant columns, or a record id that is not an integer.
+std::map<int, std::string> readRecordNames(const std::string& path);
+
+// The model directory's records: its view.v's input file, named from records.csv.
+std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std::string& inFile,
+                                              const Notes& notes);
+
+}  // namespace study

@@ -1,0 +1,293 @@
+// qorstudy sweep, sweep-shard, sweep-merge: parameter grids over a model directory, on
+// the local processors or as a Slurm job array.
+
+#include "sweep_commands.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "command_line.h"
+#include "messages.h"
+#include "progress_bar.h"
+#include "sweep_merge.h"
+#include "sweep_shard.h"
+#include "sweep_slurm.h"
+#include "task_pool.h"
+
+namespace sweep {
+
+namespace {
+
+const char* const kSweepHelp = R"(Usage: qorstudy sweep DIR GRID -o OUT [options]
+
+Analyses the model directory DIR (its view.v, its input) for every parameter set of the
+grid file GRID, and writes to OUT:
+  sets.csv      one row per set: set, the swept values, the pooled summary
+  records.csv   one row per set and record: set, then the columns of measure --summary
+  best.csv      the best set by the objective, with bootstrap 95 % intervals of each
+                swept value over records (also printed on standard output)
+  heatmap-KEY1-KEY2.png/.pdf  the objective over each pair of swept keys
+  analyses.csv  with --keep-analyses: set, then the columns of qorstudy measure
+
+GRID, in the parameter file's syntax:
+  [Sweep]
+  alpha: 1 1.5 2 3          a list
+  beta: 0.1:1.0:0.1         an inclusive range start:stop:step
+Keys: alpha, beta, Distance, MinPrims, MaxPrims, RingPoints; the rest comes from view.v.
+
+The work is cut into shards (OUT/shards/), each written whole when done: the same
+command again after an interruption computes only the missing ones. A GRID, view.v,
+input or option changed since OUT was started is refused.
+
+Options:
+  -o OUT               the output directory (required)
+  --objective NAME     median_share_below (default), median_abs_deviation_deg, median_ratio
+  --bootstrap B        bootstrap resamples of the records (default 1000; 0: none)
+  --seed S             the resamples' seed (default 1)
+  --keep-analyses      also write analyses.csv
+  --max-sets N         refuse grids of more sets (default 1000000)
+  --jobs N             threads (default: every processor); the output does not depend on it
+  --slurm              do not compute here: write OUT/sweep.sbatch (a job array) and
+                       OUT/merge.sbatch, submit both with sbatch, the merge after the array
+  --dry-run            with --slurm: write and print the scripts, submit nothing
+  --slurm-tasks G      array tasks, each a group of shards (default: one per shard, at most 1000)
+  --slurm-throttle N   array tasks running at once
+  --cpus-per-task C    threads per array task (sbatch --cpus-per-task)
+  --partition P, --time T, --mem M   passed to sbatch as given
+  --slurm-wait         wait until the merge job has ended (sbatch --wait)
+  --help               this text
+)";
+
+const char* const kShardHelp = R"(Usage: qorstudy sweep-shard OUT ID [--groups G] [--jobs N]
+
+Computes the shards of group ID (1 .. G) of the sweep started in OUT, skipping the
+shards already complete. The shards are cut into G groups of consecutive shards
+(default G: the number of shards, one shard per group). This is what each task of
+OUT/sweep.sbatch runs, with ID from $SLURM_ARRAY_TASK_ID; --jobs defaults to
+$SLURM_CPUS_PER_TASK, or every processor.
+)";
+
+const char* const kMergeHelp = R"(Usage: qorstudy sweep-merge OUT
+
+Merges the shards of the sweep started in OUT into sets.csv, records.csv, best.csv
+(and analyses.csv), prints the best set with its intervals, and draws the heatmaps.
+Refused, naming them, while shards are missing.
+)";
+
+study::Notes notesToStderr() {
+  return [](const std::string& line) { std::cerr << line << "\n"; };
+}
+
+// The notes on the input were said when the sweep started; its shards and its
+// merge do not say it again.
+study::Notes noNotes() {
+  return [](const std::string&) {};
+}
+
+std::string selfPath() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("qorstudy") : p.string();
+}
+
+// The test hook of computeShards: die after that many shards, as a killed job does.
+std::size_t stopAfterFromEnvironment() {
+  const char* v = std::getenv("QORSTUDY_SWEEP_KILL_AFTER");
+  return v ? std::strtoull(v, nullptr, 10) : 0;
+}
+
+// Computes `shards` with a progress bar, saying what is kept when it fails.
+ShardRun compute(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
+                 const std::string& label) {
+  const std::size_t tasks = shards.size() * job.data.records.size();
+  study::ProgressBar bar(label, "record tasks", tasks);
+  try {
+    return computeShards(job, shards, jobs, [&](std::size_t done) { bar.update(done); },
+                         stopAfterFromEnvironment());
+  } catch (const study::StudyError& e) {
+    throw study::StudyError(std::string(e.what()) +
+                            "; the shards finished before are kept: run the same command "
+                            "again to go on");
+  }
+}
+
+SweepOptions sweepOptions(const study::CommandLine& cl) {
+  SweepOptions o;
+  if (cl.has("--objective")) o.objective = parseObjective(cl.value("--objective"));
+  o.bootstrap = static_cast<int>(cl.integer("--bootstrap", 1000, 0));
+  o.seed = static_cast<std::uint64_t>(cl.integer("--seed", 1, 0));
+  o.keepAnalyses = cl.has("--keep-analyses");
+  o.maxSets = static_cast<std::size_t>(cl.integer("--max-sets", 1000000, 1));
+  return o;
+}
+
+int printMerged(const SweepJob& job) {
+  const MergedSweep merged = mergeSweep(job);
+  std::cout << merged.summary << "\n";
+  std::cerr << "wrote " << job.out << "/sets.csv, records.csv, best.csv"
+            << (job.options.keepAnalyses ? ", analyses.csv" : "") << " and the heatmaps\n";
+  return merged.best ? 0 : 1;
+}
+
+}  // namespace
+
+int sweepCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<study::CommandLine> cl;
+  SweepOptions options;
+  SlurmOptions slurm;
+  try {
+    cl = std::make_unique<study::CommandLine>(
+        args,
+        std::set<std::string>{"-o", "--objective", "--bootstrap", "--seed", "--max-sets", "--jobs",
+                              "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+                              "--partition", "--time", "--mem"},
+        std::set<std::string>{"--help", "-h", "--keep-analyses", "--slurm", "--dry-run",
+                              "--slurm-wait"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kSweepHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 2)
+      throw study::StudyError("a model directory and a grid file are needed (see --help)");
+    if (!cl->has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
+    options = sweepOptions(*cl);
+    cl->integer("--jobs", 0, 1);
+    for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+                          "--partition", "--time", "--mem", "--slurm-wait"})
+      if (cl->has(o) && !cl->has("--slurm"))
+        throw study::StudyError(std::string(o) + " is an option of --slurm");
+    slurm.program = selfPath();
+    slurm.groups = static_cast<std::size_t>(cl->integer("--slurm-tasks", 0, 1));
+    slurm.throttle = static_cast<int>(cl->integer("--slurm-throttle", 0, 1));
+    slurm.cpusPerTask = static_cast<int>(cl->integer("--cpus-per-task", 0, 1));
+    slurm.partition = cl->value("--partition");
+    slurm.time = cl->value("--time");
+    slurm.mem = cl->value("--mem");
+    slurm.wait = cl->has("--slurm-wait");
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    const SweepJob job =
+        startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"), options,
+                   notesToStderr());
+    const std::size_t shards = job.grid.shardCount();
+    const std::vector<std::size_t> missing = missingShards(job, 1, shards);
+    std::cerr << "sweep: " << job.grid.setCount() << " sets in " << shards << " shards over "
+              << job.data.records.size() << " records";
+    if (missing.size() < shards)
+      std::cerr << "; " << shards - missing.size() << " shards already complete";
+    std::cerr << "\n";
+
+    if (cl->has("--slurm")) {
+      if (cl->has("--dry-run")) {
+        writeScripts(job, slurm);
+        std::cout << "# " << job.out << "/sweep.sbatch\n" << arrayScript(job, slurm) << "\n# "
+                  << job.out << "/merge.sbatch\n" << mergeScript(job, slurm) << "\n# would run:\n";
+        for (const auto& argv : {arraySubmission(job), mergeSubmission(job, "ARRAY_JOB", slurm)}) {
+          std::string line;
+          for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+          std::cout << "#   " << line << "\n";
+        }
+        return 0;
+      }
+      const SlurmJobs submitted = submitSweep(job, slurm);
+      std::cerr << "submitted the array job " << submitted.array << " ("
+                << groupCount(shards, slurm) << " tasks) and the merge job " << submitted.merge
+                << " after it; results in " << job.out << "\n";
+      if (slurm.wait) {
+        std::error_code ec;
+        if (!std::filesystem::exists(job.out + "/best.csv", ec))
+          throw study::StudyError("the merge job " + submitted.merge + " ended without best.csv; see " +
+                                  job.out + "/slurm/");
+      }
+      return 0;
+    }
+
+    const int jobs = study::jobCount(static_cast<int>(cl->integer("--jobs", 0, 1)));
+    compute(job, missing, jobs, "sweep");
+    return printMerged(job);
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int sweepShardCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<study::CommandLine> cl;
+  std::size_t id = 0, groups = 0;
+  try {
+    cl = std::make_unique<study::CommandLine>(args, std::set<std::string>{"--groups", "--jobs"},
+                                              std::set<std::string>{"--help", "-h"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kShardHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 2)
+      throw study::StudyError("OUT and a group id are needed (see --help)");
+    const std::string& text = cl->positional()[1];
+    char* end = nullptr;
+    id = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end || id == 0) throw study::StudyError("group id " + text + ": not 1, 2, ...");
+    groups = static_cast<std::size_t>(cl->integer("--groups", 0, 1));
+    cl->integer("--jobs", 0, 1);
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    const std::size_t shards = job.grid.shardCount();
+    if (groups == 0) groups = shards;
+    if (groups > shards)
+      throw study::StudyError("--groups " + std::to_string(groups) + ": the sweep has only " +
+                              std::to_string(shards) + " shards");
+    if (id > groups)
+      throw study::StudyError("group " + std::to_string(id) + ": there are " +
+                              std::to_string(groups) + " groups");
+    std::size_t first = 0, last = 0;
+    groupShards(shards, groups, id, first, last);
+    const std::vector<std::size_t> missing = missingShards(job, first, last);
+    int jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
+    if (jobs == 0 && std::getenv("SLURM_CPUS_PER_TASK"))
+      jobs = std::atoi(std::getenv("SLURM_CPUS_PER_TASK"));
+    jobs = study::jobCount(jobs);
+    const ShardRun run = compute(job, missing, jobs, "sweep-shard");
+    std::cerr << "group " << id << " of " << groups << ": shards " << first << "-" << last
+              << ", " << run.computed << " computed, " << (last - first + 1) - missing.size()
+              << " already complete\n";
+    return 0;
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int sweepMergeCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<study::CommandLine> cl;
+  try {
+    cl = std::make_unique<study::CommandLine>(args, std::set<std::string>{},
+                                              std::set<std::string>{"--help", "-h"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kMergeHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 1) throw study::StudyError("OUT is needed (see --help)");
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    return printMerged(openSweep(cl->positional()[0], noNotes()));
+  } catch (const study::StudyError& e) {
+    std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace sweep

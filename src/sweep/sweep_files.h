@@ -1,0 +1,40 @@
+#pragma once
+// Files of a sweep's output directory that appear whole or not at all: written under a
+// temporary name beside their final one, flushed to the disk, then renamed over it. A
+// failure (a full disk, a vanished directory) removes the temporary file and throws,
+// leaving whatever was at the final name before, so no finished file is lost or cut.
+//
+// Threading: an AtomicFile belongs to one thread; distinct ones may be written at once
+// (their temporary names differ by process and object).
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace sweep {
+
+class AtomicFile {
+ public:
+  // Opens the temporary file; throws study::StudyError naming `path` and the reason.
+  explicit AtomicFile(std::string path);
+  ~AtomicFile();  // removes the temporary file unless committed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void write(std::string_view text);
+  // Flushes, syncs and renames the file to its final name; throws on any failure.
+  void commit();
+
+ private:
+  std::string path_, temporary_;
+  std::FILE* file_ = nullptr;
+  [[noreturn]] void fail(const std::string& what, int error);
+};
+
+// `text` as the whole of `path`, atomically.
+void writeFileAtomically(const std::string& path, std::string_view text);
+
+// The whole of `path`; throws study::StudyError when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
+}  // namespace sweep

@@ -1,0 +1,235 @@
+#include "sweep_heatmap.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "messages.h"
+#include "number_text.h"
+#include "plot_file.h"
+
+namespace sweep {
+
+namespace {
+
+// The drawing's own units: a PNG's pixels, half a point of a PDF's page.
+constexpr int kWidth = 1000, kHeight = 760;
+constexpr int kLeft = 150, kRight = 170, kTop = 90, kBottom = 110;
+
+std::string axisLabel(const std::string& key) {
+  if (key == "alpha") return "alpha: decay per unit of distance (per ring radius)";
+  if (key == "beta") return "beta: decay per unit of age difference";
+  if (key == "Distance") return "Distance: radial spacing (ring radii per unit of age)";
+  if (key == "RingPoints") return "RingPoints: points sampled on the ring";
+  if (key == "MinPrims") return "MinPrims: primordia that must follow";
+  if (key == "MaxPrims") return "MaxPrims: acting primordia at most";
+  return key;
+}
+
+// Viridis-like: dark blue (least, best) to yellow (greatest).
+QColor colourAt(double t) {
+  static const double stops[][3] = {{68, 1, 84},    {59, 82, 139},  {33, 145, 140},
+                                    {94, 201, 98},  {253, 231, 37}};
+  t = std::clamp(t, 0.0, 1.0) * 4;
+  const int i = std::min(3, static_cast<int>(t));
+  const double f = t - i;
+  return QColor::fromRgbF((stops[i][0] + f * (stops[i + 1][0] - stops[i][0])) / 255,
+                          (stops[i][1] + f * (stops[i + 1][1] - stops[i][1])) / 255,
+                          (stops[i][2] + f * (stops[i + 1][2] - stops[i][2])) / 255);
+}
+
+QString shortNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", v);
+  return QString::fromLatin1(text);
+}
+
+void paint(QPainter& p, const Heatmap& m) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(QRectF(0, 0, kWidth, kHeight), Qt::white);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(18);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const QString title = QString::fromStdString(
+      m.objective + " over " + m.xKey + (m.yKey.empty() ? "" : " and " + m.yKey));
+  p.drawText(QRectF(0, 14, kWidth, 30), Qt::AlignHCenter, title);
+  font.setBold(false);
+  font.setPixelSize(14);
+  p.setFont(font);
+  p.drawText(QRectF(0, 44, kWidth, 24), Qt::AlignHCenter,
+             QString::fromStdString((m.heldAt.empty() ? std::string("")
+                                                      : "other keys at the best set: " + m.heldAt + "; ") +
+                                    "lower is better, best set outlined"));
+
+  const int nx = static_cast<int>(m.xs.size()), ny = static_cast<int>(m.ys.size());
+  const QRectF plot(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
+  const double cw = plot.width() / nx, ch = plot.height() / ny;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const double v : m.values)
+    if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  const bool labels = nx <= 14 && ny <= 14;
+  font.setPixelSize(std::clamp(static_cast<int>(std::min(cw / 4.5, ch / 2.5)), 8, 14));
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) {
+      // The smallest y value at the bottom, as a plot's axis runs.
+      const QRectF cell(plot.left() + x * cw, plot.bottom() - (y + 1) * ch, cw, ch);
+      const double v = m.values[static_cast<std::size_t>(y) * nx + x];
+      if (std::isnan(v)) {
+        p.fillRect(cell, QBrush(QColor(200, 200, 200), Qt::BDiagPattern));
+        continue;
+      }
+      const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
+      p.fillRect(cell, colourAt(t));
+      if (labels) {
+        p.setFont(font);
+        p.setPen(t > 0.6 ? Qt::black : Qt::white);
+        p.drawText(cell, Qt::AlignCenter, shortNumber(v));
+      }
+    }
+  if (m.bestX >= 0) {
+    const QRectF cell(plot.left() + m.bestX * cw, plot.bottom() - (m.bestY + 1) * ch, cw, ch);
+    p.setPen(QPen(QColor(230, 30, 30), 4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(2, 2, -2, -2));
+  }
+  p.setPen(QPen(Qt::black, 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(plot);
+
+  // Ticks: every value while they fit, else every k-th.
+  font.setPixelSize(13);
+  p.setFont(font);
+  const int xStep = std::max(1, nx / 16), yStep = std::max(1, ny / 16);
+  for (int x = 0; x < nx; x += xStep) {
+    const double cx = plot.left() + (x + 0.5) * cw;
+    p.drawLine(QPointF(cx, plot.bottom()), QPointF(cx, plot.bottom() + 6));
+    p.drawText(QRectF(cx - 40, plot.bottom() + 8, 80, 20), Qt::AlignHCenter | Qt::AlignTop,
+               shortNumber(m.xs[x]));
+  }
+  if (!m.yKey.empty())
+    for (int y = 0; y < ny; y += yStep) {
+      const double cy = plot.bottom() - (y + 0.5) * ch;
+      p.drawLine(QPointF(plot.left() - 6, cy), QPointF(plot.left(), cy));
+      p.drawText(QRectF(plot.left() - 88, cy - 10, 80, 20), Qt::AlignRight | Qt::AlignVCenter,
+                 shortNumber(m.ys[y]));
+    }
+  font.setPixelSize(16);
+  p.setFont(font);
+  p.drawText(QRectF(plot.left(), plot.bottom() + 40, plot.width(), 26), Qt::AlignHCenter,
+             QString::fromStdString(axisLabel(m.xKey)));
+  if (!m.yKey.empty()) {
+    p.save();
+    p.translate(plot.left() - 110, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, -14, plot.height(), 28), Qt::AlignHCenter,
+               QString::fromStdString(axisLabel(m.yKey)));
+    p.restore();
+  }
+
+  // The colour bar.
+  const QRectF bar(kWidth - kRight + 40, plot.top(), 26, plot.height());
+  for (int i = 0; i < 100; ++i)
+    p.fillRect(QRectF(bar.left(), bar.bottom() - (i + 1) * bar.height() / 100, bar.width(),
+                      bar.height() / 100 + 0.5),
+               colourAt(i / 99.0));
+  p.setPen(QPen(Qt::black, 1));
+  p.drawRect(bar);
+  font.setPixelSize(13);
+  p.setFont(font);
+  if (std::isfinite(lo)) {
+    p.drawText(QRectF(bar.right() + 6, bar.bottom() - 10, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               shortNumber(lo));
+    p.drawText(QRectF(bar.right() + 6, bar.top() - 10, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               shortNumber(hi));
+  }
+  p.save();
+  p.translate(bar.right() + 60, bar.center().y());
+  p.rotate(90);
+  p.drawText(QRectF(-bar.height() / 2, -12, bar.height(), 24), Qt::AlignHCenter,
+             QString::fromStdString(m.objective));
+  p.restore();
+}
+
+}  // namespace
+
+std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
+                                   std::size_t best) {
+  const std::vector<SweepAxis>& axes = job.grid.axes();
+  const std::size_t n = axes.size();
+  // Index of each axis's value in the best set, and each axis's stride in set ids.
+  std::vector<std::size_t> bestIndex(n), stride(n);
+  std::size_t rest = best - 1, s = 1;
+  for (std::size_t i = n; i-- > 0;) {
+    stride[i] = s;
+    s *= axes[i].values.size();
+    bestIndex[i] = rest % axes[i].values.size();
+    rest /= axes[i].values.size();
+  }
+  auto sorted = [&](std::size_t a) {
+    std::vector<std::size_t> order(axes[a].values.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t i, std::size_t j) { return axes[a].values[i] < axes[a].values[j]; });
+    return order;
+  };
+  auto heldAt = [&](std::size_t a, std::size_t b) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+      if (i != a && i != b)
+        text += (text.empty() ? "" : ", ") + axes[i].key + " " +
+                study::numberText(axes[i].values[bestIndex[i]]);
+    return text;
+  };
+  std::vector<Heatmap> maps;
+  auto make = [&](std::size_t a, std::size_t b, bool strip) {
+    Heatmap m;
+    m.objective = objectiveName(job.options.objective);
+    m.xKey = axes[a].key;
+    const std::vector<std::size_t> xo = sorted(a);
+    const std::vector<std::size_t> yo = strip ? std::vector<std::size_t>{0} : sorted(b);
+    if (!strip) m.yKey = axes[b].key;
+    m.heldAt = heldAt(a, strip ? a : b);
+    std::size_t base = 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (i != a && (strip || i != b)) base += bestIndex[i] * stride[i];
+    for (const std::size_t x : xo) m.xs.push_back(axes[a].values[x]);
+    for (const std::size_t y : yo) m.ys.push_back(strip ? 0 : axes[b].values[y]);
+    for (std::size_t yi = 0; yi < yo.size(); ++yi)
+      for (std::size_t xi = 0; xi < xo.size(); ++xi) {
+        const std::size_t id = base + xo[xi] * stride[a] + (strip ? 0 : yo[yi] * stride[b]);
+        m.values.push_back(objective[id]);
+        if (id == best) m.bestX = static_cast<int>(xi), m.bestY = static_cast<int>(yi);
+      }
+    maps.push_back(std::move(m));
+  };
+  if (n == 1) make(0, 0, true);
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b) make(a, b, false);
+  return maps;
+}
+
+void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath) {
+  study::ensureGuiApplication();
+  for (const std::string& path : {pngPath, pdfPath}) {
+    // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels.
+    study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144);
+    file.painter().scale(0.5, 0.5);
+    paint(file.painter(), map);
+    file.finish();
+  }
+}
+
+void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best) {
+  for (const Heatmap& m : sweepHeatmaps(job, objective, best)) {
+    const std::string base = job.out + "/heatmap-" + m.xKey + (m.yKey.empty() ? "" : "-" + m.yKey);
+    drawHeatmap(m, base + ".png", base + ".pdf");
+  }
+}
+
+}  // namespace sweep

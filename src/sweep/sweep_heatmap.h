@@ -1,0 +1,36 @@
+#pragma once
+// Heatmaps of a sweep's objective, PNG and PDF, drawn with Qt.
+//
+// One per pair of swept keys (one strip when a single key is swept): the objective of
+// every combination of the two keys' values, the other keys held at the best set's
+// values; axes labelled with the keys and their units and ticked with the values,
+// a colour bar, the value written in each cell of a small map, undefined cells
+// hatched grey, and the best set's cell outlined.
+
+#include <string>
+#include <vector>
+
+#include "sweep_job.h"
+
+namespace sweep {
+
+struct Heatmap {
+  std::string xKey, yKey;          // yKey empty: a strip over xKey alone
+  std::vector<double> xs, ys;      // axis values, ascending (ys: one 0 for a strip)
+  std::vector<double> values;      // [y * xs.size() + x]; NaN where undefined
+  int bestX = -1, bestY = -1;      // the best set's cell
+  std::string objective;           // the objective's name
+  std::string heldAt;              // "Distance 0.12, MaxPrims 10": the other keys
+};
+
+// The heatmaps of a merged sweep: `objective[id]` for set id 1 .. setCount().
+std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
+                                   std::size_t best);
+
+// Draws `map` into PNG and PDF files; throws study::StudyError when one cannot be written.
+void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath);
+
+// Both of the above: OUT/heatmap-X-Y.png and .pdf (OUT/heatmap-X.png for a strip).
+void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best);
+
+}  // namespace sweep

@@ -1,0 +1,199 @@
+#include "sweep_job.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "messages.h"
+#include "sweep_files.h"
+
+namespace fs = std::filesystem;
+
+namespace sweep {
+
+namespace {
+
+const char* const kManifest = "sweep.manifest";
+const char* const kGridCopy = "grid.txt";
+
+// FNV-1a: a fingerprint to see that a file changed, not a defence against anyone.
+std::string fingerprint(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
+std::string fileFingerprint(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return "none";
+  return fingerprint(readWholeFile(path.string()));
+}
+
+std::string absolute(const std::string& path) {
+  return fs::absolute(fs::path(path)).lexically_normal().string();
+}
+
+// The manifest's lines, key -> value, in the order written.
+using Manifest = std::vector<std::pair<std::string, std::string>>;
+
+Manifest makeManifest(const SweepJob& job) {
+  const fs::path dir = job.data.dir;
+  Manifest m = {
+      {"format", "1"},
+      {"dir", job.data.dir},
+      {"grid", fingerprint(job.gridText)},
+      {"view.v", fileFingerprint(dir / "view.v")},
+      {"input", job.data.parameters.inFile + " " +
+                    fileFingerprint(dir / job.data.parameters.inFile)},
+      {"records.csv", fileFingerprint(dir / "records.csv")},
+      {"objective", objectiveName(job.options.objective)},
+      {"bootstrap", std::to_string(job.options.bootstrap)},
+      {"seed", std::to_string(job.options.seed)},
+      {"keep-analyses", job.options.keepAnalyses ? "yes" : "no"},
+      {"sets", std::to_string(job.grid.setCount())},
+      {"shards", std::to_string(job.grid.shardCount())},
+  };
+  return m;
+}
+
+std::string manifestText(const Manifest& m) {
+  std::string text =
+      "# qorstudy sweep: what this directory was started with. A sweep resumed here must\n"
+      "# match it; a changed grid, view.v, input or option is refused.\n";
+  for (const auto& [k, v] : m) text += k + ": " + v + "\n";
+  return text;
+}
+
+Manifest parseManifest(const std::string& text, const std::string& path) {
+  Manifest m;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) throw study::StudyError(path + ": damaged line '" + line + "'");
+    m.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+  }
+  return m;
+}
+
+std::string valueOf(const Manifest& m, const std::string& key, const std::string& path) {
+  for (const auto& [k, v] : m)
+    if (k == key) return v;
+  throw study::StudyError(path + ": no '" + key + "' line; is this a sweep's directory?");
+}
+
+// Refuses a started OUT whose manifest differs from what this run would write.
+void checkSame(const Manifest& started, const Manifest& now, const SweepJob& job) {
+  const std::string& out = job.out;
+  for (const auto& [key, value] : now) {
+    std::string was;
+    for (const auto& [k, v] : started)
+      if (k == key) was = v;
+    if (was == value) continue;
+    const std::string again = "; use another -o directory, or remove " + out + " to start again";
+    if (key == "grid")
+      throw study::StudyError(out + " was started with another grid (its copy is " + out + "/" +
+                              kGridCopy + ")" + again);
+    if (key == "dir")
+      throw study::StudyError(out + " was started for the model directory " + was + again);
+    if (key == "view.v" || key == "records.csv")
+      throw study::StudyError(job.data.dir + "/" + key + " has changed since " + out +
+                              " was started" + again);
+    if (key == "input")
+      throw study::StudyError("the input file " + job.data.dir + "/" +
+                              job.data.parameters.inFile + " has changed since " + out +
+                              " was started" + again);
+    if (key == "objective" || key == "bootstrap" || key == "seed" || key == "keep-analyses")
+      throw study::StudyError(out + " was started with --" + key + " " + was + again);
+    throw study::StudyError(out + ": " + key + " was " + was + ", now " + value + again);
+  }
+}
+
+SweepSet baseSet(const study::StudyParameters& p) {
+  SweepSet s;
+  s.minPrims = p.minPrims;
+  s.maxPrims = p.maxPrims;
+  s.analysis = p.analysis;
+  return s;
+}
+
+}  // namespace
+
+SweepJob startSweep(const std::string& dir, const std::string& gridPath, const std::string& out,
+                    const SweepOptions& options, const study::Notes& notes) {
+  SweepJob job;
+  job.out = absolute(out);
+  job.options = options;
+  job.gridText = readWholeFile(gridPath);
+  job.grid = parseSweepGrid(job.gridText, gridPath, options.maxSets);
+  job.data = study::loadStudy(absolute(dir), {}, notes);
+  job.base = baseSet(job.data.parameters);
+  const Manifest now = makeManifest(job);
+
+  const fs::path o = job.out;
+  const fs::path manifest = o / kManifest;
+  std::error_code ec;
+  if (fs::exists(manifest, ec)) {
+    const std::string path = manifest.string();
+    checkSame(parseManifest(readWholeFile(path), path), now, job);
+  } else {
+    if (fs::exists(o, ec) && !fs::is_empty(o, ec))
+      throw study::StudyError(job.out + " exists and is not a sweep's directory (it has no " +
+                              kManifest + "); give a new or empty -o directory");
+    fs::create_directories(o, ec);
+    if (ec) throw study::StudyError(job.out + ": cannot be made: " + ec.message());
+    writeFileAtomically((o / kGridCopy).string(), job.gridText);
+    writeFileAtomically(manifest.string(), manifestText(now));
+  }
+  fs::create_directories(o / "shards", ec);
+  if (ec) throw study::StudyError(job.out + "/shards: cannot be made: " + ec.message());
+  return job;
+}
+
+SweepJob openSweep(const std::string& out, const study::Notes& notes) {
+  SweepJob job;
+  job.out = absolute(out);
+  const std::string path = job.out + "/" + kManifest;
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw study::StudyError(job.out + " is not a started sweep (it has no " + kManifest +
+                            "); start one with qorstudy sweep DIR GRID -o " + out);
+  const Manifest started = parseManifest(readWholeFile(path), path);
+  job.options.objective = parseObjective(valueOf(started, "objective", path));
+  job.options.bootstrap = std::stoi(valueOf(started, "bootstrap", path));
+  job.options.seed = std::stoull(valueOf(started, "seed", path));
+  job.options.keepAnalyses = valueOf(started, "keep-analyses", path) == "yes";
+  job.options.maxSets = static_cast<std::size_t>(-1);
+  const std::string gridPath = job.out + "/" + kGridCopy;
+  job.gridText = readWholeFile(gridPath);
+  job.grid = parseSweepGrid(job.gridText, gridPath, job.options.maxSets);
+  job.data = study::loadStudy(valueOf(started, "dir", path), {}, notes);
+  job.base = baseSet(job.data.parameters);
+  checkSame(started, makeManifest(job), job);
+  return job;
+}
+
+std::string shardPath(const SweepJob& job, std::size_t shard) {
+  char name[40];
+  std::snprintf(name, sizeof name, "shard-%06zu.txt", shard);
+  return job.out + "/shards/" + name;
+}
+
+std::vector<std::size_t> missingShards(const SweepJob& job, std::size_t first, std::size_t last) {
+  std::vector<std::size_t> missing;
+  std::error_code ec;
+  for (std::size_t s = first; s <= last; ++s)
+    if (!fs::exists(shardPath(job, s), ec)) missing.push_back(s);
+  return missing;
+}
+
+}  // namespace sweep

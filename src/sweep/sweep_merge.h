@@ -1,0 +1,36 @@
+#pragma once
+// The merge of a sweep's shards into OUT's tables, the best set with its bootstrap
+// intervals, and the heatmaps.
+//
+// OUT/sets.csv, records.csv, analyses.csv (when kept) and best.csv are each written
+// atomically; heatmap-KEY1-KEY2.png and .pdf for every pair of swept keys, the other
+// keys held at the best set's values. The best set has the least objective (NaN never
+// wins; on a tie the lower set id). Each swept value's interval is the 2.5 % and
+// 97.5 % quantiles of that value in the best sets of the bootstrap resamples.
+
+#include <string>
+#include <vector>
+
+#include "sweep_job.h"
+
+namespace sweep {
+
+struct MergedSweep {
+  std::size_t best = 0;          // set id; 0 when no set has a defined objective
+  double value = 0;              // its objective
+  std::vector<double> values;    // its swept values, per axis
+  std::vector<double> low, high; // the intervals, per axis (NaN without resamples)
+  int resamples = 0;             // resamples that had a best set
+  std::string summary;           // the line for standard output
+};
+
+// Throws study::StudyError naming the missing shards (or a damaged one) before
+// anything is written. `heatmaps` false: the tables only (a caller that draws its own,
+// or one in a process where Qt's application object cannot be made, such as a Python
+// thread other than the main one).
+MergedSweep mergeSweep(const SweepJob& job, bool heatmaps = true);
+
+// "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...".
+std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12);
+
+}  // namespace sweep

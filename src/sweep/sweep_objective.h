@@ -1,0 +1,46 @@
+#pragma once
+// What makes a parameter set best, and how sure that is: the objective (a pooled
+// median of the summary, smaller is better) and the bootstrap over records.
+//
+// A bootstrap resample draws as many records as there are, with replacement; its
+// objective for a set is the same pooled median taken over the analyses of the drawn
+// records (a record drawn twice counts twice). The draws come from the seed and the
+// resample's index alone, so every shard and every thread sees the same resamples.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "organ_measures.h"
+
+namespace sweep {
+
+enum class Objective { MedianShareBelow, MedianAbsDeviationDeg, MedianRatio };
+
+// "median_share_below", "median_abs_deviation_deg", "median_ratio": the summary's
+// column names.
+std::string objectiveName(Objective o);
+// Throws study::StudyError naming the objectives for any other text.
+Objective parseObjective(const std::string& name);
+// The analysis's value that the objective takes the median of.
+double objectiveValue(Objective o, const study::OrganMeasures& m);
+
+// The objective's values of one set, with the record each comes from, ready for
+// medians under any record weights.
+class WeightedValues {
+ public:
+  void add(double value, int record);  // a NaN is left out, as the summary leaves it out
+  void finish();                       // sorts; call once after the last add
+  // The median over the values, each counted weights[record] times: the middle value,
+  // or the mean of the middle two, of that multiset; NaN when it is empty. With every
+  // weight 1 it is study::median of the values.
+  double median(const std::vector<int>& weights) const;
+
+ private:
+  std::vector<std::pair<double, int>> values_;
+};
+
+// The record counts of bootstrap resample `b` (0-based) over `records` records.
+std::vector<int> bootstrapWeights(std::uint64_t seed, int b, int records);
+
+}  // namespace sweep

@@ -1,0 +1,209 @@
+#include "sweep_shard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/grid_analysis.h"
+#include "number_text.h"
+#include "organ_measures.h"
+#include "record_summary.h"
+#include "sweep_files.h"
+#include "task_pool.h"
+
+namespace sweep {
+
+namespace {
+
+// Ring sums held at once per analysis: the betas are taken in chunks below this.
+constexpr std::size_t kHeldSums = std::size_t{1} << 22;
+
+using SetMeasures = std::vector<std::vector<study::OrganMeasures>>;  // [set of the shard]
+
+struct ShardWork {
+  std::vector<SetMeasures> records;  // [record][set]
+  std::atomic<std::size_t> remaining{0};
+};
+
+struct Scratch {
+  core::GridAnalyser analyser;
+  std::vector<core::AnalysisResult> results;
+  std::vector<double> sums;
+  std::vector<int> lengths, acting;
+};
+
+double objectiveOf(const study::RecordSummary& s, Objective o) {
+  switch (o) {
+    case Objective::MedianShareBelow: return s.medianShareBelow;
+    case Objective::MedianAbsDeviationDeg: return s.medianAbsDeviationDeg;
+    case Objective::MedianRatio: return s.medianRatio;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The analyses of record `r` for every set of shard `shard`, as the plug-in takes the
+// windows: primordium c while c + MinPrims is below the count, its window ending at
+// c + MaxPrims or at the record's last primordium.
+void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRecord& record,
+                   Scratch& w, SetMeasures& out) {
+  const SweepGrid& grid = job.grid;
+  const SweepSet set = grid.set((shard - 1) * grid.setsPerShard() + 1, job.base);
+  const std::vector<double> betas = grid.shardBetas(job.base);
+  const std::vector<int> maxPrims = grid.shardMaxPrims(job.base);
+  const std::size_t nb = betas.size(), nm = maxPrims.size();
+  out.assign(nb * nm, {});
+  const std::vector<core::Primordium>& prims = record.prims;
+  const long long count = static_cast<long long>(prims.size());
+  const std::size_t points = set.analysis.ringPoints > 0 ? set.analysis.ringPoints : 0;
+  const std::size_t chunk = std::max<std::size_t>(1, kHeldSums / std::max<std::size_t>(1, nm * points));
+  w.lengths.resize(nm);
+  w.acting.resize(nm);
+  core::GridParameters p;
+  p.distance = set.analysis.distance;
+  p.alpha = set.analysis.alpha;
+  p.ringPoints = set.analysis.ringPoints;
+  for (int c = 0; c + static_cast<long long>(set.minPrims) < count; ++c) {
+    int longest = 0;
+    for (std::size_t m = 0; m < nm; ++m) {
+      const long long last = std::min<long long>(c + static_cast<long long>(maxPrims[m]), count - 1);
+      w.acting[m] = static_cast<int>(last - c);
+      w.lengths[m] = last > c ? static_cast<int>(last - c) : 0;
+      longest = std::max(longest, w.lengths[m]);
+    }
+    p.acting = w.lengths;
+    for (std::size_t b0 = 0; b0 < nb; b0 += chunk) {
+      const std::size_t b1 = std::min(nb, b0 + chunk);
+      p.betas.assign(betas.begin() + b0, betas.begin() + b1);
+      w.results.resize((b1 - b0) * nm);
+      w.sums.resize((b1 - b0) * nm * points);
+      w.analyser.analyse(prims.data() + c, 1 + longest, p, w.results.data(), w.sums.data());
+      for (std::size_t b = b0; b < b1; ++b)
+        for (std::size_t m = 0; m < nm; ++m) {
+          const std::size_t r = (b - b0) * nm + m;
+          study::OrganMeasures om;
+          om.record = record.id;
+          om.prim = c;
+          om.acting = w.acting[m];
+          om.age = prims[c].age;
+          study::fillRingMeasures(w.results[r], w.sums.data() + r * points,
+                                  static_cast<int>(points), prims[c].angle, om);
+          out[b * nm + m].push_back(om);
+        }
+    }
+  }
+}
+
+std::string shardText(const SweepJob& job, std::size_t shard, std::vector<SetMeasures>& records,
+                      const std::vector<std::vector<int>>& resamples) {
+  const SweepGrid& grid = job.grid;
+  const std::size_t per = grid.setsPerShard();
+  const std::size_t firstId = (shard - 1) * per + 1;
+  const Objective o = job.options.objective;
+  const std::size_t nr = records.size();
+  std::string sets, recordLines, analyses;
+  std::size_t best = 0;
+  double bestValue = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::size_t> resampleBest(resamples.size(), 0);
+  std::vector<double> resampleValue(resamples.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < per; ++i) {
+    const std::size_t id = firstId + i;
+    const std::string prefix = std::to_string(id) + ",";
+    std::vector<std::vector<study::OrganMeasures>> measures(nr);
+    for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(records[r][i]);
+    const std::vector<study::RecordSummary> rows = study::summarizeStudy(job.data, measures);
+    for (std::size_t r = 0; r < nr; ++r)
+      recordLines += prefix + study::summaryCsvLine(rows[r], false) + "\n";
+    std::string pooled = study::summaryCsvLine(rows.back(), false);
+    pooled = pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "all,all,"
+    sets += prefix;
+    for (const double v : grid.values(id)) sets += study::numberText(v) + ",";
+    sets += pooled + "\n";
+    if (job.options.keepAnalyses)
+      for (std::size_t r = 0; r < nr; ++r)
+        for (const study::OrganMeasures& m : measures[r])
+          analyses += prefix + study::measuresCsvLine(m, job.data.records[r].plant) + "\n";
+
+    const double value = objectiveOf(rows.back(), o);
+    if (!std::isnan(value) && (best == 0 || value < bestValue)) {
+      best = id;
+      bestValue = value;
+    }
+    if (resamples.empty()) continue;
+    WeightedValues values;
+    for (std::size_t r = 0; r < nr; ++r)
+      for (const study::OrganMeasures& m : measures[r])
+        values.add(objectiveValue(o, m), static_cast<int>(r));
+    values.finish();
+    for (std::size_t b = 0; b < resamples.size(); ++b) {
+      const double v = values.median(resamples[b]);
+      if (!std::isnan(v) && (resampleBest[b] == 0 || v < resampleValue[b])) {
+        resampleBest[b] = id;
+        resampleValue[b] = v;
+      }
+    }
+  }
+  std::string text = "qorstudy sweep shard " + std::to_string(shard) + "\n[sets]\n" + sets +
+                     "[records]\n" + recordLines + "[analyses]\n" + analyses + "[best]\n";
+  if (best) text += std::to_string(best) + "," + study::numberText(bestValue) + "\n";
+  text += "[bootstrap]\n";
+  for (std::size_t b = 0; b < resamples.size(); ++b)
+    if (resampleBest[b])
+      text += std::to_string(b) + "," + std::to_string(resampleBest[b]) + "," +
+              study::numberText(resampleValue[b]) + "\n";
+  return text + "end\n";
+}
+
+}  // namespace
+
+std::string setsHeader(const SweepGrid& grid) {
+  std::string h = "set,";
+  for (const SweepAxis& a : grid.axes()) h += a.key + ",";
+  return h + "analyses,median_abs_deviation_deg,within_20_deg,median_share_below,median_ratio";
+}
+
+std::string recordsHeader() { return "set," + study::summaryCsvHeader(false); }
+
+std::string analysesHeader() { return std::string("set,") + study::kMeasuresHeader; }
+
+ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
+                       const std::function<void(std::size_t)>& progress, std::size_t stopAfter) {
+  ShardRun run;
+  const std::size_t nr = job.data.records.size();
+  if (shards.empty() || nr == 0) return run;
+  std::vector<std::vector<int>> resamples(job.options.bootstrap);
+  for (int b = 0; b < job.options.bootstrap; ++b)
+    resamples[b] = bootstrapWeights(job.options.seed, b, static_cast<int>(nr));
+
+  std::vector<std::unique_ptr<ShardWork>> work(shards.size());
+  for (auto& w : work) {
+    w = std::make_unique<ShardWork>();
+    w->records.resize(nr);
+    w->remaining = nr;
+  }
+  jobs = study::jobCount(jobs);
+  std::vector<Scratch> scratch(jobs);
+  std::atomic<std::size_t> written{0};
+  study::runTasks(
+      shards.size() * nr, jobs,
+      [&](std::size_t task, int worker) {
+        const std::size_t si = task / nr, r = task % nr;
+        ShardWork& w = *work[si];
+        analyseRecord(job, shards[si], job.data.records[r], scratch[worker], w.records[r]);
+        if (w.remaining.fetch_sub(1) != 1) return;
+        // The shard's last record: its file, then its memory back.
+        const std::string text = shardText(job, shards[si], w.records, resamples);
+        std::vector<SetMeasures>().swap(w.records);
+        writeFileAtomically(shardPath(job, shards[si]), text);
+        if (written.fetch_add(1) + 1 == stopAfter) ::kill(::getpid(), SIGKILL);
+      },
+      progress);
+  run.computed = written;
+  return run;
+}
+
+}  // namespace sweep

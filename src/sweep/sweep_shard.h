@@ -1,0 +1,49 @@
+#pragma once
+// The work of a sweep, shard by shard. A shard is one combination of alpha, Distance,
+// RingPoints and MinPrims with all its beta and MaxPrims values: its sets share the
+// distance factors and the sums (core/grid_analysis.h). Its file holds, for each of
+// its sets, the line of sets.csv, the lines of records.csv and (--keep-analyses) of
+// analyses.csv, and the set's objective on the whole data and on every bootstrap
+// resample; it is written atomically when the shard's last record is done.
+//
+// Shard file:
+//   qorstudy sweep shard 17
+//   [sets]        lines of sets.csv
+//   [records]     lines of records.csv
+//   [analyses]    lines of analyses.csv
+//   [best]        set,objective: the shard's best set on the whole data
+//   [bootstrap]   resample,set,objective: its best set on each resample that has one
+//   end
+//
+// Threading: computeShards runs (shard, record) tasks on `jobs` threads; the files are
+// the same bytes whatever the number.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sweep_job.h"
+
+namespace sweep {
+
+// The header lines of sets.csv, records.csv and analyses.csv.
+std::string setsHeader(const SweepGrid& grid);
+std::string recordsHeader();
+std::string analysesHeader();
+
+struct ShardRun {
+  std::size_t computed = 0;  // shards written by this call
+};
+
+// Computes and writes the shards `shards` (1-based ids). `progress` (optional) is
+// called with the number of (shard, record) tasks done, out of shards x records.
+// `stopAfter` > 0: after that many shards are written, the process kills itself with
+// SIGKILL, as a pre-empted or cancelled job dies (for the tests of resuming).
+// Throws study::StudyError when a shard cannot be written; the shards written before
+// are complete and kept.
+ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
+                       const std::function<void(std::size_t)>& progress = {},
+                       std::size_t stopAfter = 0);
+
+}  // namespace sweep

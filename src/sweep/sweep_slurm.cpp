@@ -1,0 +1,150 @@
+#include "sweep_slurm.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "messages.h"
+#include "sweep_files.h"
+
+namespace sweep {
+
+namespace {
+
+// A word for the shell, in single quotes.
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void resourceLines(std::string& s, const SlurmOptions& o) {
+  if (!o.partition.empty()) s += "#SBATCH --partition=" + o.partition + "\n";
+  if (!o.time.empty()) s += "#SBATCH --time=" + o.time + "\n";
+  if (!o.mem.empty()) s += "#SBATCH --mem=" + o.mem + "\n";
+}
+
+// Runs argv, returning its standard output; its standard error goes to ours.
+std::string run(const std::vector<std::string>& argv, int& status) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw study::StudyError(std::string("pipe: ") + std::strerror(errno));
+  const pid_t pid = fork();
+  if (pid < 0) throw study::StudyError(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "%s: cannot be run: %s\n", args[0], std::strerror(errno));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, n);
+  }
+  close(pipeFds[0]);
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return out;
+}
+
+std::string submit(const std::vector<std::string>& argv) {
+  int status = 0;
+  std::string out = run(argv, status);
+  if (status != 0) {
+    std::string line;
+    for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+    throw study::StudyError(line + " failed (status " + std::to_string(status) + ")" +
+                            (status == 127 ? "; is Slurm's sbatch on PATH?" : ""));
+  }
+  // --parsable: "id" or "id;cluster", then a newline.
+  out = out.substr(0, out.find_first_of(";\n"));
+  if (out.empty()) throw study::StudyError(argv[0] + " gave no job id");
+  return out;
+}
+
+}  // namespace
+
+std::size_t groupCount(std::size_t shards, const SlurmOptions& options) {
+  const std::size_t g = options.groups ? options.groups : std::min<std::size_t>(shards, 1000);
+  return std::max<std::size_t>(1, std::min(g, shards));
+}
+
+void groupShards(std::size_t shards, std::size_t groups, std::size_t group, std::size_t& first,
+                 std::size_t& last) {
+  first = (group - 1) * shards / groups + 1;
+  last = group * shards / groups;
+}
+
+std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
+  const std::size_t shards = job.grid.shardCount();
+  const std::size_t groups = groupCount(shards, o);
+  std::string s = "#!/bin/bash\n";
+  s += "# qorstudy sweep of " + job.data.dir + ": " + std::to_string(job.grid.setCount()) +
+       " sets in " + std::to_string(shards) + " shards, " + std::to_string(groups) +
+       " array tasks.\n# Each task computes the shards of its group that are not complete "
+       "yet, so a task\n# that failed or was pre-empted can be submitted again alone: "
+       "sbatch --array=ID this-file\n";
+  s += "#SBATCH --job-name=qorstudy-sweep\n";
+  s += "#SBATCH --array=1-" + std::to_string(groups) +
+       (o.throttle > 0 ? "%" + std::to_string(o.throttle) : "") + "\n";
+  s += "#SBATCH --output=" + job.out + "/slurm/sweep-%A_%a.out\n";
+  if (o.cpusPerTask > 0) s += "#SBATCH --cpus-per-task=" + std::to_string(o.cpusPerTask) + "\n";
+  resourceLines(s, o);
+  s += "exec " + quoted(o.program) + " sweep-shard " + quoted(job.out) +
+       " \"$SLURM_ARRAY_TASK_ID\" --groups " + std::to_string(groups) + "\n";
+  return s;
+}
+
+std::string mergeScript(const SweepJob& job, const SlurmOptions& o) {
+  std::string s = "#!/bin/bash\n# Merges the shards of " + job.out +
+                  " once every array task has ended well.\n";
+  s += "#SBATCH --job-name=qorstudy-merge\n";
+  s += "#SBATCH --output=" + job.out + "/slurm/merge-%j.out\n";
+  resourceLines(s, o);
+  s += "exec " + quoted(o.program) + " sweep-merge " + quoted(job.out) + "\n";
+  return s;
+}
+
+std::vector<std::string> arraySubmission(const SweepJob& job) {
+  return {"sbatch", "--parsable", job.out + "/sweep.sbatch"};
+}
+
+std::vector<std::string> mergeSubmission(const SweepJob& job, const std::string& arrayJob,
+                                         const SlurmOptions& o) {
+  std::vector<std::string> argv = {"sbatch", "--parsable", "--dependency=afterok:" + arrayJob};
+  if (o.wait) argv.push_back("--wait");
+  argv.push_back(job.out + "/merge.sbatch");
+  return argv;
+}
+
+void writeScripts(const SweepJob& job, const SlurmOptions& o) {
+  std::error_code ec;
+  std::filesystem::create_directories(job.out + "/slurm", ec);
+  if (ec) throw study::StudyError(job.out + "/slurm: cannot be made: " + ec.message());
+  writeFileAtomically(job.out + "/sweep.sbatch", arrayScript(job, o));
+  writeFileAtomically(job.out + "/merge.sbatch", mergeScript(job, o));
+}
+
+SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& o) {
+  writeScripts(job, o);
+  SlurmJobs jobs;
+  jobs.array = submit(arraySubmission(job));
+  jobs.merge = submit(mergeSubmission(job, jobs.array, o));
+  return jobs;
+}
+
+}  // namespace sweep

@@ -1,0 +1,50 @@
+#pragma once
+// A sweep as a Slurm job array: OUT/sweep.sbatch runs one array task per group of
+// shards (`qorstudy sweep-shard OUT $SLURM_ARRAY_TASK_ID --groups G`, which skips the
+// shards already complete), and OUT/merge.sbatch runs `qorstudy sweep-merge OUT` as a
+// job that depends on the whole array (--dependency=afterok). Logs go to OUT/slurm/.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sweep_job.h"
+
+namespace sweep {
+
+struct SlurmOptions {
+  std::string program;    // qorstudy, absolute
+  std::size_t groups = 0; // array tasks; 0: one per shard, at most 1000
+  int throttle = 0;       // tasks running at once (the array's %N); 0: no limit
+  int cpusPerTask = 0;    // --cpus-per-task; 0: the cluster's default
+  std::string partition, time, mem;  // passed to sbatch as given; empty: not given
+  bool wait = false;      // sbatch --wait on the merge job: return when it has ended
+};
+
+// The array tasks for `shards` shards: options.groups, or one per shard up to 1000.
+std::size_t groupCount(std::size_t shards, const SlurmOptions& options);
+// Shards first .. last (1-based, inclusive) of group `group` (1 .. groups).
+void groupShards(std::size_t shards, std::size_t groups, std::size_t group, std::size_t& first,
+                 std::size_t& last);
+
+std::string arrayScript(const SweepJob& job, const SlurmOptions& options);
+std::string mergeScript(const SweepJob& job, const SlurmOptions& options);
+
+// The sbatch command lines, the merge's with "ARRAY_JOB" standing for the array's id.
+std::vector<std::string> arraySubmission(const SweepJob& job);
+std::vector<std::string> mergeSubmission(const SweepJob& job, const std::string& arrayJob,
+                                         const SlurmOptions& options);
+
+struct SlurmJobs {
+  std::string array, merge;  // job ids
+};
+
+// Writes OUT/sweep.sbatch and OUT/merge.sbatch (and makes OUT/slurm for the logs).
+void writeScripts(const SweepJob& job, const SlurmOptions& options);
+
+// Writes both scripts and submits them with sbatch (found on PATH), the merge after the
+// array. Throws study::StudyError when a submission fails (sbatch's own message is on
+// standard error).
+SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& options);
+
+}  // namespace sweep

@@ -1,0 +1,199 @@
+// The analysis core against the literal formulation: the least, greatest and actual
+// inhibition, the best point and angle, the placed positions and every ring sum S(k),
+// bit for bit; and the same bits when many threads analyse at once.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/analysis.h"
+#include "core/record.h"
+#include "literal_analysis.h"
+
+using testing_support::LiteralWindow;
+using testing_support::literalWindow;
+
+namespace {
+
+std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
+  std::vector<std::uint64_t> bits;
+  for (double v : values) bits.push_back(bitsOf(v));
+  return bits;
+}
+
+std::vector<std::uint64_t> bitsOf(const std::vector<core::Point>& points) {
+  std::vector<std::uint64_t> bits;
+  for (const core::Point& p : points) {
+    bits.push_back(bitsOf(p.x));
+    bits.push_back(bitsOf(p.y));
+  }
+  return bits;
+}
+
+enum class Ages {
+  Rising,    // about one apart
+  Shuffled,  // any order: radii below 1, zero and negative
+  AtCentre,  // every acting primordium at the origin: all ring sums equal
+};
+
+struct WindowCase {
+  const char* name;
+  int size;  // primordia in the window, the analysed one included
+  Ages ages;
+  int ringPoints;
+  double distance, alpha, beta;
+};
+
+const WindowCase kWindows[] = {
+    {"FineRing", 11, Ages::Rising, 360, 0.12, 2.5, 0.4},
+    {"ManyActing", 51, Ages::Rising, 36, 0.3, 1, 0.1},
+    {"OnePoint", 6, Ages::Rising, 1, 1, 1, 1},
+    {"TwoPoints", 6, Ages::Rising, 2, 1, 1, 1},
+    {"ThreePoints", 6, Ages::Shuffled, 3, 1, 1, 1},
+    {"NoRingPoints", 6, Ages::Rising, 0, 1, 1, 1},
+    {"NegativeRingPoints", 6, Ages::Rising, -4, 1, 1, 1},
+    {"NothingActs", 1, Ages::Rising, 36, 0.12, 2.5, 0.4},
+    {"EmptyWindow", 0, Ages::Rising, 36, 0.12, 2.5, 0.4},
+    {"NegativeRadii", 21, Ages::Shuffled, 36, 3, 1.5, 0.2},
+    {"TiesOnTheRing", 5, Ages::AtCentre, 36, 0.5, 1, 1},
+    {"OverflowingFactors", 16, Ages::Rising, 7, 1, -400, -40},
+    {"RingTooLargeForTables", 3, Ages::Rising, 70001, 0.12, 2.5, 0.4},
+};
+
+std::vector<core::Primordium> randomWindow(const WindowCase& c, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<core::Primordium> w;
+  double angle = unit(rng) * 20 - 10, age = unit(rng) * 3;
+  for (int i = 0; i < c.size; ++i) {
+    core::Primordium p;
+    p.angle = angle;
+    p.age = c.ages == Ages::Shuffled ? unit(rng) * c.size : age;
+    if (c.ages == Ages::AtCentre && i > 0) p.age = w[0].age - 1 / c.distance;
+    w.push_back(p);
+    angle += (137.5 + 20 * unit(rng) - 10) / 360 * 3.1415 * 2;
+    age += 0.7 + unit(rng) * 0.6;
+  }
+  return w;
+}
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+core::AnalysisParameters parametersOf(const WindowCase& c) {
+  return {c.distance, c.alpha, c.beta, c.ringPoints};
+}
+
+class CoreAnalysis : public ::testing::TestWithParam<WindowCase> {};
+
+// The results and the handed-out sums of random windows, against the literal
+// formulation; one Analyser for them all, as the plug-in keeps one, so its kept ring
+// tables are used too.
+TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
+  const WindowCase& c = GetParam();
+  std::mt19937_64 rng(std::hash<std::string>()(c.name));
+  const core::AnalysisParameters p = parametersOf(c);
+  core::Analyser analyser;
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE("window " + std::to_string(n));
+    const std::vector<core::Primordium> w = randomWindow(c, rng);
+    const LiteralWindow expected = literalWindow(w, p);
+
+    std::vector<double> sums(std::max(c.ringPoints, 0), std::nan(""));
+    std::vector<core::Point> placed(w.size(), {std::nan(""), std::nan("")});
+    const core::AnalysisResult r =
+        analyser.analyse(w.data(), c.size, p, placed.data(), sums.data());
+    EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
+    EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
+    EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
+    EXPECT_EQ(r.bestPoint, expected.bestPoint);
+    EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
+    EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+    EXPECT_EQ(bitsOf(placed), bitsOf(expected.placed));
+
+    // Without the sums and positions asked for: the same results.
+    const core::AnalysisResult plain = analyser.analyse(w.data(), c.size, p);
+    EXPECT_EQ(bitsOf(plain.least), bitsOf(r.least));
+    EXPECT_EQ(bitsOf(plain.greatest), bitsOf(r.greatest));
+    EXPECT_EQ(bitsOf(plain.actual), bitsOf(r.actual));
+    EXPECT_EQ(plain.bestPoint, r.bestPoint);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CoreAnalysis, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoreAnalysis, TiesKeepTheFirstRingPoint) {
+  core::Analyser analyser;
+  const core::Primordium w[] = {{0, 0}, {-2, 1}};  // the acting one at the origin
+  const core::AnalysisResult r = analyser.analyse(w, 2, {0.5, 1, 1, 8});
+  EXPECT_EQ(r.bestPoint, 0);
+  EXPECT_EQ(r.bestAngle, 0.0);
+  EXPECT_EQ(r.least, r.greatest);
+}
+
+TEST(CoreAnalysis, RingAngleIsTheShortTurnTimesKOverPoints) {
+  EXPECT_EQ(bitsOf(core::ringAngle(1, 4)), bitsOf(6.283 * 1 / 4));
+  EXPECT_EQ(bitsOf(core::ringAngle(359, 360)), bitsOf(6.283 * 359 / 360));
+}
+
+// Every analysis of one record read from its text, each result's bits in order.
+std::vector<std::uint64_t> analyseRecord(const std::string& line,
+                                         const core::AnalysisParameters& p) {
+  core::RecordLine record;
+  core::readRecordLine(line, record);
+  core::Analyser analyser;
+  std::vector<double> sums(p.ringPoints);
+  std::vector<std::uint64_t> bits;
+  const int n = static_cast<int>(record.prims.size());
+  for (int c = 0; c + 1 < n; ++c) {
+    const int size = std::min(n - c, 11);
+    const core::AnalysisResult r =
+        analyser.analyse(record.prims.data() + c, size, p, nullptr, sums.data());
+    for (double v : {r.least, r.greatest, r.actual, r.bestAngle}) bits.push_back(bitsOf(v));
+    for (double s : sums) bits.push_back(bitsOf(s));
+  }
+  return bits;
+}
+
+// Records read and analysed by eight threads at once, each with its own Analyser and
+// RecordLine, give the bits that one thread gives. Run under ThreadSanitizer or
+// AddressSanitizer this also shows that the core shares nothing between them.
+TEST(CoreAnalysis, ThreadsGiveTheBitsOfOneThread) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> divergence(120, 160);
+  std::vector<std::string> lines;
+  for (int record = 1; record <= 32; ++record) {
+    std::string line = std::to_string(record) + " 0";
+    for (int i = 1; i < 40; ++i)
+      line += " " + std::to_string(divergence(rng)) + " " + std::to_string(i);
+    lines.push_back(line);
+  }
+  const core::AnalysisParameters p{0.12, 2.5, 0.4, 360};
+  std::vector<std::vector<std::uint64_t>> alone;
+  for (const std::string& line : lines) alone.push_back(analyseRecord(line, p));
+
+  constexpr int kThreads = 8;
+  std::vector<std::vector<std::uint64_t>> together(lines.size());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < lines.size(); i += kThreads)
+        together[i] = analyseRecord(lines[i], p);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(together[i], alone[i]) << "record " << i + 1;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+"""Hostile model directories through the module and through qorstudy measure: the same
+measures and notes, or the same refusal as the same exception; nothing the interpreter
+cannot survive."""
+
+import random
+
+import pytest
+
+import qor
+from conftest import (EXAMPLES, assert_same_doubles, measures_csv_frame, notes_of, qorstudy,
+                      read_csv_exact)
+
+GOOD = b"5 0 137.5 1 137.5 2 137.5 3 137.5 4 137.5 5 137.5 6 137.5 7\n"
+
+
+def random_bytes(n, seed):
+    return bytes(random.Random(seed).randrange(256) for _ in range(n))
+
+
+# (name, input file bytes, lines added to view.v, the exception when qorstudy refuses)
+CASES = [
+    ("LetterAsIdKeepsThePreviousId", GOOD + b"x 0 137.5 1 137.5 2\n", [], None),
+    ("LetterAsAge", b"7 x 137.5 1\n" + GOOD, [], None),
+    ("LetterAsDivergence", b"7 0 137.5 1 x 2 137.5 3\n", ["MinPrims: 0"], None),
+    ("NulBytes", b"7 0 137.5 1\0 137.5 2\n\0\0\0\n" + GOOD, ["MinPrims: 0"], None),
+    ("OutOfRangeNumbers", b"7 0 137.5 1e400 137.5 2\n8 1e-400 nan 2 inf 3\n99999999999 0 1 1\n",
+     ["MinPrims: 0"], None),
+    ("CrlfAndLoneCarriageReturns", b"7 0 137.5 1 137.5 2\r\n8 0\r137.5 1\r\n" + GOOD,
+     ["MinPrims: 0"], None),
+    ("ByteOrderMark", b"\xef\xbb\xbf" + GOOD, [], None),
+    ("EmptyFile", b"", [], None),
+    ("BlankLinesOnly", b"\n\n  \n\t\n", [], None),
+    ("AgesOutOfOrderAndNegative", b"3 5 137.5 -4 137.5 2 -137.5 -1e300 137.5 1e300\n",
+     ["MinPrims: 0"], None),
+    ("HugeCoordinates", b"4 0 1e300 1e300 -1e300 1e308 1e308 -1e308\n", ["MinPrims: 0"], None),
+    ("RandomBytes", random_bytes(20000, 1) + b"\n" + GOOD, ["MinPrims: 0"], None),
+    ("TenMegabytesOfDigits", b"7" * (10 << 20) + b"\n" + GOOD, [], None),
+    ("LineLongerThan32MiB", b"7 0 " + b"137.5 1 " * ((33 << 20) // 8) + b"\n" + GOOD, [], None),
+    ("ManyPrimordia", b"1 0" + b"".join(b" 137.5 %d" % i for i in range(1, 20000)) + b"\n", [],
+     None),
+    ("MaxPrimsLargest", GOOD, ["MaxPrims: 2147483647"], None),
+    ("MinPrimsLargest", GOOD, ["MinPrims: 2147483647"], None),
+    ("NegativeRingPoints", GOOD, ["RingPoints: -5"], None),
+    ("NanAlpha", GOOD, ["alpha: nan"], None),
+    ("NegativeMinPrimsRefused", GOOD, ["MinPrims: -1"], ValueError),
+    ("UnreadableAlphaRefused", GOOD, ["alpha: 2,5"], ValueError),
+    ("FractionalMaxPrimsRefused", GOOD, ["MaxPrims: 1.5"], ValueError),
+    ("MissingInputFileRefused", None, [], FileNotFoundError),
+]
+
+
+def model_dir(tmp_path, data, lines):
+    d = tmp_path / "dir"
+    d.mkdir()
+    view = (EXAMPLES / "view.v").read_text() + "".join(l + "\n" for l in lines)
+    (d / "view.v").write_text(view)
+    if data is not None:
+        (d / "input.txt").write_bytes(data)
+    return d
+
+
+@pytest.mark.parametrize("name,data,lines,error", CASES, ids=[c[0] for c in CASES])
+def test_hostile_directory_through_the_module(name, data, lines, error, tmp_path):
+    d = model_dir(tmp_path, data, lines)
+    run = qorstudy("measure", d)
+    if error:
+        assert run.status == 1, run.err
+        with pytest.raises(error) as raised:
+            qor.measure(qor.read_records(d), d)
+        assert raised.value.args[0] == run.message("measure")
+        return
+    assert run.status == 0, run.err
+    records, notes = notes_of(lambda: qor.read_records(d))
+    frame = qor.measure(records, d)
+    assert_same_doubles(measures_csv_frame(frame), read_csv_exact(run.out))
+    assert notes == run.err.splitlines()
+    qor.summary(frame)
+
+
+# (name, params, exception, message); the messages are qorstudy measure --set's
+PARAMS = [
+    ("UnknownKey", {"Alpha": 2}, KeyError, "--set Alpha: not a parameter; the parameters are "
+     "InFile, OutFile"),
+    ("UnreadableValue", {"alpha": "fast"}, ValueError,
+     "params: alpha: 'fast' is not a number of the right kind"),
+    ("WholeNumberWanted", {"RingPoints": 12.5}, ValueError,
+     "params: RingPoints: '12.5' is not a number of the right kind"),
+    ("LineBreakInValue", {"alpha": "1\n[Main]\nbeta: 3"}, ValueError,
+     "--set alpha: the value holds a line break"),
+    ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),
+    ("Boolean", {"alpha": True}, ValueError, "params: alpha: True is not a number"),
+    ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError, "/nonexistent/view.v: cannot be read"),
+    ("DirectoryWithoutViewFile", "/", FileNotFoundError, "/view.v: cannot be read (is / a model"),
+    ("WrongType", 3.5, TypeError, "params: a dict of view.v keys"),
+]
+
+
+@pytest.mark.parametrize("name,params,error,message", PARAMS, ids=[p[0] for p in PARAMS])
+def test_bad_parameters_raise(name, params, error, message):
+    records = qor.read_records(EXAMPLES)
+    for call in (lambda: qor.measure(records, params), lambda: qor.read_params(params),
+                 lambda: qor.ring_profile(records[0], 0, params)):
+        with pytest.raises(error) as raised:
+            call()
+        assert raised.value.args[0].startswith(message)
+
+
+def test_missing_key_in_a_view_file_is_a_key_error(tmp_path):
+    view = tmp_path / "view.v"
+    view.write_text((EXAMPLES / "view.v").read_text().replace("RingPoints: 360\n", ""))
+    with pytest.raises(KeyError) as raised:
+        qor.read_params(view)
+    assert raised.value.args[0] == f"{view}: RingPoints is missing (section [Main])"
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda: qor.read_records("/nonexistent/input.txt"),
+     "/nonexistent/input.txt: the input file cannot be opened"),
+    (lambda: qor.import_table("/nonexistent/t.csv"), "/nonexistent/t.csv: cannot be read"),
+], ids=["Records", "Table"])
+def test_missing_files_raise_file_not_found(call, message):
+    with pytest.raises(FileNotFoundError) as raised:
+        call()
+    assert raised.value.args[0] == message
+
+
+@pytest.mark.parametrize("call", [
+    lambda: qor.measure(["5 0 137.5 1"], {}),
+    lambda: qor.measure([None], {}),
+    lambda: qor.ring_profile("5 0 137.5 1", 0, {}),
+    lambda: qor.summary(qor.measure(qor.read_records(EXAMPLES), {}).drop(columns="share_below")),
+], ids=["TextAsRecord", "NoneAsRecord", "TextAsProfileRecord", "SummaryOfAnIncompleteFrame"])
+def test_wrong_objects_raise_instead_of_crashing(call):
+    with pytest.raises((TypeError, KeyError, ValueError)):
+        call()

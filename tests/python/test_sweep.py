@@ -1,0 +1,77 @@
+"""qor.sweep against qorstudy sweep: the same tables, bit for bit, and the same
+refusals."""
+
+import pytest
+
+import qor
+from conftest import assert_same_doubles, qorstudy, read_csv_exact
+
+GRID = {"alpha": [2, 2.5, 3], "beta": "0.2:0.6:0.2", "MaxPrims": [6, 10]}
+GRID_FILE = "[Sweep]\nalpha: 2 2.5 3\nbeta: 0.2:0.6:0.2\nMaxPrims: 6 10\n"
+
+# (name, qor.sweep keywords, qorstudy sweep options)
+CASES = [
+    ("MedianShareBelow", {}, []),
+    ("MedianAbsDeviation", {"objective": "median_abs_deviation_deg", "bootstrap": 40, "seed": 9},
+     ["--objective", "median_abs_deviation_deg", "--bootstrap", "40", "--seed", "9"]),
+    ("MedianRatioKeepingAnalyses", {"objective": "median_ratio", "keep_analyses": True,
+                                    "jobs": 1}, ["--objective", "median_ratio", "--keep-analyses"]),
+]
+
+
+@pytest.mark.parametrize("name,kwargs,options", CASES, ids=[c[0] for c in CASES])
+def test_sweep_equals_qorstudy_sweep(name, kwargs, options, measured_dir, tmp_path):
+    (tmp_path / "grid.txt").write_text(GRID_FILE)
+    run = qorstudy("sweep", measured_dir, tmp_path / "grid.txt", "-o", tmp_path / "cli", *options)
+    assert run.status == 0, run.err
+    cli = tmp_path / "cli"
+
+    sets = qor.sweep(qor.read_records(measured_dir), GRID, params=measured_dir,
+                     out=tmp_path / "module", **kwargs)
+    assert_same_doubles(sets, read_csv_exact((cli / "sets.csv").read_text()))
+    assert_same_doubles(sets.attrs["qor.records"],
+                        read_csv_exact((cli / "records.csv").read_text()))
+    for table in ["sets.csv", "records.csv", "best.csv"] + (
+            ["analyses.csv"] if kwargs.get("keep_analyses") else []):
+        assert (tmp_path / "module" / table).read_bytes() == (cli / table).read_bytes(), table
+    assert sets.attrs["qor.summary"] == run.out.strip()
+    best = sets.attrs["qor.best"]
+    assert best["keys"] == ["alpha", "beta", "MaxPrims"]
+    row = sets[sets["set"] == best["set"]].iloc[0]
+    assert [row[k] for k in best["keys"]] == best["values"]
+
+
+# (name, grid, exception, qorstudy's message for the same grid in a file named "grid")
+BAD = [
+    ("UnknownKey", {"gamma": [1, 2]}, KeyError, "grid:2: unknown key 'gamma'; the keys that can "
+     "be swept are"),
+    ("EmptyList", {"alpha": []}, ValueError, "grid:2: alpha: the list of values is empty"),
+    ("ZeroStep", {"beta": "0.1:1:0"}, ValueError, "grid:2: beta: 0.1:1:0: the step is 0"),
+    ("StepAway", {"beta": "0.1:1:-0.1"}, ValueError, "grid:2: beta: 0.1:1:-0.1: the step -0.1 "
+     "goes away"),
+    ("WholeNumberWanted", {"MaxPrims": [2.5]}, ValueError, "grid:2: MaxPrims: '2.5' is not an integer"),
+    ("DrawingKey", {"PrimSize": [1]}, ValueError, "grid:2: PrimSize changes the drawing"),
+    ("NoKey", {}, ValueError, "grid: no key to sweep"),
+    ("TooManySets", {"alpha": "1:1000:1", "beta": "1:1000:1", "Distance": "1:2:1"}, ValueError,
+     "grid: "),
+]
+
+
+@pytest.mark.parametrize("name,grid,error,message", BAD, ids=[b[0] for b in BAD])
+def test_bad_grids_are_refused_with_qorstudys_message(name, grid, error, message, measured_dir,
+                                                      tmp_path):
+    records = qor.read_records(measured_dir)
+    with pytest.raises(error) as raised:
+        qor.sweep(records, grid, params=measured_dir)
+    assert raised.value.args[0].startswith(message)
+
+    text = qor._grid_text(grid)
+    (tmp_path / "grid").write_text(text)
+    run = qorstudy("sweep", measured_dir, "grid", "-o", tmp_path / "out", cwd=tmp_path)
+    assert run.status == 1, run.err
+    assert run.message("sweep") == raised.value.args[0]
+
+
+def test_a_directory_that_is_not_empty_is_refused(measured_dir):
+    with pytest.raises(ValueError, match="not empty; give a new or empty directory"):
+        qor.sweep(qor.read_records(measured_dir), {"alpha": [2]}, out=measured_dir)

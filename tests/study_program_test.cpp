@@ -1,0 +1,172 @@
+// The qorstudy program: its commands, options, messages and exit statuses, and the
+// summary files of measure.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model_dir.h"
+#include "progress_bar.h"
+#include "program.h"
+
+using testing_support::ModelDir;
+using testing_support::ProgramResult;
+
+namespace {
+
+const std::string kMeasured = std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv";
+
+ProgramResult qorstudy(const std::vector<std::string>& args, const std::string& cwd = "") {
+  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_support::runProgram({argv, cwd, {}});
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* out;  // a part of standard output (or "")
+  const char* err;  // a part of standard error (or "")
+};
+
+const CommandCase kCommands[] = {
+    {"Help", {"--help"}, 0, "import   measured tables", ""},
+    {"NoCommand", {}, 2, "", "qorstudy: a command is needed"},
+    {"UnknownCommand", {"fit"}, 2, "", "qorstudy: unknown command fit"},
+    {"ImportHelp", {"import", "--help"}, 0, "--order base-first|apex-first", ""},
+    {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
+    {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},
+    {"ImportWithoutDirectory", {"import", "t.csv"}, 2, "", "-o DIR is needed"},
+    {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be read"},
+    {"MeasureUnknownOption", {"measure", ".", "--shufles", "3"}, 2, "", "unknown option --shufles"},
+    {"MeasureWithoutDirectory", {"measure"}, 2, "", "one model directory is needed"},
+    {"MeasureNotADirectory", {"measure", "nowhere"}, 1, "",
+     "nowhere/view.v: cannot be read (is nowhere a model directory?)"},
+    {"SeedWithoutShuffles", {"measure", "d", "--seed", "3"}, 2, "", "give --shuffles K too"},
+    {"ZeroShuffles", {"measure", "d", "--shuffles", "0"}, 2, "", "--shuffles 0: at least 1"},
+    {"BadJobs", {"measure", "d", "--jobs", "x"}, 2, "", "--jobs x: not a whole number"},
+    {"SetWithoutValue", {"measure", "d", "--set", "alpha"}, 1, "", "expected Key=Value"},
+    {"SetUnknownKey", {"measure", "d", "--set", "gamma=2"}, 1, "",
+     "--set gamma: not a parameter; the parameters are InFile, OutFile"},
+    {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
+     "d/view.v: RingPoints: 'many' is not a number of the right kind"},
+    {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
+     "RingPoints 10000001: the measures keep every ring point's inhibition"},
+    {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
+     "MinPrims -1: below 0 the plug-in analyses positions past a record's end"},
+};
+
+class Command : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(Command, AnswersAsItShould) {
+  const CommandCase& c = GetParam();
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const ProgramResult r = qorstudy(c.args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(StudyProgram, Command, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StudyProgram, ImportMakesARunnableDirectory) {
+  ModelDir dir;
+  const ProgramResult r = qorstudy({"import", kMeasured, "-o", "d"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("import: 13 records, 309 organs written to d"), std::string::npos) << r.err;
+  const std::string view = dir.read("d/view.v");
+  EXPECT_NE(view.find("\nInFile: input.txt\n"), std::string::npos);
+  EXPECT_NE(view.find("\nOutFile: results.csv\n"), std::string::npos);
+  EXPECT_NE(view.find("\nRingPoints: 360\n"), std::string::npos);
+  EXPECT_TRUE(dir.exists("d/pal.map"));
+  // A second import keeps the parameters the user may have edited.
+  dir.write("d/view.v", view + "alpha: 3\n");
+  const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
+  EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // One that reads another input says so.
+  dir.write("d/view.v", view + "InFile: old.txt\n");
+  EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
+                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+            std::string::npos);
+}
+
+TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const ProgramResult r =
+      qorstudy({"measure", "d", "-o", "m.csv", "--summary", "s.csv", "--jobs", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream m(dir.read("m.csv"));
+  std::string line;
+  std::getline(m, line);
+  EXPECT_EQ(line,
+            "record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,"
+            "best_angle_deg,organ_angle_deg,deviation_deg,share_below,normalized,"
+            "local_minima,minimum_rank");
+  std::getline(m, line);
+  EXPECT_EQ(line.rfind("1,Col0_01,0,0,10,", 0), 0u) << line;
+  EXPECT_NE(line.back(), ',');
+  const std::string summary = dir.read("s.csv");
+  EXPECT_EQ(summary.rfind("record,plant,analyses,median_abs_deviation_deg,within_20_deg,"
+                          "median_share_below,median_ratio\n1,Col0_01,13,", 0),
+            0u)
+      << summary;
+  EXPECT_NE(summary.find("\n6,Col0_05.2,4,"), std::string::npos);
+  EXPECT_NE(summary.find("\nall,all,244,"), std::string::npos);
+  EXPECT_NE(r.err.find("record  plant      analyses  median |dev| deg"), std::string::npos)
+      << r.err;
+  // The same measures on standard output, and with another number of threads.
+  const ProgramResult out = qorstudy({"measure", "d", "--jobs", "7"});
+  EXPECT_EQ(out.out, dir.read("m.csv"));
+  EXPECT_EQ(out.err, "");
+}
+
+TEST(StudyProgram, SetOverridesAsAnEditedViewFileWould) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const ProgramResult set = qorstudy({"measure", "d", "--set", "alpha=1.5", "--set", "RingPoints=72"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  dir.write("d/view.v", dir.read("d/view.v") + "alpha: 1.5\nRingPoints: 72\n");
+  EXPECT_EQ(qorstudy({"measure", "d"}).out, set.out);
+  EXPECT_NE(qorstudy({"measure", "d", "--set", "alpha=2.5", "--set", "RingPoints=360"}).out,
+            set.out);
+}
+
+TEST(StudyProgram, NullModelAddsItsColumns) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const ProgramResult r =
+      qorstudy({"measure", "d", "-o", "m.csv", "--summary", "s.csv", "--shuffles", "19", "--seed", "5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string summary = dir.read("s.csv");
+  EXPECT_EQ(summary.rfind("record,plant,analyses,median_abs_deviation_deg,within_20_deg,"
+                          "median_share_below,median_ratio,null_share_below_low,"
+                          "null_share_below_high,p_shuffle\n", 0), 0u) << summary;
+  // Every measured stem sits nearer its least inhibition than any of its 19 shuffles.
+  EXPECT_NE(summary.find(",0.05\n"), std::string::npos) << summary;
+  EXPECT_NE(r.err.find("p_shuffle"), std::string::npos);
+  ASSERT_EQ(qorstudy({"measure", "d", "-o", "m.csv", "--summary", "t.csv", "--shuffles", "19",
+                      "--seed", "5", "--jobs", "1"}).status, 0);
+  EXPECT_EQ(dir.read("t.csv"), summary);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudyProgram, ProgressLineShowsTheShareCountsAndTimeLeft) {
+  EXPECT_EQ(study::progressLine("measure", "records", 5, 20, 2.0),
+            "measure  [#####               ]  25%  5/20 records  ETA 0:06");
+  EXPECT_EQ(study::progressLine("null model", "shuffles", 1500, 3000, 3600.0),
+            "null model  [##########          ]  50%  1,500/3,000 shuffles  ETA 1:00:00");
+  EXPECT_EQ(study::progressLine("measure", "records", 20, 20, 9.0),
+            "measure  [####################] 100%  20/20 records");
+}
+
+}  // namespace

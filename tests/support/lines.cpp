@@ -1,0 +1,14 @@
+#include "lines.h"
+
+#include <sstream>
+
+namespace testing_support {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,318 @@
+// A sweep's work in shards: the same bytes whatever the threads, resumed after a kill
+// or a deleted shard with only the missing shards computed, merged only when whole,
+// groups of shards computed apart (as Slurm's array tasks do), a full disk that loses
+// no finished shard, and a started OUT that refuses a changed grid, model or option.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lines.h"
+#include "model_dir.h"
+#include "program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramResult;
+
+const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
+const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv", "analyses.csv"};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+ProgramResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  testing_support::ProgramOptions o;
+  o.argv = {testing_support::binaryDir() + "/qorstudy"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = env;
+  o.timeoutSeconds = 120;
+  return testing_support::runProgram(o);
+}
+
+// A model directory (the bundled example's parameters on three of its records, 72
+// ring points), a grid of 5 shards of 2 sets, and a reference sweep of them.
+class SweepShards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_ = root_.path() + "/model";
+    grid_ = root_.path() + "/grid.txt";
+    out_ = root_.path() + "/out";
+    fs::create_directories(model_);
+    const std::string examples = QOR_EXAMPLES_DIR;
+    std::string view;
+    for (const std::string& line : testing_support::linesOf(readFile(examples + "/view.v")))
+      view += (line.rfind("RingPoints:", 0) == 0 ? "RingPoints: 72" : line) + "\n";
+    writeFile(model_ + "/view.v", view);
+    std::istringstream in(readFile(examples + "/input.txt"));
+    std::string input, line;
+    // Records 2 to 4, whose ages are in order: nothing is said about them.
+    for (int i = 0; i < 4 && std::getline(in, line); ++i)
+      if (i > 0) input += line + "\n";
+    writeFile(model_ + "/input.txt", input);
+    writeFile(grid_, kGrid);
+  }
+
+  ProgramResult sweep(const std::string& out, std::vector<std::string> extra = {},
+                      const std::vector<std::string>& env = {}) {
+    std::vector<std::string> args = {"sweep", model_, grid_, "-o", out, "--keep-analyses",
+                                     "--bootstrap", "50"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args, env);
+  }
+
+  // The reference: one uninterrupted sweep on one thread.
+  void expectLikeReference(const std::string& out) {
+    const std::string reference = root_.path() + "/reference";
+    if (!fs::exists(reference)) {
+      const ProgramResult r = sweep(reference, {"--jobs", "1"});
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (const char* f : kOutputs)
+      EXPECT_EQ(readFile(out + "/" + f), readFile(reference + "/" + f)) << f;
+    for (int s = 1; s <= 5; ++s) {
+      const std::string name = "/shards/shard-00000" + std::to_string(s) + ".txt";
+      EXPECT_EQ(readFile(out + name), readFile(reference + name)) << name;
+    }
+  }
+
+  std::vector<std::string> shardFiles(const std::string& out) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out + "/shards"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::ModelDir root_;
+  std::string model_, grid_, out_;
+};
+
+TEST_F(SweepShards, SameBytesWhateverTheThreads) {
+  for (const char* jobs : {"2", "7"}) {
+    const std::string out = out_ + jobs;
+    const ProgramResult r = sweep(out, {"--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectLikeReference(out);
+  }
+}
+
+TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
+  ASSERT_EQ(sweep(out_).status, 0);
+  struct stat kept;
+  ASSERT_EQ(stat((out_ + "/shards/shard-000001.txt").c_str(), &kept), 0);
+  fs::remove(out_ + "/shards/shard-000002.txt");
+  fs::remove(out_ + "/shards/shard-000004.txt");
+  fs::remove(out_ + "/sets.csv");
+  const ProgramResult r = sweep(out_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("sweep: 10 sets in 5 shards over 3 records; 3 shards already complete\n"),
+            std::string::npos)
+      << r.err;
+  struct stat after;
+  ASSERT_EQ(stat((out_ + "/shards/shard-000001.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, kept.st_ino) << "a complete shard was written again";
+  EXPECT_EQ(after.st_mtim.tv_nsec, kept.st_mtim.tv_nsec);
+  expectLikeReference(out_);
+}
+
+TEST_F(SweepShards, KilledMidwayThenResumedAndMergedOnlyWhenWhole) {
+  const ProgramResult killed = sweep(out_, {"--jobs", "1"}, {"QORSTUDY_SWEEP_KILL_AFTER=2"});
+  EXPECT_EQ(killed.status, 128 + 9);
+  EXPECT_EQ(shardFiles(out_), (std::vector<std::string>{"shard-000001.txt", "shard-000002.txt"}));
+  EXPECT_FALSE(fs::exists(out_ + "/sets.csv"));
+
+  const ProgramResult merge = run({"sweep-merge", out_});
+  EXPECT_EQ(merge.status, 1);
+  EXPECT_EQ(merge.err, "qorstudy sweep-merge: 3 of 5 shards are missing: 3-5; compute them with "
+                       "the sweep command again (it resumes) or qorstudy sweep-shard " +
+                           out_ + " ID\n");
+  EXPECT_FALSE(fs::exists(out_ + "/sets.csv"));
+
+  const ProgramResult resumed = sweep(out_);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find("; 2 shards already complete"), std::string::npos) << resumed.err;
+  expectLikeReference(out_);
+}
+
+// What each task of the Slurm array runs, without Slurm: groups of shards apart, then
+// the merge.
+TEST_F(SweepShards, GroupsComputedApartMergeLikeOneRun) {
+  ASSERT_EQ(sweep(out_, {"--slurm", "--dry-run"}).status, 0);
+  EXPECT_TRUE(shardFiles(out_).empty());
+  const ProgramResult second = run({"sweep-shard", out_, "2", "--groups", "2"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "group 2 of 2: shards 3-5, 3 computed, 0 already complete\n");
+  EXPECT_EQ(shardFiles(out_),
+            (std::vector<std::string>{"shard-000003.txt", "shard-000004.txt", "shard-000005.txt"}));
+  const ProgramResult again = run({"sweep-shard", out_, "2", "--groups", "2"});
+  EXPECT_EQ(again.err, "group 2 of 2: shards 3-5, 0 computed, 3 already complete\n");
+  ASSERT_EQ(run({"sweep-shard", out_, "1", "--groups", "2"}).status, 0);
+  const ProgramResult merge = run({"sweep-merge", out_});
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  expectLikeReference(out_);
+  const ProgramResult local = sweep(root_.path() + "/reference");  // resumes: all complete
+  EXPECT_EQ(merge.out, local.out);
+}
+
+// A disk that fills up in the middle: the shard being written is lost, not cut, and
+// the finished ones are kept. The file-size limit stands in for the full disk: writes
+// past it fail with EFBIG as they fail with ENOSPC on a full disk.
+TEST_F(SweepShards, FullDiskLosesNoFinishedShard) {
+  // MinPrims 40 first: shard 1 has few analyses, shard 2 many, so a limit between
+  // their sizes lets shard 1 be written and fails shard 2.
+  writeFile(grid_, "[Sweep]\nMinPrims: 40 2\nbeta: 0.3 0.6\n");
+  const std::string reference = root_.path() + "/reference";
+  ASSERT_EQ(sweep(reference, {"--jobs", "1"}).status, 0);
+  const auto small = fs::file_size(reference + "/shards/shard-000001.txt");
+  const auto large = fs::file_size(reference + "/shards/shard-000002.txt");
+  ASSERT_LT(small + 2048, large);
+  const std::string kib = std::to_string((small + large) / 2 / 1024);
+  testing_support::ProgramOptions o;
+  o.argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + kib + "; exec \"$@\"", "bash",
+            testing_support::binaryDir() + "/qorstudy", "sweep", model_, grid_, "-o", out_,
+            "--keep-analyses", "--bootstrap", "50", "--jobs", "1"};
+  const ProgramResult full = testing_support::runProgram(o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("qorstudy sweep: " + out_ + "/shards/shard-000002.txt: writing failed: "
+                          "File too large; the shards finished before are kept: run the same "
+                          "command again to go on\n"),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(shardFiles(out_), std::vector<std::string>{"shard-000001.txt"});
+  EXPECT_EQ(readFile(out_ + "/shards/shard-000001.txt"),
+            readFile(reference + "/shards/shard-000001.txt"));
+  ASSERT_EQ(sweep(out_).status, 0);
+  for (const char* f : kOutputs)
+    EXPECT_EQ(readFile(out_ + "/" + f), readFile(reference + "/" + f)) << f;
+}
+
+struct ChangeCase {
+  const char* name;
+  const char* change;  // what is changed before the sweep runs again
+  const char* message; // after "qorstudy sweep: ", with OUT and MODEL for the paths
+};
+
+const ChangeCase kChanges[] = {
+    {"OtherGrid", "grid",
+     "OUT was started with another grid (its copy is OUT/grid.txt); use another -o "
+     "directory, or remove OUT to start again"},
+    {"ChangedView", "view.v",
+     "MODEL/view.v has changed since OUT was started; use another -o directory, or remove "
+     "OUT to start again"},
+    {"ChangedInput", "input",
+     "the input file MODEL/input.txt has changed since OUT was started; use another -o "
+     "directory, or remove OUT to start again"},
+    {"OtherObjective", "--objective",
+     "OUT was started with --objective median_share_below; use another -o directory, or "
+     "remove OUT to start again"},
+    {"OtherBootstrap", "--bootstrap",
+     "OUT was started with --bootstrap 50; use another -o directory, or remove OUT to start "
+     "again"},
+    {"ForeignDirectory", "foreign",
+     "OUT exists and is not a sweep's directory (it has no sweep.manifest); give a new or "
+     "empty -o directory"},
+    {"OutUnderAFile", "under-file", "OUT: cannot be made: Not a directory"},
+};
+
+class SweepRefusal : public SweepShards, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
+  const ChangeCase& c = GetParam();
+  const std::string change = c.change;
+  std::string out = out_;
+  std::vector<std::string> extra;
+  if (change == "foreign") {
+    fs::create_directories(out_);
+    writeFile(out_ + "/notes.txt", "mine\n");
+  } else if (change == "under-file") {
+    writeFile(root_.path() + "/file", "");
+    out = root_.path() + "/file/out";
+  } else {
+    ASSERT_EQ(sweep(out_, {"--slurm", "--dry-run"}).status, 0);
+    if (change == "grid") writeFile(grid_, "[Sweep]\nalpha: 1 2\n");
+    if (change == "view.v") writeFile(model_ + "/view.v", readFile(model_ + "/view.v") + "# x\n");
+    if (change == "input") writeFile(model_ + "/input.txt", readFile(model_ + "/input.txt") + "\n");
+    if (change == "--objective") extra = {"--objective", "median_ratio"};
+    if (change == "--bootstrap") extra = {"--bootstrap", "10"};
+  }
+  std::vector<std::string> args = {"sweep", model_, grid_, "-o", out, "--keep-analyses"};
+  if (change != "--bootstrap") args.insert(args.end(), {"--bootstrap", "50"});
+  args.insert(args.end(), extra.begin(), extra.end());
+  const ProgramResult r = run(args);
+  std::string expected = "qorstudy sweep: " + std::string(c.message) + "\n";
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"OUT", out},
+                                 {"MODEL", model_}})
+    for (std::size_t at; (at = expected.find(from)) != std::string::npos;)
+      expected.replace(at, from.size(), to);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, expected);
+  if (change != "foreign" && change != "under-file")
+    EXPECT_TRUE(shardFiles(out_).empty()) << "work was done";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedSweep, SweepRefusal, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Slurm script of --dry-run, whole: the array of one task per shard with its
+// throttle, the resources passed through, and the merge after the array.
+TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
+  const ProgramResult r =
+      sweep(out_, {"--slurm", "--dry-run", "--slurm-throttle", "2", "--partition", "debug",
+                   "--time", "00:10:00", "--mem", "1G", "--cpus-per-task", "4"},
+            {"PATH=/nonexistent"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string program = testing_support::binaryDir() + "/qorstudy";
+  std::string expected =
+      "# OUT/sweep.sbatch\n"
+      "#!/bin/bash\n"
+      "# qorstudy sweep of MODEL: 10 sets in 5 shards, 5 array tasks.\n"
+      "# Each task computes the shards of its group that are not complete yet, so a task\n"
+      "# that failed or was pre-empted can be submitted again alone: sbatch --array=ID "
+      "this-file\n"
+      "#SBATCH --job-name=qorstudy-sweep\n"
+      "#SBATCH --array=1-5%2\n"
+      "#SBATCH --output=OUT/slurm/sweep-%A_%a.out\n"
+      "#SBATCH --cpus-per-task=4\n"
+      "#SBATCH --partition=debug\n"
+      "#SBATCH --time=00:10:00\n"
+      "#SBATCH --mem=1G\n"
+      "exec 'PROGRAM' sweep-shard 'OUT' \"$SLURM_ARRAY_TASK_ID\" --groups 5\n"
+      "\n"
+      "# OUT/merge.sbatch\n"
+      "#!/bin/bash\n"
+      "# Merges the shards of OUT once every array task has ended well.\n"
+      "#SBATCH --job-name=qorstudy-merge\n"
+      "#SBATCH --output=OUT/slurm/merge-%j.out\n"
+      "#SBATCH --partition=debug\n"
+      "#SBATCH --time=00:10:00\n"
+      "#SBATCH --mem=1G\n"
+      "exec 'PROGRAM' sweep-merge 'OUT'\n"
+      "\n"
+      "# would run:\n"
+      "#   sbatch --parsable OUT/sweep.sbatch\n"
+      "#   sbatch --parsable --dependency=afterok:ARRAY_JOB OUT/merge.sbatch\n";
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"PROGRAM", program},
+                                 {"OUT", out_},
+                                 {"MODEL", model_}})
+    for (std::size_t at = 0; (at = expected.find(from, at)) != std::string::npos; at += to.size())
+      expected.replace(at, from.size(), to);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_TRUE(shardFiles(out_).empty());
+}
+
+}  // namespace

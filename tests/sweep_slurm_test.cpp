@@ -1,0 +1,127 @@
+// A sweep on a Slurm cluster of its own (tests/support/slurm_cluster.h): submitted with
+// --slurm and waited for, its merged output is a local run's, byte for byte; an array
+// task killed in the middle and submitted again computes only its own missing shards.
+// Needs root or sudo without a password for the daemons; says so and fails otherwise.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lines.h"
+#include "model_dir.h"
+#include "program.h"
+#include "slurm_cluster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramResult;
+
+const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv"};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+ProgramResult run(const std::vector<std::string>& argv, std::vector<std::string> env) {
+  testing_support::ProgramOptions o;
+  o.argv = argv;
+  o.env = std::move(env);
+  o.timeoutSeconds = 120;
+  return testing_support::runProgram(o);
+}
+
+std::vector<std::string> shards(const std::string& out) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out + "/shards"))
+    if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
+  testing_support::SlurmCluster cluster;
+  ASSERT_EQ(cluster.problem(), "") << "no Slurm cluster for the test";
+  const std::vector<std::string> env = cluster.env();
+
+  testing_support::ModelDir root;
+  const std::string model = root.path() + "/model", grid = root.path() + "/grid.txt";
+  fs::create_directories(model);
+  std::string view;
+  for (const std::string& line :
+       testing_support::linesOf(readFile(std::string(QOR_EXAMPLES_DIR) + "/view.v")))
+    view += (line.rfind("RingPoints:", 0) == 0 ? "RingPoints: 36" : line) + "\n";
+  writeFile(model + "/view.v", view);
+  std::istringstream in(readFile(std::string(QOR_EXAMPLES_DIR) + "/input.txt"));
+  std::string input, line;
+  for (int i = 0; i < 4 && std::getline(in, line); ++i)
+    if (i > 0) input += line + "\n";
+  writeFile(model + "/input.txt", input);
+  writeFile(grid, "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n");
+  const std::string qorstudy = testing_support::binaryDir() + "/qorstudy";
+  const std::vector<std::string> sweep = {qorstudy, "sweep", model, grid, "--bootstrap", "30"};
+  auto sweepTo = [&](const std::string& out, std::vector<std::string> extra) {
+    std::vector<std::string> argv = sweep;
+    argv.insert(argv.end(), {"-o", out});
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return run(argv, env);
+  };
+
+  const std::string local = root.path() + "/local";
+  const ProgramResult reference = sweepTo(local, {"--jobs", "2"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  // The whole sweep through Slurm: the array of 3 tasks, then the merge after it.
+  const std::string viaSlurm = root.path() + "/slurm";
+  const ProgramResult submitted =
+      sweepTo(viaSlurm, {"--slurm", "--slurm-wait", "--slurm-tasks", "3", "--cpus-per-task", "1"});
+  ASSERT_EQ(submitted.status, 0) << submitted.err;
+  for (const char* f : kOutputs)
+    EXPECT_EQ(readFile(viaSlurm + "/" + f), readFile(local + "/" + f)) << f;
+  EXPECT_EQ(shards(viaSlurm).size(), 5u);
+
+  // Task 2 of 2 (shards 3 to 5) dies after its first shard, as a pre-empted task does.
+  const std::string killed = root.path() + "/killed";
+  ASSERT_EQ(sweepTo(killed, {"--slurm", "--dry-run", "--slurm-tasks", "2", "--cpus-per-task", "1"})
+                .status,
+            0);
+  std::vector<std::string> dying = env;
+  dying.push_back("QORSTUDY_SWEEP_KILL_AFTER=1");
+  const std::string script = killed + "/sweep.sbatch";
+  const ProgramResult first = run({"sbatch", "--wait", "--array=2", script}, dying);
+  EXPECT_NE(first.status, 0) << "the task was to die";
+  ASSERT_EQ(shards(killed), std::vector<std::string>{"shard-000003.txt"});
+  struct stat before;
+  ASSERT_EQ(stat((killed + "/shards/shard-000003.txt").c_str(), &before), 0);
+
+  const ProgramResult again = run({"sbatch", "--wait", "--parsable", "--array=2", script}, env);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string job = again.out.substr(0, again.out.find_first_of(";\n"));
+  EXPECT_EQ(readFile(killed + "/slurm/sweep-" + job + "_2.out"),
+            "group 2 of 2: shards 3-5, 2 computed, 1 already complete\n");
+  EXPECT_EQ(shards(killed), (std::vector<std::string>{"shard-000003.txt", "shard-000004.txt",
+                                                      "shard-000005.txt"}));
+  struct stat after;
+  ASSERT_EQ(stat((killed + "/shards/shard-000003.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the complete shard was computed again";
+
+  ASSERT_EQ(run({"sbatch", "--wait", "--array=1", script}, env).status, 0);
+  const ProgramResult merged = run({qorstudy, "sweep-merge", killed}, env);
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, reference.out);
+  for (const char* f : kOutputs) EXPECT_EQ(readFile(killed + "/" + f), readFile(local + "/" + f)) << f;
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+# The sweeps' tests (qorstudy sweep, sweep-shard, sweep-merge and the shared analysis
+# under them), included from CMakeLists.txt.
+
+qor_test(sweep_grid_analysis_test sweep_grid_analysis_test.cpp)
+target_link_libraries(sweep_grid_analysis_test PRIVATE qorcore)
+qor_test(sweep_grid_test sweep_grid_test.cpp)
+target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
+
+# Programs whose rows share one sweep, made once per program: each runs as one ctest
+# test (its rows still named in its output), not one process per row.
+function(sweep_program_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE qorsweep_parts test_support GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+  add_dependencies(${name} qorstudy qorhost model)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+sweep_program_test(sweep_identity_test sweep_identity_test.cpp)
+
+qor_test(sweep_resume_test sweep_resume_test.cpp)
+target_compile_definitions(sweep_resume_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+add_dependencies(sweep_resume_test qorstudy)
+
+# On a single-node Slurm cluster that the test starts and stops (support/slurm_cluster.h).
+qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp)
+target_compile_definitions(sweep_slurm_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+add_dependencies(sweep_slurm_test qorstudy)

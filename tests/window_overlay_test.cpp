@@ -1,0 +1,294 @@
+// The window's overlay: the model directory, the step and the model's last analysis
+// line with its values named, drawn by the host over the model's picture; shown in
+// the window, hidden with O, and in pictures only when asked for. The keys that move
+// back and far, and the help that lists them.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QStringList>
+#include <sstream>
+#include <string>
+
+#include "colours.h"
+#include "gl_display.h"
+#include "gui_app.h"
+#include "model_dir.h"
+#include "output_tap.h"
+#include "overlay.h"
+#include "replaying_window.h"
+
+using testing_support::coloursOf;
+using testing_support::GuiApplication;
+using testing_support::ModelDir;
+using testing_support::ReplayingWindow;
+using testing_support::XWindows;
+
+namespace {
+
+// --- What the overlay takes from standard output ------------------------------------
+
+struct LineCase {
+  const char* name;
+  const char* line;  // without its line end
+  bool analysis;
+};
+const LineCase kLines[] = {
+    {"AnalysisLine", "7,1,3,0.0529211,0.237,0.0561,1.06", true},
+    {"NegativeIdAndNotANumber", "-2,1,0,1e+101,0,0,0", true},
+    {"InfinityAndNan", "7,2,0,inf,0,0,nan", true},
+    {"ResultRecordWithItsTrailingComma", "7,1,3,0.05,0.2,0.1,", false},
+    {"EightFields", "7,1,3,0.05,0.2,0.1,2,3", false},
+    {"SixFields", "7,1,3,0.05,0.2,0.1", false},
+    {"IdNotAWholeNumber", "Col0_A,1,3,0.05,0.2,0.1,2", false},
+    {"PrimordiumNotAWholeNumber", "7,1.5,3,0.05,0.2,0.1,2", false},
+    {"EmptyField", "7,1,3,,0.2,0.1,2", false},
+    {"RecordSummary", "DataId-7 Prims-4", false},
+    {"EmptyLine", "", false},
+};
+
+class TapLine : public ::testing::TestWithParam<LineCase> {};
+
+// Written in one piece, byte by byte or among other lines, the line passes on
+// unchanged and is kept only if it is an analysis line; muted, it is kept all the
+// same but passes nothing.
+TEST_P(TapLine, PassesOnAndIsKeptIfAnAnalysis) {
+  const LineCase& c = GetParam();
+  const std::string line = c.line;
+  const std::string text = "DataId-7 Prims-4\n" + line + "\n";
+  std::ostringstream sink;
+  std::ostream stream(sink.rdbuf());
+  {
+    OutputTap tap(stream);
+    stream << "DataId-7 Prims-4\n" << line << std::endl;
+    for (char ch : line) stream.put(ch);
+    stream.put('\n');
+    EXPECT_EQ(tap.lastAnalysis(), c.analysis ? line : std::string());
+    EXPECT_EQ(tap.analysisLines(), c.analysis ? 2 : 0);
+    tap.setMuted(true);
+    stream << "3,1,1,1,1,1,1\n";
+    EXPECT_TRUE(stream.good());
+    EXPECT_EQ(tap.lastAnalysis(), "3,1,1,1,1,1,1");
+    tap.forget();
+    EXPECT_EQ(tap.lastAnalysis(), "");
+    EXPECT_EQ(tap.analysisLines(), 0);
+  }
+  EXPECT_EQ(sink.str(), text + line + "\n");
+  EXPECT_EQ(stream.rdbuf(), sink.rdbuf()) << "the tap left itself in the stream";
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputTap, TapLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputTap, ALineTooLongToBeAnAnalysisIsNotKept) {
+  std::ostringstream sink;
+  std::ostream stream(sink.rdbuf());
+  OutputTap tap(stream);
+  const std::string longLine = "7,1,3,0.05,0.2,0.1," + std::string(5000, '9');
+  stream << "1,1,1,1,1,1,1\n" << longLine << "\n";
+  EXPECT_EQ(tap.lastAnalysis(), "1,1,1,1,1,1,1");
+  stream << "2,1,1,1,1,1,1\n";
+  EXPECT_EQ(tap.lastAnalysis(), "2,1,1,1,1,1,1") << "the line after a long one";
+}
+
+// --- The overlay in the window and in pictures -------------------------------------
+
+const char kRecord[] = "7 0 137.5 1 137.5 2 137.5 3\n";
+const std::map<std::string, std::string> kParameters = {
+    {"BackColor", "0.2 0.4 0.6"}, {"RingPoints", "90"}, {"PrimSect", "12"},
+    {"PrimSize", "0.15"}};
+
+class Overlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GuiApplication::error(), "");
+    dir_.writeModel(kRecord, kParameters);
+  }
+  ModelDir dir_;
+};
+
+std::vector<std::string> linesOf(const QStringList& list) {
+  std::vector<std::string> lines;
+  for (const QString& l : list) lines.push_back(l.toStdString());
+  return lines;
+}
+
+std::string lastLineOf(const std::string& text) {
+  const std::size_t end = text.find_last_of('\n');
+  const std::size_t start = text.find_last_of('\n', end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1));
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+  return fields;
+}
+
+TEST_F(Overlay, NamesTheDirectoryTheStepAndTheLastAnalysisLine) {
+  ReplayingWindow w(200, 200, 100);
+  const std::string here = QDir::currentPath().toStdString();
+  EXPECT_EQ(linesOf(w.viewer.overlayText()),
+            (std::vector<std::string>{here, "step 0", "S: step, Return: run, H: help"}));
+
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  const std::string last = lastLineOf(w.out());
+  const std::vector<std::string> v = fieldsOf(last);
+  ASSERT_EQ(v.size(), 7u) << last;
+  EXPECT_EQ(v[0] + "," + v[1], "7,1");  // the primordia are counted from 0
+  const std::vector<std::string> named = {
+      here, "step 2", "Id " + v[0] + "   Prim " + v[1] + "   Prims " + v[2],
+      "MinInhib " + v[3] + "   MaxInhib " + v[4] + "   ActualInhib " + v[5],
+      "ActualInhib/MinInhib " + v[6]};
+  EXPECT_EQ(linesOf(w.viewer.overlayText()), named);
+
+  // Step 4 drops the record and writes nothing: the last analysis stays in view.
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  const std::vector<std::string> v3 = fieldsOf(lastLineOf(w.out()));
+  ASSERT_EQ(v3.size(), 7u);
+  EXPECT_EQ(v3[1], "2");
+  const std::vector<std::string> shown = linesOf(w.viewer.overlayText());
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[1], "step 4");
+  EXPECT_EQ(shown[2], "Id 7   Prim 2   Prims " + v3[2]);
+}
+
+TEST(OverlayLines, BeforeAnyAnalysisSaysSo) {
+  EXPECT_EQ(linesOf(overlayLines(QStringLiteral("/m"), 3, "")),
+            (std::vector<std::string>{"/m", "step 3", "no analysis yet"}));
+}
+
+// The pixels that the overlay changes: in its box at the top left, light text on a
+// dark ground; nowhere else.
+struct Change {
+  int pixels = 0, light = 0, dark = 0, outsideBox = 0;
+};
+Change changeBetween(const QImage& plain, const QImage& with, const QRect& box) {
+  Change c;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      if (plain.pixel(x, y) == with.pixel(x, y)) continue;
+      ++c.pixels;
+      if (!box.contains(x, y)) ++c.outsideBox;
+      const QColor colour(with.pixel(x, y));
+      if (std::min({colour.red(), colour.green(), colour.blue()}) >= 200) ++c.light;
+      if (std::max({colour.red(), colour.green(), colour.blue()}) <= 80) ++c.dark;
+    }
+  return c;
+}
+
+TEST_F(Overlay, PicturesShowItOnlyWhenAskedAndTheModelsDrawingIsUntouched) {
+  ReplayingWindow w(300, 300, 100);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  QTest::keyClick(&w.viewer, Qt::Key_S);
+  const QImage plain = w.viewer.picture();
+  EXPECT_EQ(coloursOf(plain).count(qRgb(255, 255, 255)), 0u);
+
+  w.viewer.setOverlayInPictures(true);
+  const QImage with = w.viewer.picture();
+  // Five lines of a small font and the longest about 60 characters wide.
+  const QRect box(0, 0, 300, 150);
+  const Change c = changeBetween(plain, with, box);
+  EXPECT_GT(c.pixels, 1000);
+  EXPECT_EQ(c.outsideBox, 0);
+  EXPECT_GT(c.light, 50) << "no text";
+  EXPECT_GT(c.dark, 1000) << "no ground under the text";
+
+  // Another text, other pixels: what is drawn is the text.
+  w.viewer.setOverlayText({QStringLiteral("another text")});
+  EXPECT_FALSE(w.viewer.picture() == with);
+  QTest::keyClick(&w.viewer, Qt::Key_S);  // the replay sets its own text again
+  EXPECT_EQ(w.viewer.overlayText()[1].toStdString(), "step 3");
+  const QImage third = w.viewer.picture();
+  EXPECT_GT(changeBetween(with, third, box).pixels, 0);
+
+  // Hidden (O), or not asked for: the model's picture alone, as before the overlay
+  // was ever drawn (no drawing state left behind by it).
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  EXPECT_FALSE(w.viewer.overlayShown());
+  ReplayingWindow fresh(300, 300, 100);
+  for (int s = 0; s < 3; ++s) QTest::keyClick(&fresh.viewer, Qt::Key_S);
+  EXPECT_TRUE(w.viewer.picture() == fresh.viewer.picture());
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  w.viewer.setOverlayInPictures(false);
+  EXPECT_TRUE(w.viewer.picture() == fresh.viewer.picture());
+}
+
+// On screen the overlay shows from the start; O hides it and shows it again.
+TEST_F(Overlay, TheWindowShowsItAndOHidesIt) {
+  ReplayingWindow w(300, 300, 100);
+  w.viewer.show();
+  XWindows x;
+  ASSERT_TRUE(x.ok());
+  const std::uint32_t white = qRgb(255, 255, 255);
+  auto textShown = [&] { return x.colours(w.viewer.winId()).count(white) > 0; };
+  EXPECT_TRUE(QTest::qWaitFor(textShown, 10000)) << "no overlay text in the window";
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !textShown(); }, 10000))
+      << "O did not hide the overlay";
+  QTest::keyClick(&w.viewer, Qt::Key_O);
+  EXPECT_TRUE(QTest::qWaitFor(textShown, 10000)) << "O did not show the overlay again";
+}
+
+// --- Keys and help -------------------------------------------------------------------
+
+TEST_F(Overlay, KeysAskToMoveAndTheHelpListsThem) {
+  MyModel m(nullptr);
+  Viewer viewer(&m);
+  int back = 0, next = 0;
+  std::vector<long long> goTo;
+  QObject::connect(&viewer, &Viewer::stepBackRequested, [&] { ++back; });
+  QObject::connect(&viewer, &Viewer::nextRecordRequested, [&] { ++next; });
+  QObject::connect(&viewer, &Viewer::goToStepRequested, [&](long long s) { goTo.push_back(s); });
+  viewer.show();
+  QTest::keyClick(&viewer, Qt::Key_Backspace);
+  QTest::keyClick(&viewer, Qt::Key_N);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_1, Qt::Key_2, Qt::Key_Return}) QTest::keyClick(&viewer, k);
+  // Escape forgets the number and leaves the window open; Return with no digits goes
+  // nowhere; other keys are ignored while typing.
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_3, Qt::Key_Escape}) QTest::keyClick(&viewer, k);
+  EXPECT_TRUE(viewer.isVisible()) << "Escape after G closed the window";
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_Return}) QTest::keyClick(&viewer, k);
+  for (Qt::Key k : {Qt::Key_G, Qt::Key_4, Qt::Key_S, Qt::Key_A, Qt::Key_Enter})
+    QTest::keyClick(&viewer, k);
+  EXPECT_EQ(m.curPrim, 0) << "S stepped while a step number was typed";
+  EXPECT_FALSE(viewer.axisIsDrawn());
+  EXPECT_FALSE(viewer.animationIsStarted());
+  // Twenty nines: the number keeps the eighteen that always fit.
+  QTest::keyClick(&viewer, Qt::Key_G);
+  QTest::keyClicks(&viewer, QString(20, QLatin1Char('9')));
+  QTest::keyClick(&viewer, Qt::Key_Return);
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(goTo, (std::vector<long long>{12, 4, 999999999999999999LL}));
+
+  EXPECT_TRUE(viewer.overlayShown());
+  QTest::keyClick(&viewer, Qt::Key_O);
+  EXPECT_FALSE(viewer.overlayShown());
+  // The grid keeps a key of its own.
+  QTest::keyClick(&viewer, Qt::Key_G, Qt::ShiftModifier);
+  EXPECT_TRUE(viewer.gridIsDrawn());
+
+  const QString keys = viewer.keyboardString();
+  for (const char* text : {"Goes one step back", "Then a step number and Return",
+                           "first step of the next record", "Shows or hides the overlay"})
+    EXPECT_TRUE(keys.contains(QLatin1String(text))) << text;
+  const QString help = viewer.helpString();
+  for (const char* text : {"<b>Backspace</b>", "<b>G</b>", "<b>N</b>", "<b>O</b>",
+                           "No help is available for this model."})
+    EXPECT_TRUE(help.contains(QLatin1String(text))) << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new GuiApplication);
+  return RUN_ALL_TESTS();
+}
