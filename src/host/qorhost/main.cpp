@@ -151,7 +151,7 @@ int run(int argc, char** argv, bool& windowRun) {
   int qtArgc = 1;
   if (!options.batch) {
     windowRun = !options.wantsPictures();
-    return runWindow(module, options, note, qtArgc, argv);
+    return runWindow(module, options, note, privateDir, qtArgc, argv);
   }
 
   QCoreApplication app(qtArgc, argv);
