@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,12 +12,15 @@
 #include "gl_display.h"
 #include "model_dir.h"
 #include "program.h"
+#include "x_close.h"
 
+using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
 using testing_support::ModelDir;
 using testing_support::ProgramResult;
 using testing_support::runProgram;
 using testing_support::VirtualDisplay;
+using testing_support::XWindows;
 
 namespace {
 
@@ -81,5 +86,33 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(HostSignalTable, HostSignals, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another X client destroying the window ends the run, as closing it would; the
+// results file it replaced at start was said.
+TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  dir.write("out.csv", "earlier results\n");
+  const std::string title = "qorhost: " + std::filesystem::canonical(dir.path()).string();
+  BackgroundProgram host({{binaryDir() + "/qorhost", "--steps", "1", dir.path()},
+                          "/",
+                          {"DISPLAY=" + display.name(), testing_support::kNoSessionBus}});
+  XWindows x;
+  ASSERT_TRUE(x.ok());
+  unsigned long w = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.find(title)) != 0; }, 20000)) << host.err();
+  ASSERT_TRUE(testing_support::destroyWindow(w));
+  const ProgramResult r = host.wait(20000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("qorhost: the window was destroyed by another X client; the run ends\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("qorhost: the window run replaces " +
+                       std::filesystem::canonical(dir.path()).string() + "/out.csv (16 bytes)"),
+            std::string::npos)
+      << r.err;
+}
 
 }  // namespace
