@@ -117,8 +117,11 @@ TEST_P(PictureRun, LeavesResultsAlone) {
   std::vector<std::string> args = {binaryDir() + "/qorhost", "--quiet"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   args.push_back(".");
-  const ProgramResult r = runProgram({args, dir.path(), {"DISPLAY"}});
+  // No display and no runtime directory: qorhost provides both, and says nothing of
+  // either under --quiet.
+  const ProgramResult r = runProgram({args, dir.path(), {"DISPLAY", "XDG_RUNTIME_DIR"}});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   // Five steps: the header and four records.
   if (c.replaced) {
     const std::string csv = dir.read("out.csv");
