@@ -26,12 +26,17 @@ namespace {
 
 struct SignalCase {
   const char* name;
-  std::string args;     // qorhost's, for sh: $D is the model directory
+  std::string args;     // qorhost's, for bash: $D is the model directory
   bool display;         // run with an X display (else qorhost starts its own)
   std::string waitFor;  // a file in $D whose existence shows the phase; empty: none
   const char* signal;
   int status;
+  std::string prepare = "";  // bash commands run first
 };
+
+// A FIFO as the input, held open with one record in it: the model reads the record,
+// then waits in a read for more.
+const char kFifo[] = "mkfifo \"$D/fifo\"; exec 3<>\"$D/fifo\"; echo '7 0 137.5 1 137.5 2' >&3\n";
 
 const SignalCase kCases[] = {
     {"PictureRunTerm", "--snapshot-dir \"$D/frames\" --steps 100000000", false,
@@ -46,6 +51,10 @@ const SignalCase kCases[] = {
     // would end it.
     {"WindowStepsBeforeItOpens", "--steps 1000000000000", true, "lines", "TERM", 0},
     {"WindowStepsBeforeItOpensInt", "--steps 1000000000000", true, "lines", "INT", 0},
+    // A step that does not return (a read that the signal cannot cut short) still
+    // ends within a second.
+    {"BatchRunWaitingForItsInput", "--batch --set InFile=fifo", false, "lines", "TERM",
+     128 + SIGTERM, kFifo},
 };
 
 class HostSignals : public ::testing::TestWithParam<SignalCase> {};
@@ -68,7 +77,7 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
   }
   // The wait loop ends with qorhost too, so a run that fails early cannot hang it.
   const std::string script =
-      "$Q " + c.args + " \"$D\" > \"$D/lines\" & pid=$!\n" +
+      c.prepare + "$Q " + c.args + " \"$D\" > \"$D/lines\" & pid=$!\n" +
       (c.waitFor.empty() ? std::string()
                          : "while [ ! -s \"$D/" + c.waitFor + "\" ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done\n") +
       "kill -" + c.signal + " $pid\n"
