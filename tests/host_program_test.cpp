@@ -39,6 +39,8 @@ struct ErrorCase {
   std::string message;  // how standard error begins
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 const ErrorCase kErrors[] = {
     {"UnknownOption", {"--frobnicate"}, 2, "qorhost: unknown option --frobnicate\n"},
     {"QtsOptionsAreNotTaken", {"-platform", "offscreen"}, 2,

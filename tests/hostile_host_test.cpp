@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -41,6 +42,8 @@ struct PathCase {
   bool linesGoOn;   // the analysis lines appear as in a run without the fault
   std::string csv;  // what the file named by the parameters holds; "-": no file
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 const PathCase kPaths[] = {
     {"InputPathIsADirectory", {{"InFile", "sub"}},
@@ -117,6 +120,8 @@ struct LargeCase {
   long boundMb;
 };
 
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+
 const LargeCase kLarge[] = {
     // 15 MB of text, read and parsed, and a million vertices with their handles.
     {"AMillionPrimordiaInALine", recordOf(1000000) + "\n", {}, "4", recordOf(9) + "\n", 200},
@@ -143,6 +148,19 @@ TEST_P(LargeInput, RunsInBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(HostileHost, LargeInput, ::testing::ValuesIn(kLarge),
                          [](const auto& info) { return info.param.name; });
+
+// An input that never ends and holds no newline: the line is given up after 1 GiB,
+// in memory bounded by the longest line kept (32 MiB), and the run ends.
+TEST(HostileHost, EndlessInputWithoutANewlineEnds) {
+  ModelDir dir;
+  dir.writeModel("", {{"InFile", "/dev/zero"}});
+  const ProgramResult r = runHost(dir, {});
+  EXPECT_NE(r.status, 128 + SIGKILL) << "still running after two minutes";
+  EXPECT_NE(r.err.find("input line 1 goes on past 1 GiB without a newline"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(r.peakKiB / 1024, 150 * kAllocatorFactor);
+}
 
 // Ten million ring points: slow, but the extremes are where geometry puts them, and
 // memory grows by a few doubles per ring point only.

@@ -162,11 +162,11 @@ namespace {
 
 TEST(StudyProgram, ProgressLineShowsTheShareCountsAndTimeLeft) {
   EXPECT_EQ(study::progressLine("measure", "records", 5, 20, 2.0),
-            "measure  [#####               ]  25%  5/20 records  ETA 0:06");
+            "measure  [#####               ]  25%  5/20 records  2.5/s  ETA 0:06");
   EXPECT_EQ(study::progressLine("null model", "shuffles", 1500, 3000, 3600.0),
-            "null model  [##########          ]  50%  1,500/3,000 shuffles  ETA 1:00:00");
+            "null model  [##########          ]  50%  1,500/3,000 shuffles  0.417/s  ETA 1:00:00");
   EXPECT_EQ(study::progressLine("measure", "records", 20, 20, 9.0),
-            "measure  [####################] 100%  20/20 records");
+            "measure  [####################] 100%  20/20 records  2.22/s");
 }
 
 }  // namespace

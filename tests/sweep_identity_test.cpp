@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 #include "model_dir.h"
 #include "number_text.h"
 #include "program.h"
+#include "sweep_model.h"
 #include "sweep_grid.h"
 
 namespace {
@@ -44,27 +43,7 @@ ProgramResult run(const std::vector<std::string>& argv) {
   return runProgram(o);
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The bundled example's parameters, on its first three records.
-std::string exampleView() {
-  return readFile(std::string(QOR_EXAMPLES_DIR) + "/view.v");
-}
-std::string exampleInput() {
-  std::istringstream in(readFile(std::string(QOR_EXAMPLES_DIR) + "/input.txt"));
-  std::string text, line;
-  for (int i = 0; i < 3 && std::getline(in, line); ++i) text += line + "\n";
-  return text;
-}
+using testing_support::fileText;
 
 // view.v with the swept keys' lines replaced by the set's values.
 std::string viewOf(const std::string& view, const sweep::SweepGrid& grid, std::size_t id) {
@@ -101,18 +80,16 @@ class SweepIdentity : public ::testing::TestWithParam<std::size_t> {
  protected:
   static void SetUpTestSuite() {
     root_ = new testing_support::ModelDir();
+    // The bundled example on its first three records.
     const std::string dir = root_->path() + "/model";
-    std::system(("mkdir -p " + dir).c_str());
-    writeFile(dir + "/view.v", exampleView());
-    writeFile(dir + "/input.txt", exampleInput());
-    writeFile(dir + "/pal.map", readFile(std::string(QOR_EXAMPLES_DIR) + "/pal.map"));
-    writeFile(root_->path() + "/grid.txt", kGrid);
+    testing_support::writeExampleModel(dir, 0, 1, 3);
+    root_->write("grid.txt", kGrid);
     const ProgramResult r =
         run({program("qorstudy"), "sweep", dir, root_->path() + "/grid.txt", "-o",
              root_->path() + "/out", "--keep-analyses", "--bootstrap", "20"});
     ASSERT_EQ(r.status, 0) << r.err;
     // The analyses.csv rows of each set, without the set column.
-    for (const std::string& line : linesOf(readFile(root_->path() + "/out/analyses.csv"))) {
+    for (const std::string& line : linesOf(root_->read("out/analyses.csv"))) {
       const std::size_t comma = line.find(',');
       if (line.rfind("set,", 0) == 0) continue;
       (*rows_)[std::stoull(line.substr(0, comma))].push_back(line.substr(comma + 1));
@@ -149,10 +126,8 @@ TEST_P(SweepIdentity, SetGivesThePluginsCsvAndMeasuresBytes) {
   const std::size_t id = GetParam();
   const sweep::SweepGrid grid = sweep::parseSweepGrid(kGrid, "grid", 1000);
   const std::string dir = root_->path() + "/set-" + std::to_string(id);
-  std::system(("mkdir -p " + dir).c_str());
-  writeFile(dir + "/view.v", viewOf(exampleView(), grid, id));
-  writeFile(dir + "/input.txt", exampleInput());
-  writeFile(dir + "/pal.map", readFile(std::string(QOR_EXAMPLES_DIR) + "/pal.map"));
+  testing_support::writeExampleModel(dir, 0, 1, 3);
+  root_->write(dir + "/view.v", viewOf(fileText(dir + "/view.v"), grid, id));
   const std::vector<std::string>& rows = (*rows_)[id];
   ASSERT_FALSE(rows.empty());
 
@@ -160,7 +135,7 @@ TEST_P(SweepIdentity, SetGivesThePluginsCsvAndMeasuresBytes) {
   ASSERT_EQ(host.status, 0) << host.err;
   std::string expected = "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n";
   for (const std::string& row : rows) expected += pluginLine(row);
-  EXPECT_EQ(readFile(dir + "/results.csv"), expected);
+  EXPECT_EQ(fileText(dir + "/results.csv"), expected);
 
   const ProgramResult measure = run({program("qorstudy"), "measure", dir});
   ASSERT_EQ(measure.status, 0) << measure.err;

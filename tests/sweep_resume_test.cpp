@@ -15,6 +15,7 @@
 #include "lines.h"
 #include "model_dir.h"
 #include "program.h"
+#include "sweep_model.h"
 
 namespace {
 
@@ -24,16 +25,7 @@ using testing_support::ProgramResult;
 const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
 const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv", "analyses.csv"};
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::fileText;
 
 ProgramResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   testing_support::ProgramOptions o;
@@ -52,19 +44,9 @@ class SweepShards : public ::testing::Test {
     model_ = root_.path() + "/model";
     grid_ = root_.path() + "/grid.txt";
     out_ = root_.path() + "/out";
-    fs::create_directories(model_);
-    const std::string examples = QOR_EXAMPLES_DIR;
-    std::string view;
-    for (const std::string& line : testing_support::linesOf(readFile(examples + "/view.v")))
-      view += (line.rfind("RingPoints:", 0) == 0 ? "RingPoints: 72" : line) + "\n";
-    writeFile(model_ + "/view.v", view);
-    std::istringstream in(readFile(examples + "/input.txt"));
-    std::string input, line;
     // Records 2 to 4, whose ages are in order: nothing is said about them.
-    for (int i = 0; i < 4 && std::getline(in, line); ++i)
-      if (i > 0) input += line + "\n";
-    writeFile(model_ + "/input.txt", input);
-    writeFile(grid_, kGrid);
+    testing_support::writeExampleModel(model_, 72, 2, 3);
+    root_.write(grid_, kGrid);
   }
 
   ProgramResult sweep(const std::string& out, std::vector<std::string> extra = {},
@@ -83,10 +65,10 @@ class SweepShards : public ::testing::Test {
       ASSERT_EQ(r.status, 0) << r.err;
     }
     for (const char* f : kOutputs)
-      EXPECT_EQ(readFile(out + "/" + f), readFile(reference + "/" + f)) << f;
+      EXPECT_EQ(fileText(out + "/" + f), fileText(reference + "/" + f)) << f;
     for (int s = 1; s <= 5; ++s) {
       const std::string name = "/shards/shard-00000" + std::to_string(s) + ".txt";
-      EXPECT_EQ(readFile(out + name), readFile(reference + name)) << name;
+      EXPECT_EQ(fileText(out + name), fileText(reference + name)) << name;
     }
   }
 
@@ -175,7 +157,7 @@ TEST_F(SweepShards, GroupsComputedApartMergeLikeOneRun) {
 TEST_F(SweepShards, FullDiskLosesNoFinishedShard) {
   // MinPrims 40 first: shard 1 has few analyses, shard 2 many, so a limit between
   // their sizes lets shard 1 be written and fails shard 2.
-  writeFile(grid_, "[Sweep]\nMinPrims: 40 2\nbeta: 0.3 0.6\n");
+  root_.write(grid_, "[Sweep]\nMinPrims: 40 2\nbeta: 0.3 0.6\n");
   const std::string reference = root_.path() + "/reference";
   ASSERT_EQ(sweep(reference, {"--jobs", "1"}).status, 0);
   const auto small = fs::file_size(reference + "/shards/shard-000001.txt");
@@ -194,11 +176,11 @@ TEST_F(SweepShards, FullDiskLosesNoFinishedShard) {
             std::string::npos)
       << full.err;
   EXPECT_EQ(shardFiles(out_), std::vector<std::string>{"shard-000001.txt"});
-  EXPECT_EQ(readFile(out_ + "/shards/shard-000001.txt"),
-            readFile(reference + "/shards/shard-000001.txt"));
+  EXPECT_EQ(fileText(out_ + "/shards/shard-000001.txt"),
+            fileText(reference + "/shards/shard-000001.txt"));
   ASSERT_EQ(sweep(out_).status, 0);
   for (const char* f : kOutputs)
-    EXPECT_EQ(readFile(out_ + "/" + f), readFile(reference + "/" + f)) << f;
+    EXPECT_EQ(fileText(out_ + "/" + f), fileText(reference + "/" + f)) << f;
 }
 
 struct ChangeCase {
@@ -227,6 +209,7 @@ const ChangeCase kChanges[] = {
      "OUT exists and is not a sweep's directory (it has no sweep.manifest); give a new or "
      "empty -o directory"},
     {"OutUnderAFile", "under-file", "OUT: cannot be made: Not a directory"},
+    {"NoRecords", "no-records", "MODEL/input.txt has no records to analyse"},
 };
 
 class SweepRefusal : public SweepShards, public ::testing::WithParamInterface<ChangeCase> {};
@@ -238,15 +221,17 @@ TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
   std::vector<std::string> extra;
   if (change == "foreign") {
     fs::create_directories(out_);
-    writeFile(out_ + "/notes.txt", "mine\n");
+    root_.write(out_ + "/notes.txt", "mine\n");
+  } else if (change == "no-records") {
+    root_.write(model_ + "/input.txt", "\n");
   } else if (change == "under-file") {
-    writeFile(root_.path() + "/file", "");
+    root_.write(root_.path() + "/file", "");
     out = root_.path() + "/file/out";
   } else {
     ASSERT_EQ(sweep(out_, {"--slurm", "--dry-run"}).status, 0);
-    if (change == "grid") writeFile(grid_, "[Sweep]\nalpha: 1 2\n");
-    if (change == "view.v") writeFile(model_ + "/view.v", readFile(model_ + "/view.v") + "# x\n");
-    if (change == "input") writeFile(model_ + "/input.txt", readFile(model_ + "/input.txt") + "\n");
+    if (change == "grid") root_.write(grid_, "[Sweep]\nalpha: 1 2\n");
+    if (change == "view.v") root_.write(model_ + "/view.v", fileText(model_ + "/view.v") + "# x\n");
+    if (change == "input") root_.write(model_ + "/input.txt", fileText(model_ + "/input.txt") + "\n");
     if (change == "--objective") extra = {"--objective", "median_ratio"};
     if (change == "--bootstrap") extra = {"--bootstrap", "10"};
   }
@@ -261,7 +246,9 @@ TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
       expected.replace(at, from.size(), to);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, expected);
-  if (change != "foreign" && change != "under-file")
+  if (change == "foreign" || change == "under-file" || change == "no-records")
+    EXPECT_FALSE(fs::exists(out + "/shards")) << "work was started";
+  else
     EXPECT_TRUE(shardFiles(out_).empty()) << "work was done";
 }
 

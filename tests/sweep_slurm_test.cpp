@@ -16,6 +16,7 @@
 #include "model_dir.h"
 #include "program.h"
 #include "slurm_cluster.h"
+#include "sweep_model.h"
 
 namespace {
 
@@ -24,16 +25,7 @@ using testing_support::ProgramResult;
 
 const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv"};
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::fileText;
 
 ProgramResult run(const std::vector<std::string>& argv, std::vector<std::string> env) {
   testing_support::ProgramOptions o;
@@ -58,18 +50,8 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
 
   testing_support::ModelDir root;
   const std::string model = root.path() + "/model", grid = root.path() + "/grid.txt";
-  fs::create_directories(model);
-  std::string view;
-  for (const std::string& line :
-       testing_support::linesOf(readFile(std::string(QOR_EXAMPLES_DIR) + "/view.v")))
-    view += (line.rfind("RingPoints:", 0) == 0 ? "RingPoints: 36" : line) + "\n";
-  writeFile(model + "/view.v", view);
-  std::istringstream in(readFile(std::string(QOR_EXAMPLES_DIR) + "/input.txt"));
-  std::string input, line;
-  for (int i = 0; i < 4 && std::getline(in, line); ++i)
-    if (i > 0) input += line + "\n";
-  writeFile(model + "/input.txt", input);
-  writeFile(grid, "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n");
+  testing_support::writeExampleModel(model, 36, 2, 3);
+  root.write(grid, "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n");
   const std::string qorstudy = testing_support::binaryDir() + "/qorstudy";
   const std::vector<std::string> sweep = {qorstudy, "sweep", model, grid, "--bootstrap", "30"};
   auto sweepTo = [&](const std::string& out, std::vector<std::string> extra) {
@@ -89,7 +71,7 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
       sweepTo(viaSlurm, {"--slurm", "--slurm-wait", "--slurm-tasks", "3", "--cpus-per-task", "1"});
   ASSERT_EQ(submitted.status, 0) << submitted.err;
   for (const char* f : kOutputs)
-    EXPECT_EQ(readFile(viaSlurm + "/" + f), readFile(local + "/" + f)) << f;
+    EXPECT_EQ(fileText(viaSlurm + "/" + f), fileText(local + "/" + f)) << f;
   EXPECT_EQ(shards(viaSlurm).size(), 5u);
 
   // Task 2 of 2 (shards 3 to 5) dies after its first shard, as a pre-empted task does.
@@ -109,7 +91,7 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   const ProgramResult again = run({"sbatch", "--wait", "--parsable", "--array=2", script}, env);
   ASSERT_EQ(again.status, 0) << again.err;
   const std::string job = again.out.substr(0, again.out.find_first_of(";\n"));
-  EXPECT_EQ(readFile(killed + "/slurm/sweep-" + job + "_2.out"),
+  EXPECT_EQ(fileText(killed + "/slurm/sweep-" + job + "_2.out"),
             "group 2 of 2: shards 3-5, 2 computed, 1 already complete\n");
   EXPECT_EQ(shards(killed), (std::vector<std::string>{"shard-000003.txt", "shard-000004.txt",
                                                       "shard-000005.txt"}));
@@ -121,7 +103,7 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   const ProgramResult merged = run({qorstudy, "sweep-merge", killed}, env);
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(merged.out, reference.out);
-  for (const char* f : kOutputs) EXPECT_EQ(readFile(killed + "/" + f), readFile(local + "/" + f)) << f;
+  for (const char* f : kOutputs) EXPECT_EQ(fileText(killed + "/" + f), fileText(local + "/" + f)) << f;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
 # Programs whose rows share one sweep, made once per program: each runs as one ctest
 # test (its rows still named in its output), not one process per row.
 function(sweep_program_test name)
-  add_executable(${name} ${ARGN})
+  add_executable(${name} ${ARGN} support/sweep_model.h support/sweep_model.cpp)
   target_link_libraries(${name} PRIVATE qorsweep_parts test_support GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
   add_dependencies(${name} qorstudy qorhost model)
@@ -19,11 +19,15 @@ endfunction()
 
 sweep_program_test(sweep_identity_test sweep_identity_test.cpp)
 
-qor_test(sweep_resume_test sweep_resume_test.cpp)
+qor_test(sweep_resume_test sweep_resume_test.cpp support/sweep_model.h support/sweep_model.cpp)
 target_compile_definitions(sweep_resume_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_resume_test qorstudy)
 
 # On a single-node Slurm cluster that the test starts and stops (support/slurm_cluster.h).
-qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp)
+qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp
+  support/sweep_model.h support/sweep_model.cpp)
 target_compile_definitions(sweep_slurm_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_slurm_test qorstudy)
+
+qor_test(sweep_objective_test sweep_objective_test.cpp)
+target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)

@@ -214,6 +214,8 @@ struct NoDisplayCase {
   std::string message;  // how standard error begins
 };
 
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
 const NoDisplayCase kNoDisplay[] = {
     {"AWindow", {"."}, false, 1,
      "qorhost: the window needs an X display and DISPLAY is not set; use --batch"},

@@ -22,20 +22,46 @@ constexpr int kBlock = 64;
 // Largest ring whose cosines and sines are kept between analyses, as Analyser keeps.
 constexpr int kCachedPoints = 65536;
 
+// Two doubles side by side, multiplied and added lane by lane: each lane is the same
+// IEEE operation on the same doubles as the plain loop, two points at a time.
+typedef double Lanes __attribute__((vector_size(16)));
+
 inline double distanceFactor(double px, double py, double xj, double yj, double negAlpha) {
   const double dx = px - xj;
   const double dy = py - yj;
   return std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy));
 }
 
-// The comparisons of Analyser, in ring order: strict, so ties keep the earlier point
-// and a NaN changes nothing.
-inline void compare(double s, int k, double& least, double& greatest, int& best) {
-  if (s < least) {
-    least = s;
-    best = k;
+// The comparisons of Analyser on ring points first .. first + n - 1, in ring order: a
+// strictly smaller sum becomes the least (its point the best), a strictly greater one
+// the greatest, so ties keep the earlier point and a NaN changes nothing. Faster, the
+// same result: the block's least and greatest are found first with independent
+// accumulators (which never take a NaN either), and only a block whose least beats
+// `least` is scanned point by point for the first point that does.
+inline void compareBlock(const double* sum, int n, int first, double& least, double& greatest,
+                         int& best) {
+  double lo[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+  double hi[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int l = 0; l < 4; ++l) {
+      lo[l] = sum[i + l] < lo[l] ? sum[i + l] : lo[l];
+      hi[l] = sum[i + l] > hi[l] ? sum[i + l] : hi[l];
+    }
+  for (; i < n; ++i) {
+    lo[0] = sum[i] < lo[0] ? sum[i] : lo[0];
+    hi[0] = sum[i] > hi[0] ? sum[i] : hi[0];
   }
-  if (s > greatest) greatest = s;
+  const double blockLeast = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  const double blockGreatest = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  if (blockLeast < least) {
+    for (int j = 0; j < n; ++j)
+      if (sum[j] < least) {
+        least = sum[j];
+        best = first + j;
+      }
+  }
+  if (blockGreatest > greatest) greatest = blockGreatest;
 }
 
 }  // namespace
@@ -63,7 +89,10 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
   std::iota(order_.begin(), order_.end(), 0);
   std::stable_sort(order_.begin(), order_.end(),
                    [&](int a, int b) { return length(a) < length(b); });
-  const int longest = na ? length(order_.back()) : 0;
+  sortedLengths_.resize(na);
+  for (int i = 0; i < na; ++i) sortedLengths_[i] = length(order_[i]);
+  const int* lengths = sortedLengths_.data();
+  const int longest = na ? lengths[na - 1] : 0;
 
   // Placement of the longest window; a shorter one places a prefix of the same points.
   x_.resize(longest);
@@ -103,9 +132,7 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
     prepareRing(points);
     const bool cached = points <= kCachedPoints;
     distanceFactor_.resize(static_cast<std::size_t>(longest) * kBlock);
-    blockSums_.resize(kBlock);
     double blockCos[kBlock], blockSin[kBlock];
-    double* sum = blockSums_.data();
     // The step to the next block cannot overflow near INT_MAX points.
     for (int first = 0; first < points;
          first = points - first > kBlock ? first + kBlock : points) {
@@ -127,24 +154,37 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
           f[i] = distanceFactor(blockCos[i], blockSin[i], x_[j], y_[j], negAlpha);
         for (int i = n; i < kBlock; ++i) f[i] = 0;
       }
+      blockSums_.resize(static_cast<std::size_t>(na) * kBlock);
       for (int b = 0; b < nb; ++b) {
         const double* af = ageFactor_.data() + static_cast<std::size_t>(b) * longest;
-        auto handOut = [&](int a) {
+        // Sixteen points at a time, their running sums held in eight registers over the
+        // acting primordia (written out one by one, so that the compiler keeps them
+        // there); each window length's sums are taken as the running sum reaches it.
+        for (int i0 = 0; i0 < kBlock; i0 += 16) {
+          Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+          auto take = [&](int a) {
+            Lanes* o = reinterpret_cast<Lanes*>(blockSums_.data() +
+                                                static_cast<std::size_t>(a) * kBlock + i0);
+            o[0] = s0, o[1] = s1, o[2] = s2, o[3] = s3, o[4] = s4, o[5] = s5, o[6] = s6, o[7] = s7;
+          };
+          int next = 0;
+          while (next < na && lengths[next] == 0) take(order_[next++]);
+          for (int j = 0; j < longest && next < na; ++j) {
+            const Lanes* f = reinterpret_cast<const Lanes*>(
+                distanceFactor_.data() + static_cast<std::size_t>(j) * kBlock + i0);
+            const Lanes fj = {af[j], af[j]};
+            s0 += f[0] * fj, s1 += f[1] * fj, s2 += f[2] * fj, s3 += f[3] * fj;
+            s4 += f[4] * fj, s5 += f[5] * fj, s6 += f[6] * fj, s7 += f[7] * fj;
+            while (next < na && lengths[next] == j + 1) take(order_[next++]);
+          }
+        }
+        for (int a = 0; a < na; ++a) {
+          const double* sum = blockSums_.data() + static_cast<std::size_t>(a) * kBlock;
           const std::size_t r = static_cast<std::size_t>(b) * na + a;
           AnalysisResult& res = results[r];
           int& k = best[r];
-          for (int i = 0; i < n; ++i) compare(sum[i], first + i, res.least, res.greatest, k);
-          if (ringSums)
-            std::copy_n(sum, n, ringSums + r * static_cast<std::size_t>(points) + first);
-        };
-        for (int i = 0; i < kBlock; ++i) sum[i] = 0.0;
-        int next = 0;
-        while (next < na && length(order_[next]) == 0) handOut(order_[next++]);
-        for (int j = 0; j < longest && next < na; ++j) {
-          const double* f = distanceFactor_.data() + static_cast<std::size_t>(j) * kBlock;
-          const double fj = af[j];
-          for (int i = 0; i < kBlock; ++i) sum[i] += f[i] * fj;
-          while (next < na && length(order_[next]) == j + 1) handOut(order_[next++]);
+          compareBlock(sum, n, first, res.least, res.greatest, k);
+          if (ringSums) std::copy_n(sum, n, ringSums + r * static_cast<std::size_t>(points) + first);
         }
       }
     }
@@ -159,7 +199,7 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
     double s = 0;
     int next = 0;
     for (int j = 0; j <= longest && next < na; ++j) {
-      while (next < na && length(order_[next]) == j)
+      while (next < na && lengths[next] == j)
         results[static_cast<std::size_t>(b) * na + order_[next++]].actual = j == 0 ? 0.0 : s;
       if (j < longest) s += actualFactor_[j] * af[j];
     }

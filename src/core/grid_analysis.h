@@ -48,8 +48,9 @@ class GridAnalyser {
   std::vector<double> distanceFactor_;   // [j][i] for the current block of ring points
   std::vector<double> actualFactor_;     // [j]: at the analysed primordium
   std::vector<double> ageFactor_;        // [b][j]
-  std::vector<double> blockSums_;        // [b][i]: running sums of the block
-  std::vector<int> order_;               // window lengths, shortest first
+  std::vector<double> blockSums_;        // [a][i]: the block's sums of each window length
+  std::vector<int> order_;               // window lengths' indices, shortest first
+  std::vector<int> sortedLengths_;       // their lengths, in that order
 
   void prepareRing(int points);
 };

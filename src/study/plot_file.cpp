@@ -26,9 +26,11 @@ void quietRuntimeDirectory(QtMsgType type, const QMessageLogContext& context, co
 void ensureGuiApplication() {
   if (QCoreApplication::instance()) return;
   qtDefault = qInstallMessageHandler(quietRuntimeDirectory);
-  // Nothing is shown: the offscreen platform needs no display.
+  // Nothing is shown: the minimal platform needs no display, and with its fonts on it
+  // draws text as any other (Qt 5.15's offscreen platform would do too, but leaks its
+  // screen at exit).
   static int argc = 3;
-  static char name[] = "qorstudy", option[] = "-platform", platform[] = "offscreen";
+  static char name[] = "qorstudy", option[] = "-platform", platform[] = "minimal:enable_fonts";
   static char* argv[] = {name, option, platform, nullptr};
   static QGuiApplication app(argc, argv);
 }

@@ -5,7 +5,7 @@
 // a PNG is rendered at `dpi` pixels per inch (point p lands on pixel p * dpi / 72), a
 // PDF is vector graphics on a page of exactly that size. Fonts are set in points too.
 // Needs no display: ensureGuiApplication() makes the Qt application that text
-// rendering needs, on the offscreen platform, when the program has none.
+// rendering needs, on a platform without windows, when the program has none.
 //
 // Threading: a PlotFile is drawn on the thread that made the application (Qt's
 // fonts are not to be used from several threads at once).

@@ -37,6 +37,11 @@ std::string progressLine(const std::string& label, const std::string& what, std:
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100));
   std::string line = label + "  [" + bar + "] " + percent + "  " + grouped(done) + "/" +
                      grouped(total) + " " + what;
+  if (done > 0 && seconds > 0) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "  %.3g/s", done / seconds);
+    line += rate;
+  }
   if (done > 0 && done < total && seconds > 0)
     line += "  ETA " + clock(seconds / done * (total - done));
   return line;

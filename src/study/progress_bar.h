@@ -1,7 +1,7 @@
 #pragma once
 // A progress bar with the rate and the time left, on standard error when it is a
 // terminal (nothing otherwise), redrawn in place and cleared at the end:
-//   measure  [##########          ]  52%  1,310/2,520 analyses  ETA 0:07
+//   measure  [##########          ]  52%  1,310/2,520 analyses  187/s  ETA 0:07
 
 #include <chrono>
 #include <cstddef>

@@ -74,6 +74,8 @@ void paint(QPainter& p, const Heatmap& m) {
   for (const double v : m.values)
     if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
   const bool labels = nx <= 14 && ny <= 14;
+  // Cells edge to edge: antialiased edges would show seams between them.
+  p.setRenderHint(QPainter::Antialiasing, false);
   font.setPixelSize(std::clamp(static_cast<int>(std::min(cw / 4.5, ch / 2.5)), 8, 14));
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
@@ -92,6 +94,7 @@ void paint(QPainter& p, const Heatmap& m) {
         p.drawText(cell, Qt::AlignCenter, shortNumber(v));
       }
     }
+  p.setRenderHint(QPainter::Antialiasing);
   if (m.bestX >= 0) {
     const QRectF cell(plot.left() + m.bestX * cw, plot.bottom() - (m.bestY + 1) * ch, cw, ch);
     p.setPen(QPen(QColor(230, 30, 30), 4));

@@ -136,6 +136,9 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
   job.gridText = readWholeFile(gridPath);
   job.grid = parseSweepGrid(job.gridText, gridPath, options.maxSets);
   job.data = study::loadStudy(absolute(dir), {}, notes);
+  if (job.data.records.empty())
+    throw study::StudyError(job.data.dir + "/" + job.data.parameters.inFile +
+                            " has no records to analyse");
   job.base = baseSet(job.data.parameters);
   const Manifest now = makeManifest(job);
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/grid_analysis.h"
+#include "core/window.h"
 #include "number_text.h"
 #include "organ_measures.h"
 #include "record_summary.h"
@@ -46,9 +47,8 @@ double objectiveOf(const study::RecordSummary& s, Objective o) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The analyses of record `r` for every set of shard `shard`, as the plug-in takes the
-// windows: primordium c while c + MinPrims is below the count, its window ending at
-// c + MaxPrims or at the record's last primordium.
+// The analyses of record `r` for every set of shard `shard`, window by window as the
+// plug-in takes them (core/window.h).
 void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRecord& record,
                    Scratch& w, SetMeasures& out) {
   const SweepGrid& grid = job.grid;
@@ -59,6 +59,8 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   out.assign(nb * nm, {});
   const std::vector<core::Primordium>& prims = record.prims;
   const long long count = static_cast<long long>(prims.size());
+  const long long analyses = std::max<long long>(0, count - set.minPrims);
+  for (auto& measures : out) measures.reserve(static_cast<std::size_t>(analyses));
   const std::size_t points = set.analysis.ringPoints > 0 ? set.analysis.ringPoints : 0;
   const std::size_t chunk = std::max<std::size_t>(1, kHeldSums / std::max<std::size_t>(1, nm * points));
   w.lengths.resize(nm);
@@ -67,12 +69,13 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   p.distance = set.analysis.distance;
   p.alpha = set.analysis.alpha;
   p.ringPoints = set.analysis.ringPoints;
-  for (int c = 0; c + static_cast<long long>(set.minPrims) < count; ++c) {
-    int longest = 0;
+  for (int c = 0;; ++c) {
+    int longest = 0, last = 0;
+    if (!core::analysisWindow(c, count, set.minPrims, maxPrims[0], last)) break;
     for (std::size_t m = 0; m < nm; ++m) {
-      const long long last = std::min<long long>(c + static_cast<long long>(maxPrims[m]), count - 1);
-      w.acting[m] = static_cast<int>(last - c);
-      w.lengths[m] = last > c ? static_cast<int>(last - c) : 0;
+      core::analysisWindow(c, count, set.minPrims, maxPrims[m], last);
+      w.acting[m] = last - c;
+      w.lengths[m] = last > c ? last - c : 0;
       longest = std::max(longest, w.lengths[m]);
     }
     p.acting = w.lengths;

@@ -101,14 +101,14 @@ bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
       if (!flag(o.batch)) return false;
     } else if (name == "--quiet") {
       if (!flag(o.quiet)) return false;
-    } else if (name == "--strict") {
-      if (!flag(o.strict)) return false;
-    } else if (name == "--keep-output") {
-      if (!flag(o.keepOutput)) return false;
     } else if (name == "--overlay") {
       if (!flag(o.overlay)) return false;
     } else if (name == "--no-overlay") {
       if (!flag(o.noOverlay)) return false;
+    } else if (name == "--strict") {
+      if (!flag(o.strict)) return false;
+    } else if (name == "--keep-output") {
+      if (!flag(o.keepOutput)) return false;
     } else if (name == "--steps") {
       if (!takeValue()) return false;
       if (!parseCount(value, 0, o.steps)) {
@@ -163,13 +163,14 @@ bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
     error = QStringLiteral("--snapshot-dir needs --steps N, the number of pictures");
     return false;
   }
+  if (!o.snapshot.isEmpty() &&
+      Viewer::pictureFormat(QFile::decodeName(o.snapshot), error).isEmpty())
+    return false;
   if (o.keepOutput && !o.wantsPictures()) {
     error = QStringLiteral("--keep-output is for picture runs (--snapshot, --snapshot-dir); "
                            "batch and window runs always write the model's output file");
     return false;
   }
-  if (!o.snapshot.isEmpty() && Viewer::pictureFormat(QFile::decodeName(o.snapshot), error).isEmpty())
-    return false;
   return true;
 }
 

@@ -18,14 +18,14 @@ struct Options {
   long long idle = 1000000;      // silent steps that end a batch run
   bool quiet = false;            // no progress and no summary on standard error
   bool strict = false;           // no step when making the model reported a problem
+  bool overlay = false;          // pictures show the window's overlay too
+  bool noOverlay = false;        // the window starts with its overlay hidden
   QByteArray snapshot;           // picture written after the steps, then exit
   QByteArray snapshotDir;        // one numbered PNG per step
   bool keepOutput = false;       // picture runs write the model's OutFile as it says
   QByteArray output;             // the model's OutFile for this run; empty: view.v's
   // --set Key=Value, in command-line order: the key, and the value as view.v holds it.
   std::vector<std::pair<QByteArray, QByteArray>> overrides;
-  bool overlay = false;          // pictures show the window's overlay too
-  bool noOverlay = false;        // the window starts with its overlay hidden
   int width = 600, height = 600; // picture and window size
   bool help = false;
 

@@ -1,0 +1,34 @@
+#include "sweep_model.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeExampleModel(const std::string& dir, int ringPoints, int first, int count) {
+  const std::string examples = QOR_EXAMPLES_DIR;
+  std::filesystem::create_directories(dir);
+  std::istringstream view(fileText(examples + "/view.v"));
+  std::ofstream out(dir + "/view.v", std::ios::binary);
+  for (std::string line; std::getline(view, line);)
+    out << (ringPoints && line.rfind("RingPoints:", 0) == 0
+                ? "RingPoints: " + std::to_string(ringPoints)
+                : line)
+        << "\n";
+  std::istringstream records(fileText(examples + "/input.txt"));
+  std::ofstream input(dir + "/input.txt", std::ios::binary);
+  std::string line;
+  for (int i = 1; i < first + count && std::getline(records, line); ++i)
+    if (i >= first) input << line << "\n";
+  std::ofstream(dir + "/pal.map", std::ios::binary) << fileText(examples + "/pal.map");
+}
+
+}  // namespace testing_support

@@ -1,0 +1,81 @@
+// The objective under bootstrap weights: the weighted median is the median of the
+// multiset the weights make (so with every weight 1 it is the summary's own median),
+// and the resamples depend on the seed and their index alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "record_summary.h"
+#include "sweep_objective.h"
+
+namespace {
+
+struct MedianCase {
+  const char* name;
+  std::vector<double> values;
+  std::vector<int> records;  // the record of each value
+  std::vector<int> weights;  // per record
+  double expected;
+};
+
+const double kNaN = std::nan("");
+
+const MedianCase kMedians[] = {
+    {"OddCount", {3, 1, 2}, {0, 1, 2}, {1, 1, 1}, 2},
+    {"EvenCountMeanOfTheMiddleTwo", {4, 1, 3, 2}, {0, 1, 2, 3}, {1, 1, 1, 1}, 2.5},
+    {"RecordDrawnTwiceCountsTwice", {1, 2, 10}, {0, 1, 2}, {0, 1, 2}, 10},
+    {"RecordNotDrawnLeftOut", {1, 2, 10}, {0, 1, 2}, {1, 1, 0}, 1.5},
+    {"ManyValuesOfOneRecord", {5, 6, 7, 1}, {0, 0, 0, 1}, {1, 3}, 3},
+    {"NaNLeftOut", {kNaN, 4, 2}, {0, 1, 2}, {5, 1, 1}, 3},
+    {"NothingDrawnIsNaN", {1, 2}, {0, 1}, {0, 0}, kNaN},
+    {"OnlyNaNIsNaN", {kNaN}, {0}, {3}, kNaN},
+};
+
+class WeightedMedian : public ::testing::TestWithParam<MedianCase> {};
+
+TEST_P(WeightedMedian, IsTheMedianOfTheDrawnMultiset) {
+  const MedianCase& c = GetParam();
+  sweep::WeightedValues v;
+  for (std::size_t i = 0; i < c.values.size(); ++i) v.add(c.values[i], c.records[i]);
+  v.finish();
+  const double got = v.median(c.weights);
+  if (std::isnan(c.expected))
+    EXPECT_TRUE(std::isnan(got)) << got;
+  else
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootstrap, WeightedMedian, ::testing::ValuesIn(kMedians),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bootstrap, UnitWeightsGiveTheSummarysMedianBitForBit) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> share(0, 1);
+  for (int n : {1, 2, 7, 60, 61}) {
+    std::vector<double> all;
+    sweep::WeightedValues v;
+    for (int i = 0; i < n; ++i) {
+      const double x = i % 9 == 4 ? kNaN : share(random);
+      all.push_back(x);
+      v.add(x, i % 5);
+    }
+    v.finish();
+    EXPECT_EQ(v.median(std::vector<int>(5, 1)), study::median(all)) << n << " values";
+  }
+}
+
+TEST(Bootstrap, ResamplesDrawEveryRecordCountFromTheSeedAlone) {
+  const std::vector<int> a = sweep::bootstrapWeights(7, 3, 12);
+  int drawn = 0;
+  for (const int w : a) drawn += w;
+  EXPECT_EQ(drawn, 12);
+  EXPECT_EQ(sweep::bootstrapWeights(7, 3, 12), a);
+  EXPECT_NE(sweep::bootstrapWeights(7, 4, 12), a);
+  EXPECT_NE(sweep::bootstrapWeights(8, 3, 12), a);
+}
+
+}  // namespace
