@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,23 +12,31 @@
 #include "gl_display.h"
 #include "model_dir.h"
 #include "program.h"
+#include "x_close.h"
 
+using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
 using testing_support::ModelDir;
 using testing_support::ProgramResult;
 using testing_support::runProgram;
 using testing_support::VirtualDisplay;
+using testing_support::XWindows;
 
 namespace {
 
 struct SignalCase {
   const char* name;
-  std::string args;     // qorhost's, for sh: $D is the model directory
+  std::string args;     // qorhost's, for bash: $D is the model directory
   bool display;         // run with an X display (else qorhost starts its own)
   std::string waitFor;  // a file in $D whose existence shows the phase; empty: none
   const char* signal;
   int status;
+  std::string prepare = "";  // bash commands run first
 };
+
+// A FIFO as the input, held open with one record in it: the model reads the record,
+// then waits in a read for more.
+const char kFifo[] = "mkfifo \"$D/fifo\"; exec 3<>\"$D/fifo\"; echo '7 0 137.5 1 137.5 2' >&3\n";
 
 const SignalCase kCases[] = {
     {"PictureRunTerm", "--snapshot-dir \"$D/frames\" --steps 100000000", false,
@@ -41,6 +51,10 @@ const SignalCase kCases[] = {
     // would end it.
     {"WindowStepsBeforeItOpens", "--steps 1000000000000", true, "lines", "TERM", 0},
     {"WindowStepsBeforeItOpensInt", "--steps 1000000000000", true, "lines", "INT", 0},
+    // A step that does not return (a read that the signal cannot cut short) still
+    // ends within a second.
+    {"BatchRunWaitingForItsInput", "--batch --set InFile=fifo", false, "lines", "TERM",
+     128 + SIGTERM, kFifo},
 };
 
 class HostSignals : public ::testing::TestWithParam<SignalCase> {};
@@ -63,7 +77,7 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
   }
   // The wait loop ends with qorhost too, so a run that fails early cannot hang it.
   const std::string script =
-      "$Q " + c.args + " \"$D\" > \"$D/lines\" & pid=$!\n" +
+      c.prepare + "$Q " + c.args + " \"$D\" > \"$D/lines\" & pid=$!\n" +
       (c.waitFor.empty() ? std::string()
                          : "while [ ! -s \"$D/" + c.waitFor + "\" ] && kill -0 $pid 2>/dev/null; do sleep 0.02; done\n") +
       "kill -" + c.signal + " $pid\n"
@@ -81,5 +95,33 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(HostSignalTable, HostSignals, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another X client destroying the window ends the run, as closing it would; the
+// results file it replaced at start was said.
+TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  dir.write("out.csv", "earlier results\n");
+  const std::string title = "qorhost: " + std::filesystem::canonical(dir.path()).string();
+  BackgroundProgram host({{binaryDir() + "/qorhost", "--steps", "1", dir.path()},
+                          "/",
+                          {"DISPLAY=" + display.name(), testing_support::kNoSessionBus}});
+  XWindows x;
+  ASSERT_TRUE(x.ok());
+  unsigned long w = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.find(title)) != 0; }, 20000)) << host.err();
+  ASSERT_TRUE(testing_support::destroyWindow(w));
+  const ProgramResult r = host.wait(20000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("qorhost: the window was destroyed by another X client; the run ends\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("qorhost: the window run replaces " +
+                       std::filesystem::canonical(dir.path()).string() + "/out.csv (16 bytes)"),
+            std::string::npos)
+      << r.err;
+}
 
 }  // namespace

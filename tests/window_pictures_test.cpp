@@ -162,7 +162,10 @@ TEST_P(CutShort, LeavesNoPartOfAPicture) {
   const ProgramResult r = run(args, {"prlimit", "--fsize=4096", "--"});
   EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
   std::vector<std::string> files = filesIn(dir_.path());
-  EXPECT_EQ(files, exampleWith({})) << "a cut picture was left";
+  // Picture runs send the results to a temporary file of their own.
+  std::vector<std::string> expected = exampleWith({});
+  expected.erase(std::find(expected.begin(), expected.end(), "results.csv"));
+  EXPECT_EQ(files, expected) << "a cut picture was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CutShort, ::testing::ValuesIn(kCuts),

@@ -20,4 +20,13 @@ bool askWindowToClose(unsigned long window) {
   return true;
 }
 
+bool destroyWindow(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 }  // namespace testing_support

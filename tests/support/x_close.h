@@ -7,4 +7,8 @@ namespace testing_support {
 // message of the window manager protocol; false when the display cannot be opened.
 bool askWindowToClose(unsigned long window);
 
+// Destroys the window from another client, as xkill or a failing window manager may;
+// false when the display cannot be opened.
+bool destroyWindow(unsigned long window);
+
 }  // namespace testing_support

@@ -140,7 +140,10 @@ int run(int argc, char** argv, bool& windowRun) {
     const QByteArray viewCopy = privateDir.file("parameters/view.v", error);
     const QByteArray paletteCopy = privateDir.file("parameters/pal.map", error);
     if (viewCopy.isEmpty() || paletteCopy.isEmpty()) return fail(error);
-    if (!writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error)) return fail(error, 2);
+    // A key view.v does not have is the command line's fault; a file that cannot be
+    // copied is not.
+    if (!writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error))
+      return fail(error, error.startsWith(QLatin1String("--set")) ? 2 : 1);
     module.makeIn(copyDir, modelDir);
   } else if (!options.batch && !options.wantsPictures()) {
     warnOfReplacedResults(modelDir);
@@ -151,7 +154,7 @@ int run(int argc, char** argv, bool& windowRun) {
   int qtArgc = 1;
   if (!options.batch) {
     windowRun = !options.wantsPictures();
-    return runWindow(module, options, note, qtArgc, argv);
+    return runWindow(module, options, note, privateDir, qtArgc, argv);
   }
 
   QCoreApplication app(qtArgc, argv);

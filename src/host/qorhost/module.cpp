@@ -66,8 +66,14 @@ QByteArray defaultModulePath() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "model.qor";
-  QByteArray path(self, static_cast<int>(n));
-  return path.left(path.lastIndexOf('/') + 1) + "model.qor";
+  const QByteArray exe(self, static_cast<int>(n));
+  const QByteArray dir = exe.left(exe.lastIndexOf('/') + 1);
+  // Beside qorhost in the build tree; in an installed tree, under lib/qorhost.
+  const QByteArray beside = dir + "model.qor";
+  const QByteArray installed = dir + QOR_MODULE_FROM_BIN "/model.qor";
+  return access(beside.constData(), F_OK) != 0 && access(installed.constData(), F_OK) == 0
+             ? installed
+             : beside;
 }
 
 QByteArray absolutePath(const QByteArray& path) {

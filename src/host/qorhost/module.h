@@ -31,7 +31,8 @@ class ModelModule {
   QByteArray parameterDir_, homeDir_;
 };
 
-// The module that qorhost loads when no --model is given: model.qor beside itself.
+// The module that qorhost loads when no --model is given: model.qor beside itself (a
+// build tree), or else lib/qorhost/model.qor beside its bin directory (an install).
 QByteArray defaultModulePath();
 
 // `path` made absolute against the current directory, as bytes.

@@ -10,10 +10,13 @@
 
 #include "signals.h"
 
-PrivateDir::~PrivateDir() {
+PrivateDir::~PrivateDir() { removeNow(); }
+
+void PrivateDir::removeNow() {
   if (path_.isEmpty()) return;
   QDir(QFile::decodeName(path_)).removeRecursively();
   interrupt::forgetPaths();
+  path_.clear();
 }
 
 QByteArray PrivateDir::file(const char* name, QString& error) {

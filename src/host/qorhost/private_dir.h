@@ -21,6 +21,11 @@ class PrivateDir {
   // end whether or not a file is made there.
   QByteArray file(const char* name, QString& error);
 
+  // Removes the directory now, for a run that needs none of its files any longer
+  // (files still open stay readable and writable until closed). A run cut short by
+  // a signal it cannot handle (SIGKILL, SIGXFSZ) then leaves nothing behind either.
+  void removeNow();
+
  private:
   QByteArray path_;
 };

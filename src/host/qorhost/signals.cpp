@@ -21,21 +21,29 @@ volatile sig_atomic_t deferred = 0;
 volatile sig_atomic_t stopped = 0;
 volatile sig_atomic_t wakeFd = -1;
 
-void onSignal(int sig) {
-  if (deferred) {
-    if (stopped == 0) stopped = sig;
-    const int saved = errno;
-    const char c = 1;
-    if (wakeFd >= 0 && write(wakeFd, &c, 1) < 0) {
-    }
-    errno = saved;
-    return;
-  }
+void endNow(int sig) {
   if (child > 0) kill(child, SIGTERM);
   for (int i = pathCount - 1; i >= 0; --i)
     if (unlink(paths[i]) != 0) rmdir(paths[i]);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// A deferred signal not taken up within a second: the run is stuck (a step blocked
+// in a read that restarts, say), so it ends as an undeferred signal would end it.
+void onAlarm(int) { endNow(stopped != 0 ? stopped : SIGTERM); }
+
+void onSignal(int sig) {
+  if (!deferred) endNow(sig);
+  if (stopped == 0) {
+    stopped = sig;
+    alarm(1);
+  }
+  const int saved = errno;
+  const char c = 1;
+  if (wakeFd >= 0 && write(wakeFd, &c, 1) < 0) {
+  }
+  errno = saved;
 }
 
 }  // namespace
@@ -48,6 +56,8 @@ void install() {
   // Restarted: a deferred signal must not make a read or a write in the model fail.
   sa.sa_flags = SA_RESTART;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  sa.sa_handler = onAlarm;
+  sigaction(SIGALRM, &sa, nullptr);
 }
 
 void killOnSignal(pid_t pid) { child = pid; }
@@ -63,7 +73,11 @@ void forgetPaths() { pathCount = 0; }
 
 void setDeferred(bool on) { deferred = on ? 1 : 0; }
 
-int stopSignal() { return stopped; }
+int stopSignal() {
+  // Taken up: the run ends itself, in its own time.
+  if (stopped != 0) alarm(0);
+  return stopped;
+}
 
 void endBySignal() {
   const int sig = stopped != 0 ? stopped : SIGTERM;
@@ -87,6 +101,7 @@ QuitOnSignal::QuitOnSignal() {
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
     char c;
     if (read(fds_[0], &c, 1) < 0) return;
+    interrupt::stopSignal();
     QApplication::closeAllWindows();
     QApplication::quit();
   });

@@ -8,7 +8,9 @@
 // takes its default action. While deferred, a signal only marks the stop (and wakes
 // the event loop through QuitOnSignal); the run then ends itself at its next step,
 // its objects clean up, and the caller ends the process with endBySignal() (or, for
-// the window, with status 0 as the close button does).
+// the window, with status 0 as the close button does). A run that has not looked at
+// stopSignal() within a second of the signal (a step blocked in a read) is ended as
+// an undeferred signal ends it.
 //
 // Everything here is for the main thread; the handler itself is async-signal-safe.
 
@@ -32,7 +34,8 @@ bool removeOnSignal(const QByteArray& path);
 void forgetPaths();
 
 void setDeferred(bool deferred);
-// The signal that asked the run to stop while deferred, or 0.
+// The signal that asked the run to stop while deferred, or 0. Looking takes the stop
+// up: the run is then trusted to end itself.
 int stopSignal();
 // Ends the process as the signal of stopSignal() would have.
 [[noreturn]] void endBySignal();

@@ -75,8 +75,8 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
 
 }  // namespace
 
-int runWindow(const ModelModule& module, const Options& options, const QString& note, int argc,
-              char** argv) {
+int runWindow(const ModelModule& module, const Options& options, const QString& note,
+              PrivateDir& privateDir, int argc, char** argv) {
   QApplication app(argc, argv);
   std::unique_ptr<Model> model = module.create();
   if (options.strict && util::errLines() > 0) {
@@ -84,6 +84,9 @@ int runWindow(const ModelModule& module, const Options& options, const QString& 
     return 1;
   }
   interrupt::setDeferred(true);
-  if (options.wantsPictures()) return savePictures(*model, options, note);
+  if (options.wantsPictures()) {
+    privateDir.removeNow();
+    return savePictures(*model, options, note);
+  }
   return openWindow(module, std::move(model), options);
 }
