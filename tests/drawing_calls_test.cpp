@@ -139,6 +139,8 @@ struct NoAnalysisCase {
   bool withPrims;
 };
 
+void PrintTo(const NoAnalysisCase& c, std::ostream* os) { *os << c.name; }
+
 const NoAnalysisCase kNoAnalysis[] = {
     {"NoRecordLoaded", 0, true},
     {"CurPrimNegative", -1, true},
@@ -229,6 +231,8 @@ struct PaletteCallsCase {
   size_t lineWidths;
 };
 
+void PrintTo(const PaletteCallsCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<PaletteCallsCase> paletteCallsCases() {
   return {
       {"AnalysedPrimordiumAlone", 1, 0,
@@ -261,6 +265,8 @@ struct SectorCase {
   const char* primSect;
   std::vector<GlCall> fan;
 };
+
+void PrintTo(const SectorCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<SectorCase> sectorCases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -329,6 +335,8 @@ struct ProfileCase {
   const char* inhibScale;
   double x;
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ProfileCase> profileCases() {
   return {

@@ -39,6 +39,8 @@ struct ErrorCase {
   std::string message;  // how standard error begins
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 const ErrorCase kErrors[] = {
     {"UnknownOption", {"--frobnicate"}, 2, "qorhost: unknown option --frobnicate\n"},
     {"QtsOptionsAreNotTaken", {"-platform", "offscreen"}, 2,
@@ -92,7 +94,7 @@ TEST(HostProgram, BatchRunWritesTheModelsLinesOnlyAndEndsWhenIdle) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_TRUE(startsWith(r.out, "7,0,2,")) << r.out;
   // The last line comes from step 5; a million silent steps follow it.
-  EXPECT_TRUE(startsWith(r.err, "qorhost: 1000005 steps, 3 lines written, ")) << r.err;
+  EXPECT_TRUE(startsWith(r.err, "qorhost: 5 steps, 3 lines written, then 1000000 idle steps, ")) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(dir.read("out.csv").substr(0, 44), "Id,Prim,Prims,MinInhib,MaxInhib,ActualInhib\n");
 }
@@ -103,7 +105,7 @@ TEST(HostProgram, StepsEndTheRunExactlyAndQuietSaysNothing) {
   ProgramResult r = host({"--batch", "--steps", "1", dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
-  EXPECT_TRUE(startsWith(r.err, "qorhost: 1 steps, 1 lines written, ")) << r.err;
+  EXPECT_TRUE(startsWith(r.err, "qorhost: 1 step, 1 line written, ")) << r.err;
 
   r = host({"--batch", "--steps=0", "--quiet", dir.path()});
   EXPECT_EQ(r.status, 0);

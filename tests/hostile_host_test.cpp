@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -42,6 +43,8 @@ struct PathCase {
   std::string csv;  // what the file named by the parameters holds; "-": no file
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 const PathCase kPaths[] = {
     {"InputPathIsADirectory", {{"InFile", "sub"}},
      "MyModel: cannot open input file \"sub\" for reading: Is a directory\n", false, kHeader},
@@ -71,7 +74,7 @@ TEST_P(UnusableFile, IsNamedAndTheLinesGoOn) {
   dir.writeModel(kInput, c.overrides);
   std::filesystem::create_directory("sub");
   const ProgramResult r = runHost(dir, {"--idle", "100"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3) << "completed, with a problem reported";
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.out, c.linesGoOn ? plain.out : "");
   const std::string outFile = c.overrides.count("OutFile") ? c.overrides.at("OutFile") : "out.csv";
@@ -83,17 +86,14 @@ TEST_P(UnusableFile, IsNamedAndTheLinesGoOn) {
 INSTANTIATE_TEST_SUITE_P(HostileHost, UnusableFile, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return info.param.name; });
 
-TEST(HostileHost, AnEmptyDirectoryIsReportedFileByFile) {
+// Run from the wrong place: no view.v, so nothing the model would do could be of use.
+TEST(HostileHost, AnEmptyDirectoryIsRefusedNamingIt) {
   ModelDir dir;
   const ProgramResult r = runHost(dir, {"--idle", "10"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "Palette:Error cannot open palette file pal.map: No such file or directory, all "
-            "colours are white\n"
-            "Parameter file view.v cannot be opened: No such file or directory; no parameter is "
-            "read\n"
-            "MyModel: cannot open input file \"\" for reading: No such file or directory\n"
-            "MyModel: cannot open output file \"\" for writing: No such file or directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qorhost: model directory " + std::filesystem::canonical(dir.path()).string() +
+                       " has no view.v, so the model has no parameters; give the directory "
+                       "that holds it\n");
   EXPECT_EQ(r.out, "");
 }
 
@@ -119,6 +119,8 @@ struct LargeCase {
   std::string sameAs;  // small input with the same results in those steps
   long boundMb;
 };
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
 
 const LargeCase kLarge[] = {
     // 15 MB of text, read and parsed, and a million vertices with their handles.
@@ -146,6 +148,19 @@ TEST_P(LargeInput, RunsInBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(HostileHost, LargeInput, ::testing::ValuesIn(kLarge),
                          [](const auto& info) { return info.param.name; });
+
+// An input that never ends and holds no newline: the line is given up after 1 GiB,
+// in memory bounded by the longest line kept (32 MiB), and the run ends.
+TEST(HostileHost, EndlessInputWithoutANewlineEnds) {
+  ModelDir dir;
+  dir.writeModel("", {{"InFile", "/dev/zero"}});
+  const ProgramResult r = runHost(dir, {});
+  EXPECT_NE(r.status, 128 + SIGKILL) << "still running after two minutes";
+  EXPECT_NE(r.err.find("input line 1 goes on past 1 GiB without a newline"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(r.peakKiB / 1024, 150 * kAllocatorFactor);
+}
 
 // Ten million ring points: slow, but the extremes are where geometry puts them, and
 // memory grows by a few doubles per ring point only.

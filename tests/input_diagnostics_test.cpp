@@ -167,4 +167,26 @@ TEST_P(InputDiagnostics, NamesTheLineAndKeepsTheResults) {
 INSTANTIATE_TEST_SUITE_P(InputLines, InputDiagnostics, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
+// A run that stops before the end of its input still says how many problems were not
+// listed, once, as the model goes.
+TEST(InputDiagnostics, UnlistedProblemsAreCountedWhenTheRunStopsEarly) {
+  ModelDir dir;
+  std::string input;
+  for (int line = 1; line <= 23; ++line) input += "x 0 137.5 1\n";
+  dir.writeModel(input + "7 0 137.5 1\n8 0 137.5 1\n", {{"MinPrims", "0"}});
+  CoutCapture out;
+  ErrCapture err;
+  {
+    MyModel m(nullptr);
+    for (int i = 0; i < 47; ++i) m.step();  // two steps for each bad line, then one
+    ASSERT_FALSE(m.inFile.eof());
+  }
+  const std::string text = err.text();
+  const std::string count =
+      "MyModel: 3 more problems with input lines are not listed (only the first 20 are)\n";
+  ASSERT_GE(text.size(), count.size());
+  EXPECT_EQ(text.substr(text.size() - count.size()), count);
+  EXPECT_EQ(text.find(count), text.size() - count.size()) << "said once";
+}
+
 }  // namespace

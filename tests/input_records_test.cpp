@@ -215,6 +215,8 @@ struct DebugCase {
   const char* out;
 };
 
+void PrintTo(const DebugCase& c, std::ostream* os) { *os << c.name; }
+
 const DebugCase kDebugLines[] = {
     {"Record", "7 0 137.5 1\n",
      "Input line read:7 0 137.5 1\nDataId-7 Prims-2\n  first prim age-0 last prim age-1\n"},
@@ -268,6 +270,8 @@ struct RandomCase {
   bool numbers;          // digits, blanks and newlines only, so that records are read
   const char* minPrims;  // -3: the cycle also runs past each record's end
 };
+
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
 const RandomCase kRandom[] = {
     {"BytesPastTheEnd", 0, false, "-3"}, {"NumbersPastTheEnd", 1, true, "-3"},

@@ -87,6 +87,8 @@ struct KeyCase {
   const char* message;  // at level 1
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 const KeyCase kKeyCases[] = {
       {"missing int", "Nope", true,
        "Parameter file p.v, section [Main]: key Nope not found\n"},
@@ -151,6 +153,8 @@ struct VectorCase {
   double c0, c1, c2;
   bool message;
 };
+
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
 
 const VectorCase kVectorCases[] = {
       {"three numbers", "0.2 0.4 0.6", true, 0.2, 0.4, 0.6, false},

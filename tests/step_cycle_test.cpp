@@ -42,6 +42,8 @@ struct CycleCase {
   const char* trace;
 };
 
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
+
 const CycleCase kCycles[] = {
     {"MinPrims 3 and ten primordia", recordOf(10) + "\n", "3", "5", 9,
      "0:5 1:5 2:5 3:5 4:5 5:4 6:3 - -"},

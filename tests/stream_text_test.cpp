@@ -34,6 +34,8 @@ struct NumberCase {
   double value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 const NumberCase kNumbers[] = {
     {"zero", 0.0},
     {"negative zero", -0.0},
@@ -122,6 +124,8 @@ struct Change {
   void (*apply)(std::ostream&);
 };
 
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 const Change kChanges[] = {
       {"precision", [](std::ostream& o) { o.precision(17); }},
       {"fixed", [](std::ostream& o) { o << std::fixed; }},
@@ -187,6 +191,8 @@ struct LineCase {
   std::ios_base::iostate before;
   bool tied;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const LineCase kLines[] = {
       {"a working buffer", TestBuffer::Fine, std::ios_base::goodbit, false},

@@ -207,3 +207,29 @@ TEST(StudyImport, APatternAndItsMirrorImageAnalyseAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of plants, each in a folder of its own holding the same file name: the
+// plants are named by their folders, in name order.
+TEST(StudyImport, JsonFoldersNameThePlants) {
+  ModelDir dir;
+  std::filesystem::create_directories("plants/Col0_2");
+  std::filesystem::create_directories("plants/Col0_1");
+  dir.write("plants/Col0_2/measures.json", "{\"angles\": [2.4, 2.39]}");
+  dir.write("plants/Col0_1/measures.json", "{\"angles\": [2.41, 2.4, 2.39]}");
+  const auto r = runProgram(
+      {{testing_support::binaryDir() + "/qorstudy", "import", "plants", "-o", "out"}, "", {}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("out/records.csv"),
+            "record,plant,first_row,last_row,organs\n1,Col0_1,1,3,4\n2,Col0_2,1,2,3\n");
+  // A table and JSON together are refused.
+  dir.write("t.csv", kAbc);
+  const auto mixed = runProgram(
+      {{testing_support::binaryDir() + "/qorstudy", "import", "t.csv", "plants", "-o", "x"}, "", {}});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_NE(mixed.err.find("a long table and JSON measures cannot be imported together"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -209,17 +209,19 @@ TEST(WindowHost, SnapshotDirHoldsOnePicturePerStep) {
 struct NoDisplayCase {
   const char* name;
   std::vector<std::string> args;
-  bool noPath;  // PATH holds only an empty directory: no xvfb-run
+  bool noPath;  // PATH holds only an empty directory: no Xvfb
   int status;
   std::string message;  // how standard error begins
 };
 
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
 const NoDisplayCase kNoDisplay[] = {
     {"AWindow", {"."}, false, 1,
      "qorhost: the window needs an X display and DISPLAY is not set; use --batch"},
-    {"PicturesWithoutXvfbRun", {"--snapshot", "p.png", "."}, true, 1,
-     "qorhost: pictures need an X display; DISPLAY is not set and xvfb-run, Xvfb, xauth "
-     "are not installed (on Debian: apt-get install xvfb xauth)\n"},
+    {"PicturesWithoutXvfb", {"--snapshot", "p.png", "."}, true, 1,
+     "qorhost: pictures need an X display; DISPLAY is not set and Xvfb is not installed "
+     "(on Debian: apt-get install xvfb)\n"},
     {"SnapshotDirWithoutSteps", {"--snapshot-dir", "frames", "."}, false, 2,
      "qorhost: --snapshot-dir needs --steps N, the number of pictures\n"},
 };

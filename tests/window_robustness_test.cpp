@@ -118,6 +118,8 @@ struct CloseCase {
   bool bySignal;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 const CloseCase kCloses[] = {{"ByTheWindowManager", false}, {"BySigterm", true}};
 
 class ClosedDuringContinuousStepping : public WindowRobustness,

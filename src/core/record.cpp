@@ -4,10 +4,9 @@
 
 #include "core/record.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <charconv>
 #include <sstream>
+#include <system_error>
 
 #include "core/constants.h"
 
@@ -37,15 +36,19 @@ std::string shortened(std::string_view word) {
   return std::string(word.substr(0, LineProblem::kShownToken)) + "...";
 }
 
-bool outOfRange(const std::string& word, LineProblem::Field field) {
-  errno = 0;
-  char* end = nullptr;
+// Whether the whole word is a number too large for its field, whatever the C locale.
+bool outOfRange(std::string_view word, LineProblem::Field field) {
+  if (!word.empty() && word[0] == '+') word.remove_prefix(1);  // from_chars takes no '+'
+  const char* const end = word.data() + word.size();
+  std::from_chars_result r;
   if (field == LineProblem::Field::Id) {
-    const long long v = std::strtoll(word.c_str(), &end, 10);
-    return *end == '\0' && end != word.c_str() && (errno == ERANGE || v > INT_MAX || v < INT_MIN);
+    int id;
+    r = std::from_chars(word.data(), end, id);
+  } else {
+    double value;
+    r = std::from_chars(word.data(), end, value);
   }
-  std::strtod(word.c_str(), &end);
-  return *end == '\0' && end != word.c_str() && errno == ERANGE;
+  return r.ptr == end && r.ec == std::errc::result_out_of_range;
 }
 
 void noteProblem(std::istringstream& in, std::string_view line, LineProblem::Field field,
@@ -59,7 +62,7 @@ void noteProblem(std::istringstream& in, std::string_view line, LineProblem::Fie
   if (word.empty()) return;  // only white space was left: the line was read whole
   problem.field = field;
   problem.token = shortened(word);
-  problem.outOfRange = outOfRange(std::string(word), field);
+  problem.outOfRange = outOfRange(word, field);
 }
 
 // A failed extraction leaves the age as it was, 0 for a new primordium. The stream

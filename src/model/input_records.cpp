@@ -12,32 +12,10 @@
 
 namespace {
 
-// Problems with input lines listed on util::err in one run; the rest are counted,
-// and the count is said at the end of the input.
-constexpr int kListedProblems = 20;
-
 // Primordia of the last line read whose storage is kept for the next: 1 MiB.
 constexpr std::size_t kKeptPrimordia = 65536;
 
 }  // namespace
-
-void MyModel::reportInputProblem(const std::string& text) {
-  if (inputProblems_ >= kListedProblems) {
-    ++unlistedProblems_;
-    return;
-  }
-  ++inputProblems_;
-  util::err << "MyModel: " << QString::fromStdString(text) << "\n" << Qt::flush;
-}
-
-void MyModel::reportUnlistedProblems() {
-  if (unlistedProblems_ == 0 || unlistedReported_) return;
-  unlistedReported_ = true;
-  util::err << "MyModel: " << unlistedProblems_
-            << " more problems with input lines are not listed (only the first "
-            << kListedProblems << " are)\n"
-            << Qt::flush;
-}
 
 bool MyModel::readRecord() {
   std::string line;
@@ -47,19 +25,19 @@ bool MyModel::readRecord() {
     case core::LineReader::Status::Line:
       break;
     case core::LineReader::Status::TooLong:
-      reportInputProblem(at() + " is longer than " +
+      inputProblems_.report(at() + " is longer than " +
                          std::to_string(core::LineReader::kMaxLine >> 20) +
                          " MiB; it is skipped up to its newline");
       return false;
     case core::LineReader::Status::Skipped:
-      if (inFile.eof()) reportUnlistedProblems();
+      if (inFile.eof()) inputProblems_.sayUnlisted();
       return false;
     case core::LineReader::Status::GaveUp:
       util::err << "MyModel: input line " << got.number << " goes on past "
                 << (core::LineReader::kMaxSkipped >> 30)
                 << " GiB without a newline; the input is not a file of lines, and ends there\n"
                 << Qt::flush;
-      reportUnlistedProblems();
+      inputProblems_.sayUnlisted();
       return false;
     case core::LineReader::Status::ReadError:
       // A failed read gives an empty line, as a file that could not be opened does.
@@ -68,12 +46,12 @@ bool MyModel::readRecord() {
                 << "\" at line " << got.number << ": " << QString::fromStdString(got.error)
                 << "; the input ends there\n"
                 << Qt::flush;
-      reportUnlistedProblems();
+      inputProblems_.sayUnlisted();
       return false;
   }
   if (debugLevel >= 2) std::cout << "Input line read:" << line << std::endl;
   if (got.carriageReturns)
-    reportInputProblem(at() + " holds carriage returns with more text after them: carriage "
+    inputProblems_.report(at() + " holds carriage returns with more text after them: carriage "
                             "returns are not line ends, so the line is read as one record");
   const bool record = core::readRecordLine(line, record_);
   if (record) {
@@ -92,7 +70,7 @@ bool MyModel::readRecord() {
     // vertex id stays used up.
     if (record_.divergenceDropped) Primordium();
     if (record_.problem.field != core::LineProblem::Field::None)
-      reportInputProblem(at() + ": " + core::describeProblem(record_));
+      inputProblems_.report(at() + ": " + core::describeProblem(record_));
     if (debugLevel >= 2) {
       std::cout << "DataId-" << dataId << " Prims-" << prims.size() << std::endl;
       std::cout << "  first prim age-" << prims.front()->age << " last prim age-"
@@ -101,6 +79,6 @@ bool MyModel::readRecord() {
   }
   // A long record's primordia are vertices now; their copy is not kept for the run.
   if (record_.prims.capacity() > kKeptPrimordia) record_ = core::RecordLine();
-  if (inFile.eof()) reportUnlistedProblems();
+  if (inFile.eof()) inputProblems_.sayUnlisted();
   return record;
 }

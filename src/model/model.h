@@ -21,6 +21,7 @@
 #include "host/palette.h"
 #include "host/vector.h"
 #include "host/vertex.h"
+#include "input_problems.h"
 
 // One primordium.
 struct VertexData {
@@ -87,11 +88,7 @@ class MyModel : public Model {
   // Input lines, bounded, and what was reported about them on util::err.
   core::LineReader inputLines_;
   core::RecordLine record_;        // the last line read; its storage is reused
-  int inputProblems_ = 0;          // problems with input lines listed on util::err
-  long long unlistedProblems_ = 0;  // those past the first kListedProblems
-  bool unlistedReported_ = false;
-  void reportInputProblem(const std::string& text);
-  void reportUnlistedProblems();
+  InputProblems inputProblems_;
 
   // The analysis of a window, and the window gathered from prims for it; kept so that
   // a step allocates nothing once warmed up.

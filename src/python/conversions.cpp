@@ -59,6 +59,15 @@ void raiseStudyError(const study::StudyError& e, const std::string& path) {
   raise(missingName ? PyExc_KeyError : PyExc_ValueError, message);
 }
 
+std::function<void(std::size_t)> pythonProgress(py::handle report, std::size_t total,
+                                                const char* what) {
+  return [report, total, what](std::size_t done) {
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (!report.is_none()) report(done, total, what);
+  };
+}
+
 py::array doubleView(const double* data, std::size_t count, std::size_t stride,
                      py::handle owner) {
   py::array a(py::dtype::of<double>(), {static_cast<py::ssize_t>(count)},

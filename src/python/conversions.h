@@ -9,6 +9,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -56,6 +58,15 @@ py::array_t<T> toArray(std::vector<T>&& values) {
 // A read-only array over `count` doubles at `data`, `stride` bytes apart, kept alive by
 // `owner` (the Python object that holds them): no copy.
 py::array doubleView(const double* data, std::size_t count, std::size_t stride, py::handle owner);
+
+// A progress report for the study's thread pools, which call it on the calling thread
+// a few times a second while the GIL is released: it takes the GIL, checks for a
+// signal (Ctrl+C raises KeyboardInterrupt there) and calls `report(done, total, what)`
+// when `report` is not None. Either raising stops the computation, and the exception
+// reaches the caller once the pool's threads have stopped. `report` is borrowed: the
+// caller keeps it alive while the computation runs.
+std::function<void(std::size_t)> pythonProgress(py::handle report, std::size_t total,
+                                                const char* what);
 
 // The analysis parameters: `params` is a path to a view.v (or to the model directory
 // that holds it), or a dict of view.v keys, each of which replaces the bundled

@@ -94,19 +94,21 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
   return columns;
 }
 
-// measure(records, params, shuffles, seed, jobs) -> {"columns": {...}, "names": [...],
+// measure(records, params, shuffles, seed, jobs, progress) -> {"columns": {...}, "names": [...],
 // "records": [[id, plant, analyses], ...], "null": None or {...}, "notes": [...]}
 py::dict measure(const py::list& records, const py::object& params, int shuffles,
-                 std::uint64_t seed, int jobs) {
-  if (shuffles < 0) throw py::value_error("shuffles " + std::to_string(shuffles) + ": at least 0");
+                 std::uint64_t seed, int jobs, const py::object& progress) {
   const study::StudyData data = studyData(records, params);
   NoteLog log;
   std::vector<std::vector<OrganMeasures>> measures;
   study::NullModel null;
   {
     py::gil_scoped_release unlocked;
-    measures = study::measureStudy(data, jobs);
-    if (shuffles > 0) null = study::runNullModel(data, shuffles, seed, jobs, log.sink());
+    measures = study::measureStudy(data, jobs,
+                                   pythonProgress(progress, data.records.size(), "records"));
+    if (shuffles > 0)
+      null = study::runNullModel(data, shuffles, seed, jobs, log.sink(),
+                                 pythonProgress(progress, shuffles, "shuffles"));
   }
   py::dict out;
   py::list recordList;
@@ -236,7 +238,7 @@ py::dict parameterDict(const study::StudyParameters& p) {
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
-        py::arg("seed"), py::arg("jobs"));
+        py::arg("seed"), py::arg("jobs"), py::arg("progress"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));
   m.def("default_params", [] {
     return parameterDict(

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "bindings.h"
@@ -78,9 +79,10 @@ std::vector<StudyRecord> asRead(const std::vector<study::ImportedRecord>& import
                                 const study::Notes& notes) {
   std::istringstream text(study::inputFileText(imported));
   std::vector<StudyRecord> records = study::readStudyRecords(text, "input.txt", notes);
+  std::map<int, const std::string*> plants;
+  for (const study::ImportedRecord& i : imported) plants[i.id] = &i.plant;
   for (StudyRecord& r : records)
-    for (const study::ImportedRecord& i : imported)
-      if (i.id == r.id) r.plant = i.plant;
+    if (const auto it = plants.find(r.id); it != plants.end()) r.plant = *it->second;
   return records;
 }
 

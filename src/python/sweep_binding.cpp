@@ -21,13 +21,12 @@ namespace qorpy {
 namespace {
 
 // sweep(records, grid text, params, out, jobs, objective, bootstrap, seed,
-// keep_analyses, max_sets) -> {"best": {...}, "summary": str}; the
+// keep_analyses, max_sets, progress) -> {"best": {...}, "summary": str}; the
 // tables are in OUT as qorstudy sweep writes them.
 py::dict sweep(const py::list& records, const std::string& gridText, const py::object& params,
                const std::string& out, int jobs, const std::string& objective, int bootstrap,
-               std::uint64_t seed, bool keepAnalyses, std::size_t maxSets) {
-  if (bootstrap < 0) throw py::value_error("bootstrap " + std::to_string(bootstrap) + ": at least 0");
-  if (maxSets < 1) throw py::value_error("max_sets: at least 1");
+               std::uint64_t seed, bool keepAnalyses, std::size_t maxSets,
+               const py::object& progress) {
   sweep::SweepJob job;
   job.data = studyData(records, params);
   job.base.minPrims = job.data.parameters.minPrims;
@@ -48,7 +47,10 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
     std::error_code ec;
     fs::create_directories(fs::path(job.out) / "shards", ec);
     if (ec) throw study::StudyError(job.out + "/shards: cannot be made: " + ec.message());
-    sweep::computeShards(job, sweep::missingShards(job, 1, job.grid.shardCount()), jobs);
+    const std::vector<std::size_t> shards = sweep::missingShards(job, 1, job.grid.shardCount());
+    sweep::computeShards(job, shards, jobs,
+                         pythonProgress(progress, shards.size() * job.data.records.size(),
+                                        "record tasks"));
     merged = sweep::mergeSweep(job, false);
   } catch (const study::StudyError& e) {
     raiseStudyError(e);
@@ -74,7 +76,7 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
 void bindSweep(py::module_& m) {
   m.def("sweep", &sweep, py::arg("records"), py::arg("grid"), py::arg("params"), py::arg("out"),
         py::arg("jobs"), py::arg("objective"), py::arg("bootstrap"), py::arg("seed"),
-        py::arg("keep_analyses"), py::arg("max_sets"));
+        py::arg("keep_analyses"), py::arg("max_sets"), py::arg("progress"));
 }
 
 }  // namespace qorpy

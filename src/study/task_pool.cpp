@@ -59,7 +59,16 @@ void runTasks(std::size_t count, int jobs,
     while (running > 0) {
       allDone.wait_for(lock, std::chrono::milliseconds(200));
       lock.unlock();
-      done(finished.load());
+      // Once stopped, by a task or by the report itself, nothing more is reported.
+      if (!failed.load()) {
+        try {
+          done(finished.load());
+        } catch (...) {
+          std::lock_guard<std::mutex> guard(mutex);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
+      }
       lock.lock();
     }
   }

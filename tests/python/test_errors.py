@@ -133,3 +133,32 @@ def test_missing_files_raise_file_not_found(call, message):
 def test_wrong_objects_raise_instead_of_crashing(call):
     with pytest.raises((TypeError, KeyError, ValueError)):
         call()
+
+
+RECORDS = qor.read_records(EXAMPLES)
+
+# (name, call, exception, message)
+ARGUMENTS = [
+    ("NegativeShuffles", lambda: qor.measure(RECORDS, {}, shuffles=-1), ValueError,
+     "shuffles -1: at least 0"),
+    ("NegativeSeed", lambda: qor.measure(RECORDS, {}, shuffles=2, seed=-1), ValueError,
+     "seed -1: at least 0"),
+    ("SeedBeyond64Bits", lambda: qor.measure(RECORDS, {}, shuffles=2, seed=2**64), ValueError,
+     "seed 18446744073709551616: at most 18446744073709551615"),
+    ("NoJobs", lambda: qor.measure(RECORDS, {}, jobs=0), ValueError, "jobs 0: at least 1"),
+    ("ShufflesAsText", lambda: qor.measure(RECORDS, {}, shuffles="3"), TypeError,
+     "shuffles: a whole number, not '3'"),
+    ("NegativeBootstrap", lambda: qor.sweep(RECORDS, {"alpha": [1]}, bootstrap=-1), ValueError,
+     "bootstrap -1: at least 0"),
+    ("UnknownObjective", lambda: qor.sweep(RECORDS, {"alpha": [1]}, objective="best"), ValueError,
+     "--objective best:"),
+    ("PrimBeyondInt", lambda: qor.ring_profile(RECORDS[0], 2**40, {}), ValueError,
+     "prim 1099511627776: at most 2147483647"),
+]
+
+
+@pytest.mark.parametrize("name,call,error,message", ARGUMENTS, ids=[a[0] for a in ARGUMENTS])
+def test_bad_arguments_raise(name, call, error, message):
+    with pytest.raises(error) as raised:
+        call()
+    assert raised.value.args[0].startswith(message)

@@ -1,30 +1,44 @@
 #include "module.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 ModelModule::~ModelModule() {
   if (handle_) dlclose(handle_);
 }
 
-bool ModelModule::load(const QString& path, QString& error) {
+bool ModelModule::load(const QByteArray& path, QString& error) {
+  const QString shown = QString::fromLocal8Bit(path);
   // dlopen searches the library path for a bare name; a module is always a file.
-  path_ = QFileInfo(path).absoluteFilePath();
-  if (!QFileInfo(path_).isFile()) {
-    error = QStringLiteral("model module %1 does not exist").arg(path_);
+  struct stat st {};
+  if (stat(path.constData(), &st) != 0) {
+    error = errno == ENAMETOOLONG
+                ? QStringLiteral("model module %1: the path is longer than the system allows")
+                      .arg(shown)
+                : QStringLiteral("model module %1 does not exist").arg(shown);
     return false;
   }
-  handle_ = dlopen(QFile::encodeName(path_).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!S_ISREG(st.st_mode)) {
+    error = QStringLiteral("model module %1 is a directory, not a module file").arg(shown);
+    if (!S_ISDIR(st.st_mode))
+      error = QStringLiteral("model module %1 is not a regular file").arg(shown);
+    return false;
+  }
+  handle_ = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     error = QStringLiteral("cannot load model module %1: %2")
-                .arg(path_, QString::fromLocal8Bit(dlerror()));
+                .arg(shown, QString::fromLocal8Bit(dlerror()));
     return false;
   }
   create_ = reinterpret_cast<CreateModelFunction>(dlsym(handle_, "create_model"));
   if (!create_) {
-    error = QStringLiteral("model module %1 has no create_model function").arg(path_);
+    error = QStringLiteral("model module %1 has no create_model function").arg(shown);
     dlclose(handle_);
     handle_ = nullptr;
     return false;
@@ -32,12 +46,33 @@ bool ModelModule::load(const QString& path, QString& error) {
   return true;
 }
 
-std::unique_ptr<Model> ModelModule::create(QObject* parent) const {
-  return std::unique_ptr<Model>(create_(parent));
+void ModelModule::makeIn(const QByteArray& parameterDir, const QByteArray& homeDir) {
+  parameterDir_ = parameterDir;
+  homeDir_ = homeDir;
 }
 
-QString defaultModulePath() {
-  const QFileInfo self(QStringLiteral("/proc/self/exe"));
-  return QDir(QFileInfo(self.symLinkTarget()).absolutePath())
-      .filePath(QStringLiteral("model.qor"));
+std::unique_ptr<Model> ModelModule::create(QObject* parent) const {
+  if (parameterDir_.isEmpty()) return std::unique_ptr<Model>(create_(parent));
+  if (chdir(parameterDir_.constData()) != 0)
+    throw std::runtime_error(std::string("cannot enter the parameter copy: ") + std::strerror(errno));
+  std::unique_ptr<Model> model(create_(parent));
+  if (chdir(homeDir_.constData()) != 0)
+    throw std::runtime_error(std::string("cannot return to the model directory: ") +
+                             std::strerror(errno));
+  return model;
+}
+
+QByteArray defaultModulePath() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "model.qor";
+  QByteArray path(self, static_cast<int>(n));
+  return path.left(path.lastIndexOf('/') + 1) + "model.qor";
+}
+
+QByteArray absolutePath(const QByteArray& path) {
+  if (path.startsWith('/')) return path;
+  char here[PATH_MAX];
+  if (!getcwd(here, sizeof here)) return path;
+  return QByteArray(here) + '/' + path;
 }

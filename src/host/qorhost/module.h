@@ -1,6 +1,7 @@
 #pragma once
-// A loaded model module and the model it makes.
+// A loaded model module and the models it makes.
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -13,18 +14,25 @@ class ModelModule {
   ModelModule(const ModelModule&) = delete;
   ModelModule& operator=(const ModelModule&) = delete;
 
-  // Loads the module at `path` (made absolute first) and finds create_model.
-  bool load(const QString& path, QString& error);
-  const QString& path() const { return path_; }
+  // Loads the module at `path` (absolute) and finds create_model.
+  bool load(const QByteArray& path, QString& error);
+
+  // Models are made in `parameterDir` (where they find view.v and pal.map), after
+  // which the current directory is `homeDir` again. Empty (the default): in the
+  // current directory.
+  void makeIn(const QByteArray& parameterDir, const QByteArray& homeDir);
 
   // A new model from the module's factory; the caller owns it.
   std::unique_ptr<Model> create(QObject* parent = nullptr) const;
 
  private:
-  QString path_;
   void* handle_ = nullptr;
   CreateModelFunction create_ = nullptr;
+  QByteArray parameterDir_, homeDir_;
 };
 
 // The module that qorhost loads when no --model is given: model.qor beside itself.
-QString defaultModulePath();
+QByteArray defaultModulePath();
+
+// `path` made absolute against the current directory, as bytes.
+QByteArray absolutePath(const QByteArray& path);

@@ -1,18 +1,28 @@
 #pragma once
 // Counts the lines a model writes on std::cout, passing every byte on unchanged.
+//
+// A standard output that cannot be written (a full disk, a closed descriptor, a pipe
+// whose reader left while SIGPIPE is ignored) is reported once on util::err; the
+// model's stream is never put in a failed state, so its lines are still counted (a
+// step that wrote one is not silent) though they are lost.
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 
 class OutputCounter : public std::streambuf {
  public:
-  // Puts itself between `stream` and its buffer until destroyed.
+  // Puts itself between `stream` (std::cout) and its buffer until destroyed.
   explicit OutputCounter(std::ostream& stream);
   ~OutputCounter() override;
   OutputCounter(const OutputCounter&) = delete;
   OutputCounter& operator=(const OutputCounter&) = delete;
 
   long long lines() const { return lines_; }
+  // True once writing failed (and was reported).
+  bool failed() const { return failed_; }
+  // Called before the model's bytes pass on (a progress line clears itself there).
+  void beforeOutput(std::function<void()> hook) { before_ = std::move(hook); }
 
  protected:
   int_type overflow(int_type c) override;
@@ -20,7 +30,16 @@ class OutputCounter : public std::streambuf {
   int sync() override;
 
  private:
+  void fail(int error);
+
   std::ostream& stream_;
   std::streambuf* target_;
   long long lines_ = 0;
+  bool failed_ = false;
+  std::function<void()> before_;
 };
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file
+// the model opens becomes its standard output; a closed standard output is then
+// reported as a write failure at the model's first line. Call it first in main.
+void reserveStandardDescriptors();

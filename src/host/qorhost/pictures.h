@@ -5,6 +5,7 @@
 #include "options.h"
 
 // Steps `model` as --steps says, saving one picture per step into --snapshot-dir
-// and, with --snapshot, one after the last step; writes the summary unless --quiet.
+// and, with --snapshot, one after the last step; writes the summary (ending in
+// `note`) unless --quiet. A deferred signal (signals.h) stops it between pictures.
 // Needs a QApplication and an X display. Returns the exit status.
-int savePictures(Model& model, const Options& options);
+int savePictures(Model& model, const Options& options, const QString& note);

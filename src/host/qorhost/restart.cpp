@@ -29,7 +29,7 @@ void Session::restart() {
   try {
     model_ = module_.create();
   } catch (const std::exception& e) {
-    say(QStringLiteral("the model could not be made again: %1").arg(e.what()));
+    complain(QStringLiteral("the model could not be made again: %1").arg(e.what()));
     status_ = 1;
     QApplication::exit(status_);
     return;

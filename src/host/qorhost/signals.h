@@ -1,14 +1,48 @@
 #pragma once
-// SIGINT and SIGTERM ending a window run.
+// SIGINT, SIGTERM and SIGHUP during a run.
+//
+// qorhost owns what it starts for a run (a private X server, temporary files), so a
+// signal to it ends those too. Until setDeferred(true), a signal ends the process at
+// once: the registered child gets SIGTERM, the registered paths are removed (in
+// reverse order of registration; a directory once it is empty), then the signal
+// takes its default action. While deferred, a signal only marks the stop (and wakes
+// the event loop through QuitOnSignal); the run then ends itself at its next step,
+// its objects clean up, and the caller ends the process with endBySignal() (or, for
+// the window, with status 0 as the close button does).
+//
+// Everything here is for the main thread; the handler itself is async-signal-safe.
 
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QSocketNotifier>
 #include <csignal>
 #include <memory>
 
-// While it lives, SIGINT and SIGTERM close every window and quit the event loop, as
-// the close button does, so the model is destroyed (its files closed) and the status
-// is 0. The handler only writes a byte to a pipe; the event loop reads it. Make it on
-// the thread that runs the QApplication.
+namespace interrupt {
+
+// Installs the handler for SIGINT, SIGTERM and SIGHUP.
+void install();
+
+// The child to send SIGTERM on a signal that ends the process at once (0: none).
+void killOnSignal(pid_t child);
+// A file or directory to remove on a signal that ends the process at once; false
+// when there is no room left (16 paths).
+bool removeOnSignal(const QByteArray& path);
+void forgetPaths();
+
+void setDeferred(bool deferred);
+// The signal that asked the run to stop while deferred, or 0.
+int stopSignal();
+// Ends the process as the signal of stopSignal() would have.
+[[noreturn]] void endBySignal();
+// A descriptor that gets one byte for each deferred signal (-1: none); QuitOnSignal's.
+void setWakeFd(int fd);
+
+}  // namespace interrupt
+
+// While it lives (and the signals are deferred), a signal closes every window and
+// quits the event loop. Make it on the thread that runs the QApplication.
 class QuitOnSignal {
  public:
   QuitOnSignal();
@@ -17,8 +51,6 @@ class QuitOnSignal {
   QuitOnSignal& operator=(const QuitOnSignal&) = delete;
 
  private:
-  static inline volatile sig_atomic_t writeEnd_ = -1;
   int fds_[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction previous_[2] = {};
 };

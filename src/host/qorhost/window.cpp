@@ -1,10 +1,14 @@
 #include "window.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <iostream>
 #include <memory>
 
+#include "host/err.h"
 #include "host/model.h"
 #include "host/viewer.h"
 #include "messages.h"
@@ -15,6 +19,30 @@
 #include "signals.h"
 
 namespace {
+
+// Another X client (xkill, a window manager) may destroy the window under Qt, which
+// goes on as if it were there: the run ends then, as when it is closed.
+class EndWhenDestroyed : public QAbstractNativeEventFilter {
+ public:
+  explicit EndWhenDestroyed(const QWidget& window) : window_(window) {
+    qApp->installNativeEventFilter(this);
+  }
+  ~EndWhenDestroyed() override { qApp->removeNativeEventFilter(this); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, long*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window != window_.winId() || !window_.isVisible()) return false;
+    say(QStringLiteral("the window was destroyed by another X client; the run ends"));
+    QApplication::exit(0);
+    return false;
+  }
+
+ private:
+  const QWidget& window_;
+};
 
 int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Options& o) {
   QuitOnSignal quitOnSignal;
@@ -28,22 +56,34 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
   QObject::connect(&viewer, &Viewer::pictureSaved,
                    [](const QString& file) { say(QStringLiteral("saved %1").arg(file)); });
   QObject::connect(&viewer, &Viewer::pictureFailed, [](const QString& error) {
-    say(QStringLiteral("picture not saved: %1").arg(error));
+    complain(QStringLiteral("picture not saved: %1").arg(error));
   });
   // Through the viewer, so that a model calling run() or stop() in these steps is
-  // heard.
-  for (long long s = 0; s < o.steps; ++s) viewer.stepModel();
+  // heard. A signal during them ends the run before the window opens.
+  for (long long s = 0; s < o.steps; ++s) {
+    if (interrupt::stopSignal() != 0) return 0;
+    viewer.stepModel();
+  }
+  if (interrupt::stopSignal() != 0) return 0;
   viewer.resize(o.width, o.height);
   viewer.show();
+  EndWhenDestroyed endWhenDestroyed(viewer);
   const int status = QApplication::exec();
-  return session.status() != 0 ? session.status() : status;
+  if (session.status() != 0) return session.status();
+  return status != 0 ? status : util::errLines() > 0 ? 3 : 0;
 }
 
 }  // namespace
 
-int runWindow(const ModelModule& module, const Options& options, int argc, char** argv) {
+int runWindow(const ModelModule& module, const Options& options, const QString& note, int argc,
+              char** argv) {
   QApplication app(argc, argv);
   std::unique_ptr<Model> model = module.create();
-  if (options.wantsPictures()) return savePictures(*model, options);
+  if (options.strict && util::errLines() > 0) {
+    complain(QStringLiteral("--strict: making the model reported problems; no step taken"));
+    return 1;
+  }
+  interrupt::setDeferred(true);
+  if (options.wantsPictures()) return savePictures(*model, options, note);
   return openWindow(module, std::move(model), options);
 }

@@ -12,7 +12,6 @@ what is done to the data on the way (a record split at a missing angle, a line a
 token stopped) is said as a qor.DataWarning.
 """
 
-import io
 import numbers
 import os
 import tempfile
@@ -40,17 +39,17 @@ def _warn(notes):
         warnings.warn(line, DataWarning, stacklevel=3)
 
 
-def _param_text(key, value):
+def _param_text(key, value, where="params"):
     """A dict value as view.v would hold it; floats in their shortest exact form."""
     if isinstance(value, (bool, np.bool_)):
-        raise ValueError(f"params: {key}: {value!r} is not a number")
+        raise ValueError(f"{where}: {key}: {value!r} is not a number")
     if isinstance(value, numbers.Integral):
         return str(int(value))
     if isinstance(value, numbers.Real):
         return repr(float(value))
     if isinstance(value, str):
         return value
-    raise ValueError(f"params: {key}: {value!r} is neither a number nor text")
+    raise ValueError(f"{where}: {key}: {value!r} is neither a number nor text")
 
 
 def _params(params):
@@ -60,6 +59,21 @@ def _params(params):
         return os.fspath(params)
     raise TypeError("params: a dict of view.v keys, or the path of a view.v or of a model "
                     f"directory, not {type(params).__name__}")
+
+
+def _whole(name, value, least, most):
+    """An integer argument, refused as the command line refuses its option's value."""
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name}: a whole number, not {value!r}")
+    if value < least:
+        raise ValueError(f"{name} {value}: at least {least}")
+    if value > most:
+        raise ValueError(f"{name} {value}: at most {most}")
+    return int(value)
+
+
+def _jobs(jobs):
+    return 0 if jobs is None else _whole("jobs", jobs, 1, 2**31 - 1)
 
 
 def _records(records):
@@ -140,7 +154,7 @@ def import_table(source, order="base-first", units=None, na="split", plant=None,
     return records
 
 
-def measure(records, params, shuffles=0, seed=1, jobs=None):
+def measure(records, params, shuffles=0, seed=1, jobs=None, progress=None):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
     of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
 
@@ -148,9 +162,13 @@ def measure(records, params, shuffles=0, seed=1, jobs=None):
     qorstudy measure --set does; see default_params()), or the path of a view.v or of a
     model directory. shuffles=K, seed=S: the null model, whose results summary() adds.
     jobs: threads (default: every processor); the results do not depend on it.
+    progress: None, or a callable progress(done, total, what) called a few times a
+    second ("records", then "shuffles"); an exception it raises stops the work, as
+    Ctrl+C does.
     """
     records = _records(records)
-    out = _qor.measure(records, _params(params), int(shuffles), int(seed), int(jobs or 0))
+    out = _qor.measure(records, _params(params), _whole("shuffles", shuffles, 0, 2**31 - 1),
+                       _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress)
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])
@@ -198,7 +216,7 @@ def ring_profile(record, prim, params):
     the analysis's measures. ValueError when that primordium is not analysed."""
     if not isinstance(record, Record):
         raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
-    return _qor.ring_profile(record, int(prim), _params(params))
+    return _qor.ring_profile(record, _whole("prim", prim, -2**31, 2**31 - 1), _params(params))
 
 
 def _grid_text(grid):
@@ -213,7 +231,7 @@ def _grid_text(grid):
         else:
             if isinstance(values, (numbers.Real, np.generic)):
                 values = [values]
-            text = " ".join(_param_text(key, v) for v in values)
+            text = " ".join(_param_text(key, v, "grid") for v in values)
         if "\n" in text or "\n" in str(key):
             raise ValueError(f"grid: {key}: a line break in a key or value")
         lines.append(f"{key}: {text}")
@@ -226,7 +244,7 @@ def _read_table(path):
 
 
 def sweep(records, grid, params=None, jobs=None, objective="median_share_below", bootstrap=1000,
-          seed=1, keep_analyses=False, max_sets=1000000, out=None):
+          seed=1, keep_analyses=False, max_sets=1000000, out=None, progress=None):
     """Every parameter set of `grid` analysed over `records`, as qorstudy sweep does it:
     a DataFrame with one row per set (set, the swept values, the pooled summary), the
     same doubles as qorstudy sweep's sets.csv.
@@ -238,7 +256,8 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     (set, objective, keys, values, low, high). out: a new or empty directory that keeps
     the tables qorstudy sweep writes (sets.csv, records.csv, best.csv, analyses.csv with
     keep_analyses; no heatmaps: draw them from the frame); the frame's
-    attrs["qor.records"] is records.csv in any case.
+    attrs["qor.records"] is records.csv in any case. progress: as for measure()
+    ("record tasks": sets sharing their work, times records).
     """
     records = _records(records)
     text = _grid_text(grid)
@@ -247,8 +266,10 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
         target = scratch if out is None else os.fspath(out)
         if out is not None and os.path.exists(target) and os.listdir(target):
             raise ValueError(f"{target}: not empty; give a new or empty directory")
-        result = _qor.sweep(records, text, _params(base), target, int(jobs or 0), objective,
-                            int(bootstrap), int(seed), bool(keep_analyses), int(max_sets))
+        result = _qor.sweep(records, text, _params(base), target, _jobs(jobs), objective,
+                            _whole("bootstrap", bootstrap, 0, 2**31 - 1),
+                            _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
+                            _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
         sets = _read_table(os.path.join(target, "sets.csv"))
         sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
     sets.attrs["qor.best"] = result["best"]

@@ -1,0 +1,136 @@
+#include "parameter_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Larger files are not parameter files; the model's own reader says so.
+constexpr qint64 kMaxCopied = 16 * 1024 * 1024;
+
+struct Entry {
+  QByteArray key, value;
+};
+
+// "Key: value" as the parameter reader takes it; false for comments, sections and
+// lines without a colon.
+bool entryOf(const QByteArray& line, Entry& e) {
+  const QByteArray t = line.trimmed();
+  if (t.isEmpty() || t.startsWith('#') || t.startsWith("//") ||
+      (t.startsWith('[') && t.endsWith(']')))
+    return false;
+  const int colon = t.indexOf(':');
+  if (colon < 0) return false;
+  e.key = t.left(colon).trimmed();
+  e.value = t.mid(colon + 1).trimmed();
+  return true;
+}
+
+bool readFile(const QByteArray& path, QByteArray& text, QString& error) {
+  QFile f;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxCopied ||
+      !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const int e = fd < 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
+    if (fd >= 0 && !f.isOpen()) ::close(fd);
+    error = QStringLiteral("cannot copy %1: %2")
+                .arg(QString::fromLocal8Bit(path),
+                     e == EINVAL ? QStringLiteral("not a regular file")
+                                 : QString::fromLocal8Bit(std::strerror(e)));
+    return false;
+  }
+  text = f.readAll();
+  return true;
+}
+
+bool writeFile(const QByteArray& path, const QByteArray& text, QString& error) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  QFile f;
+  if (fd < 0 || !f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
+      f.write(text) != text.size() || !f.flush()) {
+    error = QStringLiteral("cannot write %1: %2")
+                .arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd >= 0 && !f.isOpen()) ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value) {
+  bool found = false;
+  Entry e;
+  for (const QByteArray& line : text.split('\n'))
+    if (entryOf(line, e) && e.key == key) {
+      value = e.value;
+      found = true;
+    }
+  return found;
+}
+
+bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
+                        const QByteArray& paletteCopy, const ParameterEdits& edits,
+                        QString& error) {
+  QByteArray text;
+  if (!readFile(modelDir + "/view.v", text, error)) return false;
+  std::map<QByteArray, QByteArray> wanted;
+  for (const auto& [key, value] : edits.values) wanted[key] = value;
+
+  std::map<QByteArray, bool> seen;
+  QByteArray copy;
+  QList<QByteArray> keys;
+  Entry e;
+  const QList<QByteArray> lines = text.split('\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    QByteArray line = lines[i];
+    if (entryOf(line, e)) {
+      if (!keys.contains(e.key)) keys << e.key;
+      QByteArray value = e.value;
+      const auto w = wanted.find(e.key);
+      const bool edited = w != wanted.end();
+      if (edited) {
+        value = w->second;
+        seen[e.key] = true;
+      }
+      if (e.key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
+        value = modelDir + '/' + value;
+      if (edited || value != e.value) line = e.key + ": " + value;
+    }
+    copy += line;
+    if (i + 1 < lines.size()) copy += '\n';
+  }
+  for (const auto& [key, value] : wanted) {
+    if (seen.count(key)) continue;
+    QStringList known;
+    for (const QByteArray& k : keys) known << QString::fromLocal8Bit(k);
+    error = QStringLiteral("--set %1: %2/view.v has no key %1 (its keys: %3)")
+                .arg(QString::fromLocal8Bit(key), QString::fromLocal8Bit(modelDir),
+                     known.join(QStringLiteral(", ")));
+    return false;
+  }
+  if (!writeFile(viewCopy, copy, error)) return false;
+
+  struct stat st {};
+  if (stat((modelDir + "/pal.map").constData(), &st) != 0) return true;
+  // A palette that is no regular file, or is too large, is the model's to report:
+  // it gets a link to it.
+  QByteArray palette;
+  QString ignored;
+  if (!S_ISREG(st.st_mode) || !readFile(modelDir + "/pal.map", palette, ignored)) {
+    if (symlink((modelDir + "/pal.map").constData(), paletteCopy.constData()) != 0) {
+      error = QStringLiteral("cannot link %1/pal.map: %2")
+                  .arg(QString::fromLocal8Bit(modelDir), QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+    return true;
+  }
+  return writeFile(paletteCopy, palette, error);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The model's private copy of the directory's parameter file, for --set and --output.
+//
+// The model reads view.v and pal.map from its current directory. To run it with other
+// values and leave the directory's files alone, qorhost writes a copy of view.v into
+// its private directory, with the overrides applied and the values of every key
+// whose name ends in "File" (InFile, OutFile) made absolute against the model
+// directory, copies pal.map beside it, and makes the model there (ModelModule::makeIn).
+// The copy keeps every other line as it is, byte for byte.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+struct ParameterEdits {
+  // Key, value: every entry of the key gets the value (a --set, or OutFile).
+  std::vector<std::pair<QByteArray, QByteArray>> values;
+};
+
+// The value view.v's text gives `key` (its last entry), and whether it has one.
+bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value);
+
+// Writes `dir`/view.v (and pal.map when the model directory has one) from the files
+// of `modelDir` (absolute) with `edits`. False with the reason in `error`: a key of
+// the edits that view.v does not have (naming the keys it has), or a file that
+// cannot be read or written.
+bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
+                        const QByteArray& paletteCopy, const ParameterEdits& edits,
+                        QString& error);
