@@ -52,7 +52,7 @@ const CommandCase kCommands[] = {
     {"SetUnknownKey", {"measure", "d", "--set", "gamma=2"}, 1, "",
      "--set gamma: not a parameter; the parameters are InFile, OutFile"},
     {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
-     "d/view.v: RingPoints: 'many' is not a number of the right kind"},
+     "d/view.v: RingPoints: 'many' is not an integer"},
     {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
      "RingPoints 10000001: the measures keep every ring point's inhibition"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",

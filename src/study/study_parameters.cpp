@@ -68,9 +68,12 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
     QStringList values;
     if (!parms.extractValues("Main", key, values))
       return StudyError(source + ": " + key + " is missing (section [Main])");
-    return StudyError(source + ": " + key + ": '" + values.last().toStdString() +
-                      "' is not " +
-                      (std::string(key) == "InFile" ? "a file name" : "a number of the right kind"));
+    const std::string k = key;
+    const char* expected = k == "InFile"                                            ? "a file name"
+                           : k == "MinPrims" || k == "MaxPrims" || k == "RingPoints" ? "an integer"
+                                                                                     : "a number";
+    return StudyError(source + ": " + k + ": '" + values.last().toStdString() + "' is not " +
+                      expected);
   };
   StudyParameters p;
   if (!parms("Main", "InFile", p.inFile) || p.inFile.empty()) throw fail("InFile");
