@@ -39,9 +39,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
 
 // The example's files, its results, and what a test adds.
 std::vector<std::string> exampleWith(std::vector<std::string> more) {
-  // A picture run sends the model's results to a private temporary file, so the
-  // directory holds no results.csv afterwards.
-  more.insert(more.end(), {"input.txt", "pal.map", "view.v"});
+  more.insert(more.end(), {"input.txt", "pal.map", "results.csv", "view.v"});
   std::sort(more.begin(), more.end());
   return more;
 }
