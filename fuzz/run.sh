@@ -40,14 +40,14 @@ gather_seeds() {
   local t=$1 dir=$work/$1/seeds
   rm -rf "$dir"
   mkdir -p "$dir"
-  cp fuzz/corpus/"$t"/* "$dir"/
+  if compgen -G "fuzz/corpus/$t/*" > /dev/null; then cp fuzz/corpus/"$t"/* "$dir"/; fi
   case $t in
     input_steps)
       # The whole example is longer than -max_len; its first and last records are not.
       head -n 3 examples/input.txt > "$dir/example_head.txt"
       tail -n 2 examples/input.txt > "$dir/example_tail.txt"
       for d in tests/data/analysis/*/; do cp "$d/input.txt" "$dir/$(basename "$d").txt"; done ;;
-    parameters)
+    parameters | drawing)
       cp examples/view.v "$dir/example.v"
       for d in tests/data/analysis/*/; do cp "$d/view.v" "$dir/$(basename "$d").v"; done ;;
     palette)

@@ -4,6 +4,7 @@
 
 #include <pybind11/stl.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -148,6 +149,31 @@ them.)")
       .def_property_readonly("ages", primordiumField(&core::Primordium::age))
       .def_property_readonly("angles", primordiumField(&core::Primordium::angle))
       .def("__len__", [](const StudyRecord& r) { return r.prims.size(); })
+      // Pickled whole, the primordia as their bytes, so that a copy or another process
+      // has the same doubles.
+      .def(py::pickle(
+          [](const StudyRecord& r) {
+            return py::make_tuple(r.index, r.id, r.line, py::bytes(r.plant), py::bytes(r.text),
+                                  r.readWhole,
+                                  py::bytes(reinterpret_cast<const char*>(r.prims.data()),
+                                            r.prims.size() * sizeof(core::Primordium)));
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 7) throw py::value_error("not a pickled qor.Record");
+            StudyRecord r;
+            r.index = t[0].cast<std::size_t>();
+            r.id = t[1].cast<int>();
+            r.line = t[2].cast<long long>();
+            r.plant = t[3].cast<std::string>();
+            r.text = t[4].cast<std::string>();
+            r.readWhole = t[5].cast<bool>();
+            const std::string prims = t[6].cast<std::string>();
+            if (prims.size() % sizeof(core::Primordium) != 0)
+              throw py::value_error("not a pickled qor.Record");
+            r.prims.resize(prims.size() / sizeof(core::Primordium));
+            std::memcpy(r.prims.data(), prims.data(), prims.size());
+            return r;
+          }))
       .def("__repr__", [](const StudyRecord& r) {
         return text("<qor.Record " + std::to_string(r.id) +
                     (r.plant.empty() ? std::string() : " (" + r.plant + ")") + ": " +

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -64,6 +65,9 @@ void writeFileAtomically(const std::string& path, std::string_view text) {
 }
 
 std::string readWholeFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw study::StudyError(path + ": is a directory, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw study::StudyError(path + ": cannot be read: " + std::strerror(errno));
   std::ostringstream text;
