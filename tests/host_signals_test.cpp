@@ -96,6 +96,26 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
 INSTANTIATE_TEST_SUITE_P(HostSignalTable, HostSignals, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under timeout, as a script or a job would run it: the time out ends the run, the
+// server it started and its temporary files.
+TEST(HostSignalTimeout, TimeoutEndsAPictureRunAndItsServer) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  const std::string tmp = dir.path() + "/tmp";
+  std::filesystem::create_directory(tmp);
+  const std::string script =
+      "timeout -s TERM 1 $Q --snapshot-dir \"$D/frames\" --steps 100000000 \"$D\" > /dev/null\n"
+      "echo \"status $?\"\n"
+      "for p in /proc/[0-9]*; do grep -qa \"$T\" $p/cmdline 2>/dev/null && echo \"left over: $p\"; done\n"
+      "ls -A \"$T\"\n";
+  const ProgramResult r = runProgram({{"/bin/bash", "-c", script},
+                                      "",
+                                      {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(),
+                                       "T=" + tmp, "TMPDIR=" + tmp, "DISPLAY"},
+                                      60});
+  EXPECT_EQ(r.out, "status 124\n") << r.err;
+}
+
 // Another X client destroying the window ends the run, as closing it would; the
 // results file it replaced at start was said.
 TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
