@@ -102,7 +102,7 @@ TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
   VirtualDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   ModelDir dir;
-  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n", {{"BackColor", "0.2 0.4 0.6"}});
   dir.write("out.csv", "earlier results\n");
   const std::string title = "qorhost: " + std::filesystem::canonical(dir.path()).string();
   BackgroundProgram host({{binaryDir() + "/qorhost", "--steps", "1", dir.path()},
@@ -112,6 +112,9 @@ TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
   ASSERT_TRUE(x.ok());
   unsigned long w = 0;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.find(title)) != 0; }, 20000)) << host.err();
+  // Once drawn: destroyed in the middle of a frame, the window would take the OpenGL
+  // driver's drawing thread down with it, which is the driver's affair.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return x.colours(w).count(0xff336699u) != 0; }, 20000));
   ASSERT_TRUE(testing_support::destroyWindow(w));
   const ProgramResult r = host.wait(20000);
   EXPECT_EQ(r.status, 0) << r.err;
