@@ -31,3 +31,6 @@ add_dependencies(sweep_slurm_test qorstudy)
 
 qor_test(sweep_objective_test sweep_objective_test.cpp)
 target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)
+
+qor_test(sweep_heatmap_test sweep_heatmap_test.cpp)
+target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_parts Qt5::Gui)
