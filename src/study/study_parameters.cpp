@@ -58,11 +58,11 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
     QStringList values;
     if (!parms.extractValues("Main", key, values))
       return StudyError(source + ": " + key + " is missing (section [Main])");
-    const std::string k = key;
-    const char* expected = k == "InFile"                                            ? "a file name"
-                           : k == "MinPrims" || k == "MaxPrims" || k == "RingPoints" ? "an integer"
-                                                                                     : "a number";
-    return StudyError(source + ": " + k + ": '" + values.last().toStdString() + "' is not " +
+    const core::ParameterKey::Type type = core::findParameterKey(key)->type;
+    const char* expected = type == core::ParameterKey::Text      ? "a file name"
+                           : type == core::ParameterKey::Integer ? "an integer"
+                                                                 : "a number";
+    return StudyError(source + ": " + key + ": '" + values.last().toStdString() + "' is not " +
                       expected);
   };
   StudyParameters p;
