@@ -53,6 +53,8 @@ const CommandCase kCommands[] = {
      "--set gamma: not a parameter; the parameters are InFile, OutFile"},
     {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
      "d/view.v: RingPoints: 'many' is not an integer"},
+    {"SetIntegerOutOfRange", {"measure", "d", "--set", "MaxPrims=3000000000"}, 1, "",
+     "d/view.v: MaxPrims: '3000000000' is not an integer from -2147483648 to 2147483647"},
     {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
      "RingPoints 10000001: the measures keep every ring point's inhibition"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",

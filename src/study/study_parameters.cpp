@@ -59,9 +59,10 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
     if (!parms.extractValues("Main", key, values))
       return StudyError(source + ": " + key + " is missing (section [Main])");
     const core::ParameterKey::Type type = core::findParameterKey(key)->type;
-    const char* expected = type == core::ParameterKey::Text      ? "a file name"
-                           : type == core::ParameterKey::Integer ? "an integer"
-                                                                 : "a number";
+    const char* expected = type == core::ParameterKey::Text ? "a file name"
+                           : type == core::ParameterKey::Integer
+                               ? "an integer from -2147483648 to 2147483647"
+                               : "a number";
     return StudyError(source + ": " + key + ": '" + values.last().toStdString() + "' is not " +
                       expected);
   };
