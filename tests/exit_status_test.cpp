@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/err.h"
 #include "model_dir.h"
 #include "program.h"
 
@@ -141,6 +142,17 @@ TEST(HostTerminal, ProgressIsClearedBeforeTheModelsLines) {
   ASSERT_NE(r.out.find("steps/s"), std::string::npos) << "no progress line was drawn";
   for (size_t at = r.out.find("steps/s"); at != std::string::npos; at = r.out.find("steps/s", at + 1))
     EXPECT_EQ(r.out.compare(at + 7, 4, "\r\033[K"), 0) << r.out.substr(at, 40);
+}
+
+// The count behind the exit status goes on after a test captured util::err for a while.
+TEST(HostExit, ProblemLinesAreCountedAfterACapture) {
+  const long long before = util::errLines();
+  {
+    testing_support::ErrCapture capture;
+    util::err << "captured, not on standard error\n" << Qt::flush;
+  }
+  util::err << "exit_status_test: one problem line on standard error\n" << Qt::flush;
+  EXPECT_EQ(util::errLines(), before + 1);
 }
 
 }  // namespace
