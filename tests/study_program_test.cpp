@@ -91,6 +91,15 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
   EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
   EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // The same records again replace nothing; other records replace the earlier ones.
+  EXPECT_EQ(again.err.find("replaced"), std::string::npos) << again.err;
+  dir.write("other.csv", "PlantID,angles\nA,130\nA,140\n");
+  const ProgramResult other = qorstudy({"import", "other.csv", "-o", "d"});
+  EXPECT_NE(other.err.find("d/input.txt: replaced (it held 13 lines)"), std::string::npos)
+      << other.err;
+  EXPECT_NE(other.err.find("d/records.csv: replaced (it held 14 lines)"), std::string::npos)
+      << other.err;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
   // One that reads another input says so.
   dir.write("d/view.v", view + "InFile: old.txt\n");
   EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
