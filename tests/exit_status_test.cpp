@@ -31,6 +31,8 @@ struct StatusCase {
   bool linesOut;        // the model's lines reach standard output
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 const StatusCase kCases[] = {
     {"Clean", {}, "exec $Q --batch --steps 20 \"$D\"", 0, "qorhost: 20 steps, 5 lines written, ", true},
     {"CleanUntilIdle", {}, "exec $Q --batch --idle 50 \"$D\"", 0,
@@ -48,9 +50,11 @@ const StatusCase kCases[] = {
      "qorhost: --strict: making the model reported problems; no step taken", false},
     {"StrictCleanRuns", {}, "exec $Q --batch --strict --steps 20 \"$D\"", 0, "qorhost: 20 steps", true},
     {"StandardOutputFull", {}, "exec $Q --batch \"$D\" > /dev/full", 3,
-     "qorhost: cannot write to standard output: No space left on device", false},
+     "qorhost: cannot write to standard output: No space left on device; the model's lines "
+     "from line 1 on are lost\n", false},
     {"StandardOutputClosed", {}, "exec $Q --batch \"$D\" >&-", 3,
-     "qorhost: cannot write to standard output: Bad file descriptor", false},
+     "qorhost: cannot write to standard output: Bad file descriptor; the model's lines from "
+     "line 1 on are lost\n", false},
     {"SetUnknownKey", {}, "exec $Q --batch --set Alpha=2 \"$D\"", 2, "qorhost: --set Alpha: ", false},
     {"SetUnreadableValue", {}, "exec $Q --batch --set alpha=two \"$D\"", 3, ", 1 problem reported", true},
     {"SetNamedInSummary", {}, "exec $Q --batch --steps 20 --set alpha=2 --set MaxPrims=3 \"$D\"", 0,
