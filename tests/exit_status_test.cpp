@@ -44,6 +44,8 @@ const StatusCase kCases[] = {
     {"PathTooLong", {}, "exec $Q --batch \"$D/$(printf 'a%.0s' $(seq 5000))\"", 1,
      ": the path is longer than the system allows", false},
     {"NoParameterFile", {}, "rm \"$D/view.v\"; exec $Q --batch \"$D\"", 1, " has no view.v, so the model has no parameters", false},
+    {"NoParameterFileForAPicture", {}, "rm \"$D/view.v\"; exec $Q --snapshot \"$D/p.png\" \"$D\"", 1,
+     " has no view.v, so the model has no parameters", false},
     {"MissingInput", {{"InFile", "none.txt"}}, "exec $Q --batch \"$D\"", 3, ", 1 problem reported", false},
     {"UnreadableParameter", {{"alpha", "two"}}, "exec $Q --batch \"$D\"", 3, ", 1 problem reported", true},
     {"StrictStopsBeforeTheFirstStep", {{"alpha", "two"}}, "exec $Q --batch --strict \"$D\"", 1,
