@@ -8,7 +8,8 @@
 # input that did it is left in the work directory, whose path is then printed.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
-#                                         parameters, palette, drawing (default: all)
+#                                         input_lines, parameters, palette, drawing
+#                                         (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,12 +19,11 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  mkdir -p "$build"
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQOR_BUILD_FUZZERS=ON -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF \
-    > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-fi
+# Configured every time: a tree made before a target was added has no rule for it.
+mkdir -p "$build"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQOR_BUILD_FUZZERS=ON -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF \
+  > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fuzzers=()
 for t in "${targets[@]}"; do fuzzers+=("${t}_fuzzer"); done
 if ! cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}" > "$build/build.log" 2>&1; then
@@ -42,7 +42,9 @@ gather_seeds() {
   mkdir -p "$dir"
   if compgen -G "fuzz/corpus/$t/*" > /dev/null; then cp fuzz/corpus/"$t"/* "$dir"/; fi
   case $t in
-    input_steps)
+    input_steps | input_lines)
+      # Both read input files: the line reader takes the step cycle's seeds too.
+      [ "$t" = input_steps ] || cp fuzz/corpus/input_steps/* "$dir"/
       # The whole example is longer than -max_len; its first and last records are not.
       head -n 3 examples/input.txt > "$dir/example_head.txt"
       tail -n 2 examples/input.txt > "$dir/example_tail.txt"
