@@ -16,21 +16,24 @@ double angularDistance(double a, double b) { return std::fabs(wrapHalfTurn(a - b
 // is scanned a second time for them.
 constexpr int kHeldMinima = 64;
 
-// The number of the ring's sums strictly below `actual`, four at a time: a vector
-// comparison gives -1 where it holds (false for a NaN, as the scalar one), and the
-// counts are subtracted. GCC and Clang lower the vector type to what the target has.
+// The number of the ring's sums strictly below `actual`, two at a time in each of two
+// counts: a vector comparison gives -1 where it holds (false for a NaN, as the scalar
+// one), and the counts are subtracted. Two doubles are the widest vector every x86-64
+// has; GCC and Clang split it where the target has none.
 int countBelow(const double* sums, int points, double actual) {
-  typedef double Doubles __attribute__((vector_size(32)));
-  typedef long long Counts __attribute__((vector_size(32)));
-  const Doubles limit = {actual, actual, actual, actual};
-  Counts counts = {0, 0, 0, 0};
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef long long Counts __attribute__((vector_size(16)));
+  const Doubles limit = {actual, actual};
+  Counts low = {0, 0}, high = {0, 0};
   int k = 0;
   for (; k + 4 <= points; k += 4) {
-    Doubles four;
-    std::memcpy(&four, sums + k, sizeof four);
-    counts -= four < limit;
+    Doubles a, b;
+    std::memcpy(&a, sums + k, sizeof a);
+    std::memcpy(&b, sums + k + 2, sizeof b);
+    low -= a < limit;
+    high -= b < limit;
   }
-  long long below = counts[0] + counts[1] + counts[2] + counts[3];
+  long long below = low[0] + low[1] + high[0] + high[1];
   for (; k < points; ++k) below += sums[k] < actual;
   return static_cast<int>(below);
 }
