@@ -10,18 +10,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/parameter_keys.h"
 #include "fuzz_dir.h"
 #include "host/parms.h"
 #include "host/vector.h"
-
-namespace {
-
-const char* const kKeys[] = {"InFile",    "OutFile",    "DebugLevel",  "ZoomRadius", "MinPrims",
-                             "MaxPrims",  "Distance",   "BackColor",   "RingColor",  "PrimColor",
-                             "P1Color",   "PrimSize",   "PrimSect",    "RingPoints", "InhibScale",
-                             "idPrimColor", "alpha",    "beta"};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();
@@ -32,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeFile("view.v", data, size);
   for (int level = 0; level <= 2; ++level) {
     util::Parms parms("view.v", level);
-    for (const char* key : kKeys) {
+    for (const core::ParameterKey& k : core::kParameterKeys) {
+      const char* key = k.name;
       std::string text;
       int integer = 0;
       double real = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/err.h"
 #include "model_dir.h"
 #include "program.h"
 
@@ -118,6 +119,40 @@ TEST(HostExit, ADirectoryNameThatIsNotUtf8Runs) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
   EXPECT_TRUE(std::filesystem::exists(odd + "/out.csv"));
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal that is both standard output and standard error, the progress line
+// is cleared before the model's lines pass, so none is glued onto it.
+TEST(HostTerminal, ProgressIsClearedBeforeTheModelsLines) {
+  ModelDir dir;
+  std::string input;
+  // Enough silent records for the progress line to be drawn before the first result.
+  for (int i = 0; i < 600000; ++i) input += "9 3\n";
+  dir.writeModel(input + kInput);
+  const ProgramResult r = runProgram(
+      {{"script", "-qfec", binaryDir() + "/qorhost --batch --idle 100000 " + dir.path(), "/dev/null"},
+       "",
+       {"DISPLAY"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.out.find("7,0,3,"), std::string::npos) << r.out;
+  ASSERT_NE(r.out.find("steps/s"), std::string::npos) << "no progress line was drawn";
+  for (size_t at = r.out.find("steps/s"); at != std::string::npos; at = r.out.find("steps/s", at + 1))
+    EXPECT_EQ(r.out.compare(at + 7, 4, "\r\033[K"), 0) << r.out.substr(at, 40);
+}
+
+// The count behind the exit status goes on after a test captured util::err for a while.
+TEST(HostExit, ProblemLinesAreCountedAfterACapture) {
+  const long long before = util::errLines();
+  {
+    testing_support::ErrCapture capture;
+    util::err << "captured, not on standard error\n" << Qt::flush;
+  }
+  util::err << "exit_status_test: one problem line on standard error\n" << Qt::flush;
+  EXPECT_EQ(util::errLines(), before + 1);
 }
 
 }  // namespace

@@ -135,6 +135,26 @@ TEST_P(PictureRun, LeavesResultsAlone) {
   }
 }
 
+// Picture names are bytes, as the command line gives them: not text, they are kept.
+TEST(HostPictures, NamesThatAreNotUtf8AreKept) {
+  ModelDir dir;
+  dir.writeModel(kInput);
+  const std::string frames = "frames-\xff/sub", picture = "picture-\xfe.png";
+  const ProgramResult r = runProgram({{binaryDir() + "/qorhost", "--quiet", "--snapshot", picture,
+                                       "--snapshot-dir", frames, "--steps", "2", "."},
+                                      dir.path(),
+                                      {"DISPLAY"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& f : {picture, frames + "/step-000001.png", frames + "/step-000002.png"})
+    EXPECT_EQ(dir.read(f).substr(0, 4), "\x89PNG") << f;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frames-\xff", "input.txt", "pal.map",
+                                             picture, "view.v"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(HostOverrides, PictureRun, ::testing::ValuesIn(kPictures),
                          [](const auto& info) { return std::string(info.param.name); });
 

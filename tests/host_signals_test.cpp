@@ -96,13 +96,33 @@ TEST_P(HostSignals, EndTheRunAndEverythingItStarted) {
 INSTANTIATE_TEST_SUITE_P(HostSignalTable, HostSignals, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under timeout, as a script or a job would run it: the time out ends the run, the
+// server it started and its temporary files.
+TEST(HostSignalTimeout, TimeoutEndsAPictureRunAndItsServer) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  const std::string tmp = dir.path() + "/tmp";
+  std::filesystem::create_directory(tmp);
+  const std::string script =
+      "timeout -s TERM 1 $Q --snapshot-dir \"$D/frames\" --steps 100000000 \"$D\" > /dev/null\n"
+      "echo \"status $?\"\n"
+      "for p in /proc/[0-9]*; do grep -qa \"$T\" $p/cmdline 2>/dev/null && echo \"left over: $p\"; done\n"
+      "ls -A \"$T\"\n";
+  const ProgramResult r = runProgram({{"/bin/bash", "-c", script},
+                                      "",
+                                      {"Q=" + binaryDir() + "/qorhost", "D=" + dir.path(),
+                                       "T=" + tmp, "TMPDIR=" + tmp, "DISPLAY"},
+                                      60});
+  EXPECT_EQ(r.out, "status 124\n") << r.err;
+}
+
 // Another X client destroying the window ends the run, as closing it would; the
 // results file it replaced at start was said.
 TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
   VirtualDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   ModelDir dir;
-  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n");
+  dir.writeModel("7 0 137.5 1 137.5 2 137.5 3\n", {{"BackColor", "0.2 0.4 0.6"}});
   dir.write("out.csv", "earlier results\n");
   const std::string title = "qorhost: " + std::filesystem::canonical(dir.path()).string();
   BackgroundProgram host({{binaryDir() + "/qorhost", "--steps", "1", dir.path()},
@@ -112,6 +132,9 @@ TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
   ASSERT_TRUE(x.ok());
   unsigned long w = 0;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (w = x.find(title)) != 0; }, 20000)) << host.err();
+  // Once drawn: destroyed in the middle of a frame, the window would take the OpenGL
+  // driver's drawing thread down with it, which is the driver's affair.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return x.colours(w).count(0xff336699u) != 0; }, 20000));
   ASSERT_TRUE(testing_support::destroyWindow(w));
   const ProgramResult r = host.wait(20000);
   EXPECT_EQ(r.status, 0) << r.err;

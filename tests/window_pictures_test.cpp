@@ -169,4 +169,22 @@ TEST_P(CutShort, LeavesNoPartOfAPicture) {
 INSTANTIATE_TEST_SUITE_P(Pictures, CutShort, ::testing::ValuesIn(kCuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same limit with SIGXFSZ ignored, as on a full disk: the write fails with EFBIG.
+// The run says so and fails, and no cut picture is put in place.
+class DiskFull : public Pictures, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(DiskFull, FailsTheRunAndLeavesNoPartOfAPicture) {
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.begin(), "--quiet");
+  const ProgramResult r =
+      run(args, {"bash", "-c", "trap '' XFSZ; exec \"$@\"", "limit", "prlimit", "--fsize=4096", "--"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(": File too large\n"), std::string::npos) << r.err;
+  EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"input.txt", "pal.map", "view.v"}))
+      << "a cut picture was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DiskFull, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

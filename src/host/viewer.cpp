@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "host/model.h"
 
@@ -95,6 +97,16 @@ bool Viewer::savePicture(const QString& file, QString& error) {
   QImageWriter writer(&out, format);
   if (!writer.write(image)) {
     error = tr("cannot write %1: %2").arg(file, writer.errorString());
+    return false;
+  }
+  // The image writer and commit() do not see a failed write of the last buffered
+  // bytes (a full disk, a file size limit): commit() would put a cut picture in place.
+  errno = 0;
+  if (!out.flush()) {
+    const int reason = errno;
+    error = tr("cannot write %1: %2")
+                .arg(file, reason ? QString::fromLocal8Bit(std::strerror(reason)) : out.errorString());
+    out.cancelWriting();
     return false;
   }
   if (!out.commit()) {

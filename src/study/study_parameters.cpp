@@ -6,22 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/parameter_keys.h"
 #include "host/parms.h"
 #include "messages.h"
 
 namespace fs = std::filesystem;
 
 namespace study {
-
-namespace {
-
-// The keys of view.v, section Main.
-const char* const kKeys[] = {"InFile",     "OutFile",   "DebugLevel", "ZoomRadius", "MinPrims",
-                             "MaxPrims",   "Distance",  "BackColor",  "RingColor",  "PrimColor",
-                             "P1Color",    "PrimSize",  "PrimSect",   "RingPoints", "InhibScale",
-                             "idPrimColor", "alpha",    "beta"};
-
-}  // namespace
 
 std::pair<std::string, std::string> parseOverride(const std::string& text) {
   const auto eq = text.find('=');
@@ -44,11 +35,10 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
   if (!overrides.empty()) {
     content += "\n[Main]\n";
     for (const auto& [key, value] : overrides) {
-      bool known = false;
-      for (const char* k : kKeys) known = known || key == k;
-      if (!known) {
+      if (!core::findParameterKey(key)) {
         std::string keys;
-        for (const char* k : kKeys) keys += (keys.empty() ? "" : ", ") + std::string(k);
+        for (const core::ParameterKey& k : core::kParameterKeys)
+          keys += (keys.empty() ? "" : ", ") + std::string(k.name);
         throw StudyError("--set " + key + ": not a parameter; the parameters are " + keys);
       }
       if (value.find('\n') != std::string::npos)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/parameter_keys.h"
 #include "messages.h"
 #include "number_text.h"
 
@@ -31,12 +32,11 @@ int keyRank(const std::string& key) {
   return -1;
 }
 
-// The parameter file's other numeric keys: they change the drawing, not the analysis.
+// The parameter file's other numeric keys: they change the run or the drawing, not the
+// analysis.
 bool isDrawingKey(const std::string& key) {
-  for (const char* k : {"DebugLevel", "ZoomRadius", "BackColor", "RingColor", "PrimColor",
-                        "P1Color", "PrimSize", "PrimSect", "InhibScale", "idPrimColor"})
-    if (key == k) return true;
-  return false;
+  const core::ParameterKey* k = core::findParameterKey(key);
+  return k && !k->analysis && k->type != core::ParameterKey::Text;
 }
 
 std::string trim(std::string_view s) {

@@ -84,15 +84,20 @@ void ModelDir::copyExample() const {
 CoutCapture::CoutCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
 CoutCapture::~CoutCapture() { std::cout.rdbuf(previous_); }
 
-ErrCapture::ErrCapture() {
+ErrCapture::ErrCapture() : previous_(util::err.device()) {
   util::err.flush();
   util::err.setString(&buffer_, QIODevice::WriteOnly);
 }
 
+// The stream's own device again, so that the host's count of problem lines goes on.
 ErrCapture::~ErrCapture() {
+  util::err.flush();
+  if (previous_) {
+    util::err.setDevice(previous_);
+    return;
+  }
   static QFile standardError;
   if (!standardError.isOpen()) standardError.open(stderr, QIODevice::WriteOnly);
-  util::err.flush();
   util::err.setDevice(&standardError);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixtures: a temporary model directory, and captures of the model's streams.
 
+#include <QIODevice>
 #include <QString>
 #include <map>
 #include <sstream>
@@ -63,6 +64,7 @@ class ErrCapture {
 
  private:
   QString buffer_;
+  QIODevice* previous_;  // where util::err wrote before; null when it wrote to a string
 };
 
 // Directory of the built programs (qorhost, model.qor), from the build.

@@ -1,8 +1,15 @@
 #include "pictures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "host/viewer.h"
@@ -15,8 +22,53 @@
 
 namespace {
 
-QString numberedPicture(const QString& dir, long long step) {
-  return QDir(dir).filePath(QStringLiteral("step-%1.png").arg(step, 6, 10, QLatin1Char('0')));
+QByteArray numberedPicture(const QByteArray& dir, long long step) {
+  return dir + '/' + QByteArray::number(step).rightJustified(6, '0').prepend("step-") + ".png";
+}
+
+// The directory and its parents, made as need be, from the bytes of its name.
+bool makePath(const QByteArray& dir) {
+  for (int at = 1; at <= dir.size(); ++at) {
+    if (at < dir.size() && dir[at] != '/') continue;
+    struct stat st {};
+    const QByteArray part = dir.left(at);
+    if (stat(part.constData(), &st) == 0 ? !S_ISDIR(st.st_mode)
+                                         : mkdir(part.constData(), 0777) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The viewer takes file names as text, and Qt makes them absolute as text too. A
+// picture whose name is not text (not UTF-8) is written here, through a descriptor,
+// under a temporary name in its directory, which it leaves for its own name only once
+// whole, as the viewer does.
+bool savePicture(Viewer& viewer, const QByteArray& path, QString& error) {
+  const QString name = QFile::decodeName(path);
+  if (QFile::encodeName(name) == path) return viewer.savePicture(name, error);
+  const QByteArray format = Viewer::pictureFormat(name, error);
+  const QImage image = viewer.picture();
+  if (format.isEmpty() || image.isNull()) {
+    if (error.isEmpty()) error = QStringLiteral("no OpenGL context could be made");
+    return false;
+  }
+  const int slash = path.lastIndexOf('/');
+  const QByteArray temp = path.left(slash + 1) + ".qorhost-picture-" +
+                          QByteArray::number(getpid()) + '.' + format;
+  const int fd = open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  QFile file;
+  bool ok = fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+  if (!ok && fd >= 0) close(fd);
+  if (ok) {
+    QImageWriter writer(&file, format);
+    ok = writer.write(image) && file.flush();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+  }
+  if (ok && rename(temp.constData(), path.constData()) == 0) return true;
+  error = QStringLiteral("cannot write %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+  unlink(temp.constData());
+  return false;
 }
 
 QString plural(long long n, const char* one, const char* many) {
@@ -28,7 +80,7 @@ QString plural(long long n, const char* one, const char* many) {
 int savePictures(Model& model, const Options& o, const QString& note) {
   const QString snapshot = QFile::decodeName(o.snapshot);
   const QString snapshotDir = QFile::decodeName(o.snapshotDir);
-  if (!snapshotDir.isEmpty() && !QDir().mkpath(snapshotDir)) {
+  if (!o.snapshotDir.isEmpty() && !makePath(o.snapshotDir)) {
     complain(QStringLiteral("cannot make the picture directory %1").arg(snapshotDir));
     return 1;
   }
@@ -58,14 +110,14 @@ int savePictures(Model& model, const Options& o, const QString& note) {
       model.step();
       if (o.overlay) viewer.setOverlayText(overlayLines(here, s, tap.lastAnalysis()));
       if (snapshotDir.isEmpty()) continue;
-      if (!viewer.savePicture(numberedPicture(snapshotDir, s), error)) {
+      if (!savePicture(viewer, numberedPicture(o.snapshotDir, s), error)) {
         complain(error);
         return 1;
       }
       ++pictures;
     }
     if (!snapshot.isEmpty()) {
-      if (!viewer.savePicture(snapshot, error)) {
+      if (!savePicture(viewer, o.snapshot, error)) {
         complain(error);
         return 1;
       }

@@ -22,6 +22,10 @@ class Session : public QObject {
   // Destroys the model and shows a new one at once (the viewer has none if that
   // fails). Not from inside a hook of the model on show.
   void restart();
+  // The window has gone under the viewer (another X client destroyed it): the model
+  // is destroyed at once, so nothing draws into the window any more, not even the
+  // model's finalizeDraw.
+  void windowLost() { model_.reset(); }
 
  private:
   void watch();

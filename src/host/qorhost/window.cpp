@@ -36,12 +36,16 @@ class EndWhenDestroyed : public QAbstractNativeEventFilter {
     const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
     if (destroyed->window != window_.winId() || !window_.isVisible()) return false;
     say(QStringLiteral("the window was destroyed by another X client; the run ends"));
+    destroyed_ = true;
     QApplication::exit(0);
     return false;
   }
 
+  bool destroyed() const { return destroyed_; }
+
  private:
   const QWidget& window_;
+  bool destroyed_ = false;
 };
 
 int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Options& o) {
@@ -69,6 +73,7 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
   viewer.show();
   EndWhenDestroyed endWhenDestroyed(viewer);
   const int status = QApplication::exec();
+  if (endWhenDestroyed.destroyed()) session.windowLost();
   if (session.status() != 0) return session.status();
   return status != 0 ? status : util::errLines() > 0 ? 3 : 0;
 }
