@@ -49,6 +49,12 @@ struct SummaryValues {
   std::vector<double> absDeviation, shareBelow, ratio;
   std::size_t analyses = 0, deviations = 0, within = 0;
 
+  void reserve(std::size_t n) {
+    absDeviation.reserve(n);
+    shareBelow.reserve(n);
+    ratio.reserve(n);
+  }
+
   void add(const std::vector<OrganMeasures>& analyses) {
     this->analyses += analyses.size();
     for (const OrganMeasures& m : analyses) {
@@ -94,6 +100,7 @@ double quantile(std::vector<double> values, double q) {
 RecordSummary summarize(const std::vector<OrganMeasures>& analyses, std::string record,
                         std::string plant) {
   SummaryValues values;
+  values.reserve(analyses.size());
   values.add(analyses);
   return values.summary(std::move(record), std::move(plant));
 }
@@ -103,9 +110,7 @@ RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& rec
   SummaryValues values;
   std::size_t n = 0;
   for (const auto& analyses : records) n += analyses.size();
-  values.absDeviation.reserve(n);
-  values.shareBelow.reserve(n);
-  values.ratio.reserve(n);
+  values.reserve(n);
   for (const auto& analyses : records) values.add(analyses);
   return values.summary(std::move(record), std::move(plant));
 }
