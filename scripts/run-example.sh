@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${QOR_BUILD_DIR:-build}
 
-# The picture first, since its run rewrites results.csv with its few records. Step 12
-# is in the middle of the first record: once the input is done the model draws nothing.
-# Without a display qorhost draws in a private Xvfb of its own.
+# Step 12 is in the middle of the first record: once the input is done the model draws
+# nothing. A picture run leaves results.csv alone (its results go to a temporary file);
+# without a display qorhost draws in a private Xvfb of its own.
 "$build/bin/qorhost" --quiet --snapshot examples/picture.png --steps 12 --size 600x600 \
   examples > /dev/null
 "$build/bin/qorhost" --batch examples > examples/analysis.txt

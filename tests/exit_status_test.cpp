@@ -31,6 +31,8 @@ struct StatusCase {
   bool linesOut;        // the model's lines reach standard output
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 const StatusCase kCases[] = {
     {"Clean", {}, "exec $Q --batch --steps 20 \"$D\"", 0, "qorhost: 20 steps, 5 lines written, ", true},
     {"CleanUntilIdle", {}, "exec $Q --batch --idle 50 \"$D\"", 0,
@@ -42,15 +44,19 @@ const StatusCase kCases[] = {
     {"PathTooLong", {}, "exec $Q --batch \"$D/$(printf 'a%.0s' $(seq 5000))\"", 1,
      ": the path is longer than the system allows", false},
     {"NoParameterFile", {}, "rm \"$D/view.v\"; exec $Q --batch \"$D\"", 1, " has no view.v, so the model has no parameters", false},
+    {"NoParameterFileForAPicture", {}, "rm \"$D/view.v\"; exec $Q --snapshot \"$D/p.png\" \"$D\"", 1,
+     " has no view.v, so the model has no parameters", false},
     {"MissingInput", {{"InFile", "none.txt"}}, "exec $Q --batch \"$D\"", 3, ", 1 problem reported", false},
     {"UnreadableParameter", {{"alpha", "two"}}, "exec $Q --batch \"$D\"", 3, ", 1 problem reported", true},
     {"StrictStopsBeforeTheFirstStep", {{"alpha", "two"}}, "exec $Q --batch --strict \"$D\"", 1,
      "qorhost: --strict: making the model reported problems; no step taken", false},
     {"StrictCleanRuns", {}, "exec $Q --batch --strict --steps 20 \"$D\"", 0, "qorhost: 20 steps", true},
     {"StandardOutputFull", {}, "exec $Q --batch \"$D\" > /dev/full", 3,
-     "qorhost: cannot write to standard output: No space left on device", false},
+     "qorhost: cannot write to standard output: No space left on device; the model's lines "
+     "from line 1 on are lost\n", false},
     {"StandardOutputClosed", {}, "exec $Q --batch \"$D\" >&-", 3,
-     "qorhost: cannot write to standard output: Bad file descriptor", false},
+     "qorhost: cannot write to standard output: Bad file descriptor; the model's lines from "
+     "line 1 on are lost\n", false},
     {"SetUnknownKey", {}, "exec $Q --batch --set Alpha=2 \"$D\"", 2, "qorhost: --set Alpha: ", false},
     {"SetUnreadableValue", {}, "exec $Q --batch --set alpha=two \"$D\"", 3, ", 1 problem reported", true},
     {"SetNamedInSummary", {}, "exec $Q --batch --steps 20 --set alpha=2 --set MaxPrims=3 \"$D\"", 0,

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the host component of the build into a temporary prefix, moves the tree
-# elsewhere, and runs the bundled example from there: the installed qorhost finds its
-# libraries and model.qor relative to itself, not in the build tree.
+# elsewhere, and runs the bundled example from there: the installed qorhost and qorstudy
+# find their libraries (and qorhost model.qor) relative to themselves, not in the build tree.
 # Usage: install_test.sh BUILD_DIR EXAMPLES_DIR
 set -eu
 build=$1
@@ -12,12 +12,12 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" --component host > "$work/install.log"
 mv "$work/prefix" "$work/moved"
 root=$work/moved
-for f in bin/qorhost lib/libqorlib.so lib/libqorlib_util.so lib/libqorlib_graph.so \
+for f in bin/qorhost bin/qorstudy lib/libqorlib.so lib/libqorlib_util.so lib/libqorlib_graph.so \
          lib/qorhost/model.qor include/host/model.h include/host/err.h; do
   [ -f "$root/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 # The installed files look for each other relative to themselves, never in the build tree.
-for f in bin/qorhost lib/libqorlib.so lib/qorhost/model.qor; do
+for f in bin/qorhost bin/qorstudy lib/libqorlib.so lib/qorhost/model.qor; do
   runpath=$(readelf -d "$root/$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
   case $runpath in
     *"$build"*|"") echo "$f: run path '$runpath'"; exit 1 ;;
@@ -33,4 +33,8 @@ env -u DISPLAY "$build/bin/qorhost" --batch --steps 40 "$work/run" > "$work/buil
 cmp "$work/installed.txt" "$work/built.txt"
 cmp "$work/installed.csv" "$work/run/results.csv"
 [ -s "$work/installed.txt" ] || { echo "the installed qorhost wrote nothing"; exit 1; }
+env -u LD_LIBRARY_PATH "$root/bin/qorstudy" measure "$work/run" > "$work/installed-measures.csv" \
+  2> "$work/installed-measures.err" || { cat "$work/installed-measures.err"; exit 1; }
+"$build/bin/qorstudy" measure "$work/run" > "$work/built-measures.csv" 2> /dev/null
+cmp "$work/installed-measures.csv" "$work/built-measures.csv"
 echo "installed and moved: $(wc -l < "$work/installed.txt") lines, as the build's"

@@ -169,6 +169,7 @@ TEST(OutputFile, AFifoWhoseReaderGoesIsAFailedWrite) {
 }
 
 // A FIFO as the input: said before the open waits for the writer, then read as a file.
+// Being a legitimate stream, it is news and no problem: the run ends with status 0.
 TEST(OutputFile, AFifoAsTheInputIsAnnouncedAndRead) {
   ModelDir dir;
   dir.writeModel("");
@@ -181,18 +182,13 @@ TEST(OutputFile, AFifoAsTheInputIsAnnouncedAndRead) {
     }
     close(fd);
   });
-  ErrCapture err;
-  CoutCapture out;
-  {
-    MyModel m(nullptr);
-    EXPECT_EQ(err.text(),
-              "MyModel: input file \"input.txt\" is a named pipe (FIFO); waiting for a program "
-              "to write to it\n");
-    for (int i = 0; i < 8; ++i) m.step();
-  }
+  const auto r = run({qorhost(), "--batch", "--quiet", "--strict", dir.path()});
   writer.join();
-  const std::string lines = out.text();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "MyModel: input file \"input.txt\" is a named pipe (FIFO); waiting for a program "
+            "to write to it\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
 }
 
 }  // namespace

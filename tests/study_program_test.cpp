@@ -52,7 +52,9 @@ const CommandCase kCommands[] = {
     {"SetUnknownKey", {"measure", "d", "--set", "gamma=2"}, 1, "",
      "--set gamma: not a parameter; the parameters are InFile, OutFile"},
     {"SetUnreadableValue", {"measure", "d", "--set", "RingPoints=many"}, 1, "",
-     "d/view.v: RingPoints: 'many' is not a number of the right kind"},
+     "d/view.v: RingPoints: 'many' is not an integer"},
+    {"SetIntegerOutOfRange", {"measure", "d", "--set", "MaxPrims=3000000000"}, 1, "",
+     "d/view.v: MaxPrims: '3000000000' is not an integer from -2147483648 to 2147483647"},
     {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
      "RingPoints 10000001: the measures keep every ring point's inhibition"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
@@ -89,6 +91,15 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   const ProgramResult again = qorstudy({"import", kMeasured, "-o", "d"});
   EXPECT_NE(again.err.find("d/view.v: kept as it is"), std::string::npos) << again.err;
   EXPECT_EQ(dir.read("d/view.v"), view + "alpha: 3\n");
+  // The same records again replace nothing; other records replace the earlier ones.
+  EXPECT_EQ(again.err.find("replaced"), std::string::npos) << again.err;
+  dir.write("other.csv", "PlantID,angles\nA,130\nA,140\n");
+  const ProgramResult other = qorstudy({"import", "other.csv", "-o", "d"});
+  EXPECT_NE(other.err.find("d/input.txt: replaced (it held 13 lines)"), std::string::npos)
+      << other.err;
+  EXPECT_NE(other.err.find("d/records.csv: replaced (it held 14 lines)"), std::string::npos)
+      << other.err;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
   // One that reads another input says so.
   dir.write("d/view.v", view + "InFile: old.txt\n");
   EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(

@@ -21,6 +21,7 @@
 #include "model.h"
 #include "model_dir.h"
 #include "program.h"
+#include "x_close.h"
 
 using testing_support::BackgroundProgram;
 using testing_support::binaryDir;
@@ -318,8 +319,11 @@ TEST(WindowHost, ModelRunsRestartsAndStopsItself) {
 }
 
 // The window's whole life under valgrind: loading the module, the OpenGL context,
-// initDraw, steps and drawing, and the close on SIGTERM, with no memory error and no
-// leak beyond tests/valgrind.supp.
+// initDraw, steps and drawing, and the close by the window manager's close button,
+// with no memory error and no leak beyond tests/valgrind.supp. (Not SIGTERM: under
+// valgrind on a loaded machine the event loop may take up a signal later than the
+// second after which a run ends by the signal itself, status 143, which other tests
+// check without valgrind.)
 TEST(WindowHost, WindowOpensAndClosesCleanUnderValgrind) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer build, which valgrind cannot run; the sanitizer checks it";
@@ -341,9 +345,11 @@ TEST(WindowHost, WindowOpensAndClosesCleanUnderValgrind) {
                           {kNoSessionBus}});
   XWindows x;
   ASSERT_TRUE(x.ok());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return x.find(title) != 0; }, 90000)) << "no window";
-  EXPECT_TRUE(host.readUntil("7,1,", 5000)) << host.out();
-  host.signal(SIGTERM);
+  unsigned long window = 0;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (window = x.find(title)) != 0; }, 90000))
+      << "no window";
+  EXPECT_TRUE(host.readUntil("7,1,", 30000)) << host.out();
+  EXPECT_TRUE(testing_support::askWindowToClose(window));
   const ProgramResult r = host.wait(90000);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;

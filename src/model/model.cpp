@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "host/err.h"
 #include "stream_text.h"
@@ -34,11 +35,12 @@ void reportOpenFailure(const char* what, const std::string& name, const char* mo
 }
 
 // A FIFO is a stream another program feeds or drains; opening it waits for that
-// program, which would look like a hang without this line.
+// program, which would look like a hang without this line. It is news, not a problem,
+// so it goes to standard error past util::err, whose lines count as problems.
 void announceFifo(const char* what, const std::string& name, const char* other) {
-  util::err << "MyModel: " << what << " file " << quoted(name)
-            << " is a named pipe (FIFO); waiting for a program to " << other << " it\n"
-            << Qt::flush;
+  std::cerr << "MyModel: " << what << " file \"" << name << "\""
+            << " is a named pipe (FIFO); waiting for a program to " << other << " it"
+            << std::endl;
 }
 
 bool isFifo(const std::string& name) {

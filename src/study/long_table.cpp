@@ -6,6 +6,7 @@
 #include <map>
 
 #include "delimited_text.h"
+#include "number_text.h"
 
 namespace study {
 
@@ -121,7 +122,8 @@ std::vector<PlantSeries> readLongTable(const DelimitedTable& table, const std::s
       for (std::size_t i = 1; i < ranked.size(); ++i)
         if (ranked[i].rank == ranked[i - 1].rank)
           throw StudyError(path + ":" + std::to_string(ranked[i].row.row) + ": plant " + name +
-                           ": rank " + header[rankColumn] + " repeats that of line " +
+                           ": " + header[rankColumn] + " " + numberText(ranked[i].rank) +
+                           " repeats that of line " +
                            std::to_string(ranked[i - 1].row.row));
     }
     PlantSeries plant{name, path, {}};

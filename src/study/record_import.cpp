@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "bundled_example.h"
@@ -146,6 +147,20 @@ void writeFile(const fs::path& path, const std::string& text) {
   if (!out) throw StudyError(path.string() + ": cannot be written");
 }
 
+// The records of an earlier import, or the user's own file of that name, are gone once
+// it is written over: a note names it unless it held nothing or just the same text.
+void replaceFile(const fs::path& path, const std::string& text, const Notes& notes) {
+  std::ifstream in(path, std::ios::binary);
+  if (in && notes) {
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!old.empty() && old != text)
+      notes(path.string() + ": replaced (it held " +
+            std::to_string(std::count(old.begin(), old.end(), '\n')) + " lines)");
+  }
+  in.close();
+  writeFile(path, text);
+}
+
 }  // namespace
 
 void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecord>& records,
@@ -154,8 +169,8 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw StudyError(dir + ": cannot make this directory");
   const fs::path d(dir);
-  writeFile(d / "input.txt", inputFileText(records));
-  writeFile(d / "records.csv", recordsCsvText(records));
+  replaceFile(d / "input.txt", inputFileText(records), notes);
+  replaceFile(d / "records.csv", recordsCsvText(records), notes);
   for (const auto& [name, text] : {std::pair{"view.v", bundledParameters()},
                                    std::pair{"pal.map", bundledPalette()}}) {
     if (fs::exists(d / name)) {

@@ -58,9 +58,13 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
     QStringList values;
     if (!parms.extractValues("Main", key, values))
       return StudyError(source + ": " + key + " is missing (section [Main])");
-    return StudyError(source + ": " + key + ": '" + values.last().toStdString() +
-                      "' is not " +
-                      (std::string(key) == "InFile" ? "a file name" : "a number of the right kind"));
+    const core::ParameterKey::Type type = core::findParameterKey(key)->type;
+    const char* expected = type == core::ParameterKey::Text ? "a file name"
+                           : type == core::ParameterKey::Integer
+                               ? "an integer from -2147483648 to 2147483647"
+                               : "a number";
+    return StudyError(source + ": " + key + ": '" + values.last().toStdString() + "' is not " +
+                      expected);
   };
   StudyParameters p;
   if (!parms("Main", "InFile", p.inFile) || p.inFile.empty()) throw fail("InFile");

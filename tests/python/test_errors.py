@@ -82,9 +82,9 @@ PARAMS = [
     ("UnknownKey", {"Alpha": 2}, KeyError, "--set Alpha: not a parameter; the parameters are "
      "InFile, OutFile"),
     ("UnreadableValue", {"alpha": "fast"}, ValueError,
-     "params: alpha: 'fast' is not a number of the right kind"),
+     "params: alpha: 'fast' is not a number"),
     ("WholeNumberWanted", {"RingPoints": 12.5}, ValueError,
-     "params: RingPoints: '12.5' is not a number of the right kind"),
+     "params: RingPoints: '12.5' is not an integer"),
     ("LineBreakInValue", {"alpha": "1\n[Main]\nbeta: 3"}, ValueError,
      "--set alpha: the value holds a line break"),
     ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),

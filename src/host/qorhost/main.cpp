@@ -124,7 +124,7 @@ int run(int argc, char** argv, bool& windowRun) {
     return fail(QStringLiteral("cannot enter model directory %1: %2")
                     .arg(shown(options.modelDir), reason(errno)));
   const QByteArray modelDir = absolutePath(".").chopped(2);
-  if (options.batch && access("view.v", F_OK) != 0)
+  if ((options.batch || options.wantsPictures()) && access("view.v", F_OK) != 0)
     return fail(QStringLiteral("model directory %1 has no view.v, so the model has no "
                                "parameters; give the directory that holds it")
                     .arg(shown(modelDir)));

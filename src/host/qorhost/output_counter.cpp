@@ -36,11 +36,11 @@ OutputCounter::~OutputCounter() {
   stream_.rdbuf(target_);
 }
 
-void OutputCounter::fail(int error) {
+void OutputCounter::fail(int error, long long firstLost) {
   if (failed_) return;
   failed_ = true;
   util::err << "qorhost: cannot write to standard output: " << std::strerror(error)
-            << "; the model's lines from line " << lines_ + 1 << " on are lost\n"
+            << "; the model's lines from line " << firstLost << " on are lost\n"
             << Qt::flush;
 }
 
@@ -54,10 +54,11 @@ OutputCounter::int_type OutputCounter::overflow(int_type c) {
 std::streamsize OutputCounter::xsputn(const char* s, std::streamsize n) {
   if (before_) before_();
   if (standardOutputClosed) {
-    fail(EBADF);
+    fail(EBADF, lines_ + 1);
   } else if (!failed_) {
     errno = 0;
-    if (target_->sputn(s, n) != n) fail(errno != 0 ? errno : EIO);
+    // What the stream buffer held since the last sync may be lost with these bytes.
+    if (target_->sputn(s, n) != n) fail(errno != 0 ? errno : EIO, delivered_ + 1);
   }
   lines_ += std::count(s, s + n, '\n');
   return n;
@@ -66,7 +67,10 @@ std::streamsize OutputCounter::xsputn(const char* s, std::streamsize n) {
 int OutputCounter::sync() {
   if (!failed_ && !standardOutputClosed) {
     errno = 0;
-    if (target_->pubsync() != 0) fail(errno != 0 ? errno : EIO);
+    if (target_->pubsync() != 0)
+      fail(errno != 0 ? errno : EIO, delivered_ + 1);
+    else
+      delivered_ = lines_;
   }
   return 0;
 }

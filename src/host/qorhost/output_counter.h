@@ -30,11 +30,13 @@ class OutputCounter : public std::streambuf {
   int sync() override;
 
  private:
-  void fail(int error);
+  // Reports the failure once; `firstLost` is the first line that did not get out.
+  void fail(int error, long long firstLost);
 
   std::ostream& stream_;
   std::streambuf* target_;
   long long lines_ = 0;
+  long long delivered_ = 0;  // lines known to have reached standard output
   bool failed_ = false;
   std::function<void()> before_;
 };
