@@ -68,6 +68,36 @@ TEST(Bootstrap, UnitWeightsGiveTheSummarysMedianBitForBit) {
   }
 }
 
+// Random weights (0 included) against the plain median of the multiset written out,
+// with records that have no value and values beyond the weights' records' reach.
+TEST(Bootstrap, WeightedMedianIsThePlainMedianOfTheMultisetBitForBit) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> weight(0, 3), level(0, 5);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int records = 1 + trial % 7;
+    sweep::WeightedValues v;
+    std::vector<std::pair<double, int>> values;
+    for (int i = 0; i < trial % 40; ++i) {
+      const double x = i % 11 == 6 ? kNaN : level(random) / 4.0;
+      const int record = static_cast<int>(random() % records);
+      if (record == records - 1 && records > 2) continue;  // a record without values
+      v.add(x, record);
+      values.emplace_back(x, record);
+    }
+    v.finish();
+    std::vector<int> weights(records);
+    for (int& w : weights) w = weight(random);
+    std::vector<double> multiset;
+    for (const auto& [x, record] : values)
+      for (int k = 0; k < weights[record]; ++k) multiset.push_back(x);
+    const double want = study::median(multiset), got = v.median(weights);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << "trial " << trial << ": " << got;
+    else
+      EXPECT_EQ(got, want) << "trial " << trial;
+  }
+}
+
 TEST(Bootstrap, ResamplesDrawEveryRecordCountFromTheSeedAlone) {
   const std::vector<int> a = sweep::bootstrapWeights(7, 3, 12);
   int drawn = 0;

@@ -1,6 +1,7 @@
 #include "organ_measures.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace study {
@@ -10,6 +11,32 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double angularDistance(double a, double b) { return std::fabs(wrapHalfTurn(a - b)); }
+
+// Local minima whose sums are kept during the scan for their ranks; a ring with more
+// is scanned a second time for them.
+constexpr int kHeldMinima = 64;
+
+// The number of the ring's sums strictly below `actual`, two at a time in each of two
+// counts: a vector comparison gives -1 where it holds (false for a NaN, as the scalar
+// one), and the counts are subtracted. Two doubles are the widest vector every x86-64
+// has; GCC and Clang split it where the target has none.
+int countBelow(const double* sums, int points, double actual) {
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef long long Counts __attribute__((vector_size(16)));
+  const Doubles limit = {actual, actual};
+  Counts low = {0, 0}, high = {0, 0};
+  int k = 0;
+  for (; k + 4 <= points; k += 4) {
+    Doubles a, b;
+    std::memcpy(&a, sums + k, sizeof a);
+    std::memcpy(&b, sums + k + 2, sizeof b);
+    low -= a < limit;
+    high -= b < limit;
+  }
+  long long below = low[0] + low[1] + high[0] + high[1];
+  for (; k < points; ++k) below += sums[k] < actual;
+  return static_cast<int>(below);
+}
 
 }  // namespace
 
@@ -31,7 +58,7 @@ double wrapHalfTurn(double deg) {
 }
 
 void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int points,
-                      double organAngle, OrganMeasures& m) {
+                      double organAngle, OrganMeasures& m, RingMeasures which) {
   m.minInhib = r.least;
   m.maxInhib = r.greatest;
   m.actualInhib = r.actual;
@@ -48,31 +75,57 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
     m.shareBelow = kNaN;
     return;
   }
-  int below = 0;
-  for (int k = 0; k < points; ++k)
-    if (sums[k] < r.actual) ++below;
-  m.shareBelow = static_cast<double>(below) / points;
+  if (which == RingMeasures::ForSummary) {
+    m.shareBelow = static_cast<double>(countBelow(sums, points, r.actual)) / points;
+    return;
+  }
 
-  const auto isMinimum = [&](int k) {
-    const double before = sums[k == 0 ? points - 1 : k - 1];
-    const double after = sums[k == points - 1 ? 0 : k + 1];
-    return sums[k] < before && sums[k] <= after;
-  };
+  // One pass over the ring: the count below and the local minima in ring order, so
+  // that the nearest minimum is the first on a tie; the minima's sums are kept for
+  // their ranks.
+  const double actual = r.actual;
+  int below = 0;
   int nearest = -1;
   double nearestDistance = 0;
-  for (int k = 0; k < points; ++k) {
-    if (!isMinimum(k)) continue;
+  double heldSums[kHeldMinima];
+  const auto minimum = [&](int k) {
+    if (m.localMinima < kHeldMinima) heldSums[m.localMinima] = sums[k];
     ++m.localMinima;
     const double d = angularDistance(degrees(core::ringAngle(k, points)), m.organAngleDeg);
     if (nearest < 0 || d < nearestDistance) {
       nearest = k;
       nearestDistance = d;
     }
+  };
+  const auto isMinimum = [&](int k) {
+    const double before = sums[k == 0 ? points - 1 : k - 1];
+    const double after = sums[k == points - 1 ? 0 : k + 1];
+    return sums[k] < before && sums[k] <= after;
+  };
+  below += sums[0] < actual;
+  if (isMinimum(0)) minimum(0);
+  if (points > 1) {
+    double before = sums[0], here = sums[1];
+    for (int k = 1; k + 1 < points; ++k) {
+      const double after = sums[k + 1];
+      below += here < actual;
+      if (here < before && here <= after) minimum(k);
+      before = here;
+      here = after;
+    }
+    below += sums[points - 1] < actual;
+    if (isMinimum(points - 1)) minimum(points - 1);
   }
+  m.shareBelow = static_cast<double>(below) / points;
   if (nearest < 0) return;
   int rank = 1;
-  for (int k = 0; k < points; ++k)
-    if (isMinimum(k) && sums[k] < sums[nearest]) ++rank;
+  if (m.localMinima <= kHeldMinima) {
+    for (int i = 0; i < m.localMinima; ++i)
+      if (heldSums[i] < sums[nearest]) ++rank;
+  } else {
+    for (int k = 0; k < points; ++k)
+      if (isMinimum(k) && sums[k] < sums[nearest]) ++rank;
+  }
   m.minimumRank = rank;
 }
 

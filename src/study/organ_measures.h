@@ -46,8 +46,13 @@ double wrapHalfTurn(double deg);
 // taken round the ring; the minimum nearest the organ is the one whose ring angle is
 // the least angular distance away (the first such point on a tie), and its rank is 1
 // plus the number of local minima with a strictly smaller sum.
+// `ForSummary` takes only what the summaries need of the ring (share_below) and leaves
+// local_minima 0 and minimum_rank NaN, for callers that write no analysis line; every
+// other field is the same as with `All`.
+enum class RingMeasures { All, ForSummary };
 void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int points,
-                      double organAngle, OrganMeasures& m);
+                      double organAngle, OrganMeasures& m,
+                      RingMeasures which = RingMeasures::All);
 
 }  // namespace study
 

@@ -13,25 +13,84 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<double> defined(std::vector<double> values) {
-  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
-               values.end());
-  std::sort(values.begin(), values.end());
-  return values;
+// Drops the NaNs; true when a -0 is left, whose place among the +0s that compare equal
+// to it a sort and a selection need not agree on.
+bool keepDefined(std::vector<double>& values) {
+  bool negativeZero = false;
+  std::size_t n = 0;
+  for (const double v : values) {
+    if (std::isnan(v)) continue;
+    negativeZero |= v == 0 && std::signbit(v);
+    values[n++] = v;
+  }
+  values.resize(n);
+  return negativeZero;
 }
+
+// The median of `values` (NaN left out), reordering them. Equal doubles other than
+// +0 and -0 are the same bits, so selecting the middle values gives what sorting all
+// does; with a -0 among them they are sorted.
+double medianInPlace(std::vector<double>& values) {
+  const bool negativeZero = keepDefined(values);
+  const std::size_t n = values.size();
+  if (n == 0) return kNaN;
+  if (negativeZero) {
+    std::sort(values.begin(), values.end());
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2;
+}
+
+// What a summary takes its medians of, analysis by analysis.
+struct SummaryValues {
+  std::vector<double> absDeviation, shareBelow, ratio;
+  std::size_t analyses = 0, deviations = 0, within = 0;
+
+  void reserve(std::size_t n) {
+    absDeviation.reserve(n);
+    shareBelow.reserve(n);
+    ratio.reserve(n);
+  }
+
+  void add(const std::vector<OrganMeasures>& analyses) {
+    this->analyses += analyses.size();
+    for (const OrganMeasures& m : analyses) {
+      absDeviation.push_back(std::fabs(m.deviationDeg));
+      shareBelow.push_back(m.shareBelow);
+      ratio.push_back(m.ratio);
+      if (!std::isnan(m.deviationDeg)) {
+        ++deviations;
+        if (std::fabs(m.deviationDeg) <= 20) ++within;
+      }
+    }
+  }
+
+  // Reorders the values.
+  RecordSummary summary(std::string record, std::string plant) {
+    RecordSummary s;
+    s.record = std::move(record);
+    s.plant = std::move(plant);
+    s.analyses = analyses;
+    s.medianAbsDeviationDeg = medianInPlace(absDeviation);
+    s.within20Deg = deviations ? static_cast<double>(within) / deviations : kNaN;
+    s.medianShareBelow = medianInPlace(shareBelow);
+    s.medianRatio = medianInPlace(ratio);
+    s.nullLow = s.nullHigh = s.pShuffle = kNaN;
+    return s;
+  }
+};
 
 }  // namespace
 
-double median(std::vector<double> values) {
-  values = defined(std::move(values));
-  const std::size_t n = values.size();
-  if (n == 0) return kNaN;
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+double median(std::vector<double> values) { return medianInPlace(values); }
 
 double quantile(std::vector<double> values, double q) {
-  values = defined(std::move(values));
+  keepDefined(values);
   if (values.empty()) return kNaN;
+  std::sort(values.begin(), values.end());
   const double h = (values.size() - 1) * q;
   const std::size_t lo = static_cast<std::size_t>(std::floor(h));
   const std::size_t hi = std::min(lo + 1, values.size() - 1);
@@ -40,27 +99,20 @@ double quantile(std::vector<double> values, double q) {
 
 RecordSummary summarize(const std::vector<OrganMeasures>& analyses, std::string record,
                         std::string plant) {
-  RecordSummary s;
-  s.record = std::move(record);
-  s.plant = std::move(plant);
-  s.analyses = analyses.size();
-  std::vector<double> deviation, share, ratio;
-  std::size_t within = 0, deviations = 0;
-  for (const OrganMeasures& m : analyses) {
-    deviation.push_back(std::fabs(m.deviationDeg));
-    share.push_back(m.shareBelow);
-    ratio.push_back(m.ratio);
-    if (!std::isnan(m.deviationDeg)) {
-      ++deviations;
-      if (std::fabs(m.deviationDeg) <= 20) ++within;
-    }
-  }
-  s.medianAbsDeviationDeg = median(deviation);
-  s.within20Deg = deviations ? static_cast<double>(within) / deviations : kNaN;
-  s.medianShareBelow = median(share);
-  s.medianRatio = median(ratio);
-  s.nullLow = s.nullHigh = s.pShuffle = kNaN;
-  return s;
+  SummaryValues values;
+  values.reserve(analyses.size());
+  values.add(analyses);
+  return values.summary(std::move(record), std::move(plant));
+}
+
+RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& records,
+                              std::string record, std::string plant) {
+  SummaryValues values;
+  std::size_t n = 0;
+  for (const auto& analyses : records) n += analyses.size();
+  values.reserve(n);
+  for (const auto& analyses : records) values.add(analyses);
+  return values.summary(std::move(record), std::move(plant));
 }
 
 std::string summaryCsvHeader(bool withNull) {

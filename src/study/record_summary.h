@@ -36,6 +36,10 @@ double quantile(std::vector<double> values, double q);
 
 RecordSummary summarize(const std::vector<OrganMeasures>& analyses, std::string record,
                         std::string plant);
+// The summary of several records' analyses taken together, as summarize of their
+// concatenation in this order gives it (the pooled row).
+RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& records,
+                              std::string record, std::string plant);
 
 // The summary's CSV: a header and one line per summary. The three null-model columns
 // (null_share_below_low, null_share_below_high, p_shuffle) only `withNull`.

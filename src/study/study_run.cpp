@@ -34,13 +34,10 @@ std::vector<std::vector<OrganMeasures>> measureStudy(
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,
                                           const std::vector<std::vector<OrganMeasures>>& measures) {
   std::vector<RecordSummary> rows;
-  std::vector<OrganMeasures> all;
-  for (std::size_t i = 0; i < data.records.size(); ++i) {
+  for (std::size_t i = 0; i < data.records.size(); ++i)
     rows.push_back(summarize(measures[i], std::to_string(data.records[i].id),
                              data.records[i].plant));
-    all.insert(all.end(), measures[i].begin(), measures[i].end());
-  }
-  rows.push_back(summarize(all, "all", "all"));
+  rows.push_back(summarizePooled(measures, "all", "all"));
   return rows;
 }
 

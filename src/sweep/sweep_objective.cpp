@@ -45,7 +45,10 @@ double objectiveValue(Objective o, const study::OrganMeasures& m) {
 }
 
 void WeightedValues::add(double value, int record) {
-  if (!std::isnan(value)) values_.emplace_back(value, record);
+  if (std::isnan(value)) return;
+  values_.emplace_back(value, record);
+  if (record >= static_cast<int>(perRecord_.size())) perRecord_.resize(record + 1, 0);
+  ++perRecord_[record];
 }
 
 void WeightedValues::finish() {
@@ -55,7 +58,7 @@ void WeightedValues::finish() {
 
 double WeightedValues::median(const std::vector<int>& weights) const {
   long long n = 0;
-  for (const auto& [value, record] : values_) n += weights[record];
+  for (std::size_t r = 0; r < perRecord_.size(); ++r) n += perRecord_[r] * weights[r];
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   // Ranks 0-based in the multiset: n odd, rank n / 2; n even, ranks n / 2 - 1 and n / 2.
   const long long low = (n - 1) / 2, high = n / 2;

@@ -38,6 +38,7 @@ class WeightedValues {
 
  private:
   std::vector<std::pair<double, int>> values_;
+  std::vector<long long> perRecord_;  // values of each record, for the multiset's size
 };
 
 // The record counts of bootstrap resample `b` (0-based) over `records` records.

@@ -62,6 +62,9 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   const long long analyses = std::max<long long>(0, count - set.minPrims);
   for (auto& measures : out) measures.reserve(static_cast<std::size_t>(analyses));
   const std::size_t points = set.analysis.ringPoints > 0 ? set.analysis.ringPoints : 0;
+  // Without analyses.csv only the summaries' and the objective's measures are written.
+  const study::RingMeasures ring =
+      job.options.keepAnalyses ? study::RingMeasures::All : study::RingMeasures::ForSummary;
   const std::size_t chunk = std::max<std::size_t>(1, kHeldSums / std::max<std::size_t>(1, nm * points));
   w.lengths.resize(nm);
   w.acting.resize(nm);
@@ -94,7 +97,7 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
           om.acting = w.acting[m];
           om.age = prims[c].age;
           study::fillRingMeasures(w.results[r], w.sums.data() + r * points,
-                                  static_cast<int>(points), prims[c].angle, om);
+                                  static_cast<int>(points), prims[c].angle, om, ring);
           out[b * nm + m].push_back(om);
         }
     }
