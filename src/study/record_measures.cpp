@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "core/window.h"
+
 namespace study {
 
 OrganMeasures RecordMeasurer::analyse(const std::vector<core::Primordium>& prims, int id, int c,
-                                      const StudyParameters& p, core::AnalysisResult* result) {
-  const long long count = static_cast<long long>(prims.size());
-  const long long last = std::min<long long>(c + static_cast<long long>(p.maxPrims), count - 1);
-  const int size = last >= c ? static_cast<int>(last - c + 1) : 0;
+                                      int last, const StudyParameters& p,
+                                      core::AnalysisResult* result) {
+  const int size = last >= c ? last - c + 1 : 0;
   const int points = std::max(p.analysis.ringPoints, 0);
   sums_.resize(points);
   const core::AnalysisResult r =
@@ -16,7 +17,7 @@ OrganMeasures RecordMeasurer::analyse(const std::vector<core::Primordium>& prims
   OrganMeasures m;
   m.record = id;
   m.prim = c;
-  m.acting = static_cast<int>(last - c);
+  m.acting = last - c;
   m.age = prims[c].age;
   fillRingMeasures(r, sums_.data(), points, prims[c].angle, m);
   if (result) *result = r;
@@ -26,15 +27,17 @@ OrganMeasures RecordMeasurer::analyse(const std::vector<core::Primordium>& prims
 void RecordMeasurer::measure(const std::vector<core::Primordium>& prims, int id,
                              const StudyParameters& p, std::vector<OrganMeasures>& out) {
   const long long count = static_cast<long long>(prims.size());
-  for (int c = 0; c + static_cast<long long>(p.minPrims) < count; ++c)
-    out.push_back(analyse(prims, id, c, p, nullptr));
+  int last = 0;
+  for (int c = 0; core::analysisWindow(c, count, p.minPrims, p.maxPrims, last); ++c)
+    out.push_back(analyse(prims, id, c, last, p, nullptr));
 }
 
 bool RecordMeasurer::profile(const std::vector<core::Primordium>& prims, int id, int prim,
                              const StudyParameters& p, RingProfile& out) {
   const long long count = static_cast<long long>(prims.size());
-  if (prim < 0 || prim + static_cast<long long>(p.minPrims) >= count) return false;
-  out.measures = analyse(prims, id, prim, p, &out.result);
+  int last = 0;
+  if (prim < 0 || !core::analysisWindow(prim, count, p.minPrims, p.maxPrims, last)) return false;
+  out.measures = analyse(prims, id, prim, last, p, &out.result);
   out.sums = sums_;
   out.angles.resize(sums_.size());
   for (int k = 0; k < static_cast<int>(sums_.size()); ++k)

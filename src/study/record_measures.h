@@ -39,7 +39,8 @@ class RecordMeasurer {
   core::Analyser analyser_;
   std::vector<double> sums_;
 
-  OrganMeasures analyse(const std::vector<core::Primordium>& prims, int id, int c,
+  // The analysis of primordium c, whose window ends at `last` (core::analysisWindow).
+  OrganMeasures analyse(const std::vector<core::Primordium>& prims, int id, int c, int last,
                         const StudyParameters& p, core::AnalysisResult* result);
 };
 
