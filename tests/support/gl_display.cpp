@@ -16,18 +16,30 @@
 
 namespace testing_support {
 
+namespace {
+
+// The display of the VirtualDisplay that started a server, while it lives.
+std::string* startedDisplay = nullptr;
+
+}  // namespace
+
 VirtualDisplay::VirtualDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  if (display && *display) {
-    name_ = display;
+  if (startedDisplay) {
+    name_ = *startedDisplay;
     return;
   }
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     error_ = std::string("pipe: ") + std::strerror(errno);
     return;
   }
   server_ = fork();
+  if (server_ < 0) {
+    error_ = std::string("cannot start Xvfb: ") + std::strerror(errno);
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
   if (server_ == 0) {
     // A test that dies must not leave its X server behind.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -35,10 +47,10 @@ VirtualDisplay::VirtualDisplay() {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    close(fds[0]);
+    fcntl(fds[1], F_SETFD, 0);
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -61,10 +73,12 @@ VirtualDisplay::VirtualDisplay() {
   }
   name_ = ":" + number.substr(0, number.find('\n'));
   setenv("DISPLAY", name_.c_str(), 1);
+  startedDisplay = &name_;
 }
 
 VirtualDisplay::~VirtualDisplay() {
   if (server_ <= 0) return;
+  startedDisplay = nullptr;
   unsetenv("DISPLAY");
   kill(server_, SIGTERM);
   waitpid(server_, nullptr, 0);

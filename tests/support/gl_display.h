@@ -2,9 +2,13 @@
 // An X display for tests that draw in a window.
 //
 // Without DISPLAY, no Qt platform gives the viewer an OpenGL context, so such tests
-// need an X server. A VirtualDisplay uses the display in DISPLAY when there is one;
-// otherwise it starts a private Xvfb for its own life, which picks a free display
-// number itself (-displayfd): tests running side by side never race for one.
+// need an X server. A VirtualDisplay starts a private Xvfb for its own life and sets
+// DISPLAY to it; one made while another of this process lives shares that one's. The
+// display the tests were started in is never used: windows of other programs (or of
+// tests running side by side) would cover, take keys from or slow down the test's. The
+// server picks a free display number itself (-displayfd), so tests never race for one,
+// and never resets (-noreset): a program connecting just as the previous one left
+// finds the same server, not one starting over.
 
 #include <sys/types.h>
 
@@ -21,7 +25,7 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  // True when DISPLAY names a display; otherwise error() says why not.
+  // True when DISPLAY names the private display; otherwise error() says why not.
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& name() const { return name_; }

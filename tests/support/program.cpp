@@ -199,12 +199,44 @@ ProgramResult BackgroundProgram::wait(int ms) {
   return result_;
 }
 
+std::string BackgroundProgram::stacks() {
+  pid_t pid;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ <= 0 || ended_) return "(the program has ended)\n";
+    pid = pid_;
+  }
+  // gdb stops the program while it looks; the program cannot be collected meanwhile,
+  // as it is only collected once ended.
+  ProgramResult r = runProgram({{"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex",
+                                 "thread apply all bt 30"},
+                                "",
+                                {},
+                                60});
+  if (r.status == 127) return "(gdb is not installed: no stacks)\n";
+  std::string stacks;
+  // gdb's own chatter (symbols it loads) is left out; the threads and frames stay.
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(at, end - at);
+    if (line.rfind("Thread ", 0) == 0 || line.rfind("#", 0) == 0) stacks += line + "\n";
+    at = end + 1;
+  }
+  return stacks.empty() ? "(gdb could not attach: " + r.err.substr(0, 300) + ")\n" : stacks;
+}
+
 ProgramResult runProgram(const ProgramOptions& options) {
   BackgroundProgram program(options);
   ProgramResult r = program.wait(options.timeoutSeconds * 1000);
   if (r.status == -1) {
+    const std::string stacks = program.stacks();
     program.signal(SIGKILL);
     r = program.wait(60000);
+    r.err += "\n[" + options.argv[0] + " was still running after " +
+             std::to_string(options.timeoutSeconds) + " s and was killed; its threads then:]\n" +
+             stacks;
   }
   return r;
 }

@@ -38,7 +38,8 @@ struct ProgramResult {
 };
 
 // Runs a program to its end. One still running after options.timeoutSeconds is killed
-// and reported with status 128 + SIGKILL. A program that cannot be started has status
+// and reported with status 128 + SIGKILL; its standard error then ends with what each
+// of its threads was doing (when gdb is installed), so a hang can be read off the log. A program that cannot be started has status
 // 127 (126: its directory cannot be entered).
 ProgramResult runProgram(const ProgramOptions& options);
 
@@ -61,6 +62,10 @@ class BackgroundProgram {
 
   // Sends `sig`, unless the program has ended.
   void signal(int sig);
+
+  // The stacks of its threads, as gdb shows them; a line saying why not when they
+  // cannot be had (it has ended, gdb is missing or cannot attach).
+  std::string stacks();
 
   // Waits up to `ms` for its end: the whole result, or status -1 if it still runs.
   ProgramResult wait(int ms);
