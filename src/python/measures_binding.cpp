@@ -237,6 +237,7 @@ py::dict parameterDict(const study::StudyParameters& p) {
 
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
+  m.attr("measure_columns") = splitHeader(study::kMeasuresHeader);
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
         py::arg("seed"), py::arg("jobs"), py::arg("progress"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));

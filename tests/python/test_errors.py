@@ -4,6 +4,7 @@ cannot survive."""
 
 import random
 
+import pandas as pd
 import pytest
 
 import qor
@@ -128,8 +129,8 @@ def test_missing_files_raise_file_not_found(call, message):
     lambda: qor.measure(["5 0 137.5 1"], {}),
     lambda: qor.measure([None], {}),
     lambda: qor.ring_profile("5 0 137.5 1", 0, {}),
-    lambda: qor.summary(qor.measure(qor.read_records(EXAMPLES), {}).drop(columns="share_below")),
-], ids=["TextAsRecord", "NoneAsRecord", "TextAsProfileRecord", "SummaryOfAnIncompleteFrame"])
+    lambda: qor.summary({"record": [1]}),
+], ids=["TextAsRecord", "NoneAsRecord", "TextAsProfileRecord", "SummaryOfADict"])
 def test_wrong_objects_raise_instead_of_crashing(call):
     with pytest.raises((TypeError, KeyError, ValueError)):
         call()
@@ -162,3 +163,31 @@ def test_bad_arguments_raise(name, call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert raised.value.args[0].startswith(message)
+
+
+MEASURED = qor.measure(RECORDS, {})
+NUMERIC = [n for n in MEASURED.columns if n != "plant"]
+
+# (name, the frame given to summary, the columns it names as missing)
+SUMMARY_FRAMES = [
+    ("EmptyFrame", lambda: pd.DataFrame(), NUMERIC),
+    ("ForeignFrame", lambda: pd.DataFrame({"record": [1], "value": [0.5]}), NUMERIC[1:]),
+    ("WithoutShareBelow", lambda: MEASURED.drop(columns="share_below"), ["share_below"]),
+    ("WithoutRecordAndRatio", lambda: MEASURED.drop(columns=["ratio", "record"]),
+     ["record", "ratio"]),
+    ("ReorderedWithoutPlant", lambda: MEASURED.iloc[::-1].drop(columns="plant"), ["plant"]),
+]
+
+
+@pytest.mark.parametrize("name,frame,missing", SUMMARY_FRAMES, ids=[f[0] for f in SUMMARY_FRAMES])
+def test_summary_of_a_frame_without_measure_columns_names_them(name, frame, missing):
+    with pytest.raises(KeyError) as raised:
+        qor.summary(frame())
+    plural = "s" if len(missing) > 1 else ""
+    assert raised.value.args[0] == (
+        f"summary: the frame has no column{plural} {', '.join(missing)}; it should be a frame "
+        f"that qor.measure returned, with the columns {', '.join(MEASURED.columns)}")
+
+
+def test_summary_of_the_frame_as_it_came_needs_no_plant_column():
+    assert qor.summary(MEASURED.drop(columns="plant")).equals(qor.summary(MEASURED))

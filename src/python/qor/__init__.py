@@ -178,6 +178,15 @@ def measure(records, params, shuffles=0, seed=1, jobs=None, progress=None):
     return frame
 
 
+def _need_columns(measures, names):
+    missing = [name for name in names if name not in measures.columns]
+    if missing:
+        raise KeyError(f"summary: the frame has no column{'s' if len(missing) > 1 else ''} "
+                       f"{', '.join(missing)}; it should be a "
+                       f"frame that qor.measure returned, with the columns "
+                       f"{', '.join(_qor.measure_columns)}")
+
+
 def summary(measures):
     """The per-record summary of a measure() frame, with the pooled row "all": the
     columns of qorstudy measure --summary (with the null model's when measure() ran
@@ -185,7 +194,13 @@ def summary(measures):
 
     A frame that is not measure()'s as it came (rows left out or reordered) is
     summarized by record id in the order of first appearance, without the null model.
+    A frame without some of measure()'s columns raises KeyError naming them ("plant"
+    is needed only in that second case).
     """
+    if not isinstance(measures, pd.DataFrame):
+        raise TypeError(f"summary: a DataFrame from qor.measure, not {type(measures).__name__}")
+    needed = [name for name in _qor.measure_columns if name != "plant"]
+    _need_columns(measures, needed)
     records = measures.attrs.get("qor.records")
     null = measures.attrs.get("qor.null")
     if records is not None:
@@ -194,6 +209,7 @@ def summary(measures):
                 expected, measures["record"].to_numpy()):
             records = None
     if records is None:
+        _need_columns(measures, ["plant"])
         null = None
         ids = pd.unique(measures["record"])
         records = []
