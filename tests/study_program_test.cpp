@@ -57,6 +57,11 @@ const CommandCase kCommands[] = {
      "d/view.v: MaxPrims: '3000000000' is not an integer from -2147483648 to 2147483647"},
     {"HugeRingRefused", {"measure", "d", "--set", "RingPoints=10000001"}, 1, "",
      "RingPoints 10000001: the measures keep every ring point's inhibition"},
+    {"HugeRingOfAProfileRefused",
+     {"plot", "d", "--record", "1", "--prim", "0", "-o", "p.png", "--set", "RingPoints=2147483647"},
+     1, "",
+     "qorstudy plot: d/view.v: RingPoints 2147483647: the measures keep every ring point's "
+     "inhibition (8 bytes per point and thread); at most 10000000\n"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
      "MinPrims -1: below 0 the plug-in analyses positions past a record's end"},
 };

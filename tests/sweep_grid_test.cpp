@@ -61,6 +61,10 @@ const GridTextCase kGrids[] = {
      "grid.txt:2: MaxPrims: '7.5' is not an integer"},
     {"IntegerOutOfRange", "[Sweep]\nRingPoints: 3000000000\n",
      "grid.txt:2: RingPoints: '3000000000' is not an integer"},
+    {"RingAboveTheMeasuresLimit", "[Sweep]\nRingPoints: 360 2147483647\n",
+     "grid.txt:2: RingPoints 2147483647: the measures keep every ring point's inhibition (8 "
+     "bytes per point and thread); at most 10000000"},
+    {"RingAtTheMeasuresLimit", "[Sweep]\nRingPoints: 10000000\n", "RingPoints=1e+07"},
     {"RealStepOfAnIntegerRange", "[Sweep]\nMinPrims: 1:5:0.5\n",
      "grid.txt:2: MinPrims: the step '0.5' of 1:5:0.5 is not an integer"},
     {"RepeatedValue", "[Sweep]\nalpha: 1 2 1.0\n", "grid.txt:2: alpha: the value 1 comes twice"},

@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 namespace study {
 
+std::string hugeRingText(long long ringPoints) {
+  return "RingPoints " + std::to_string(ringPoints) +
+         ": the measures keep every ring point's inhibition (8 bytes per point and thread); "
+         "at most " + std::to_string(kMostRingPoints);
+}
+
 std::pair<std::string, std::string> parseOverride(const std::string& text) {
   const auto eq = text.find('=');
   if (eq == std::string::npos || eq == 0)
@@ -75,9 +81,7 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
   if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
   if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
   if (p.analysis.ringPoints > kMostRingPoints)
-    throw StudyError(source + ": RingPoints " + std::to_string(p.analysis.ringPoints) +
-                     ": the measures keep every ring point's inhibition (8 bytes per point and "
-                     "thread); at most " + std::to_string(kMostRingPoints));
+    throw StudyError(source + ": " + hugeRingText(p.analysis.ringPoints));
   if (p.minPrims < 0)
     throw StudyError(source + ": MinPrims " + std::to_string(p.minPrims) +
                      ": below 0 the plug-in analyses positions past a record's end, where "

@@ -21,6 +21,9 @@ struct StudyParameters {
 // The largest ring the measures take: each thread keeps its sums, 80 MB at this size.
 constexpr int kMostRingPoints = 10000000;
 
+// "RingPoints N: ...; at most 10000000": why a ring above kMostRingPoints is refused.
+std::string hugeRingText(long long ringPoints);
+
 using Overrides = std::vector<std::pair<std::string, std::string>>;
 
 // Reads DIR/view.v, section Main; each override replaces its key's value as a last

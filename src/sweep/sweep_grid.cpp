@@ -12,6 +12,7 @@
 #include "core/parameter_keys.h"
 #include "messages.h"
 #include "number_text.h"
+#include "study_parameters.h"
 
 namespace sweep {
 
@@ -274,6 +275,9 @@ SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
           fail("MinPrims " + study::numberText(v) +
                ": below 0 the plug-in analyses positions past a record's end, where there "
                "is no organ to measure; use 0 or more");
+    if (key == "RingPoints")
+      for (const double v : axis.values)
+        if (v > study::kMostRingPoints) fail(study::hugeRingText(static_cast<long long>(v)));
     grid.addAxis(std::move(axis));
   }
   if (!sawSweep || grid.axes().empty())

@@ -137,6 +137,8 @@ def test_wrong_objects_raise_instead_of_crashing(call):
 
 
 RECORDS = qor.read_records(EXAMPLES)
+HUGE_RING = ("RingPoints 2147483647: the measures keep every ring point's inhibition (8 bytes "
+             "per point and thread); at most 10000000")
 
 # (name, call, exception, message)
 ARGUMENTS = [
@@ -155,6 +157,11 @@ ARGUMENTS = [
      "--objective best:"),
     ("PrimBeyondInt", lambda: qor.ring_profile(RECORDS[0], 2**40, {}), ValueError,
      "prim 1099511627776: at most 2147483647"),
+    # Refused before the arrays (16 GB at this size) are made.
+    ("HugeRingOfAProfile", lambda: qor.ring_profile(RECORDS[0], 0, {"RingPoints": 2**31 - 1}),
+     ValueError, "params: " + HUGE_RING),
+    ("HugeRingInASweep", lambda: qor.sweep(RECORDS, {"RingPoints": [360, 2**31 - 1]}),
+     ValueError, "grid:2: " + HUGE_RING),
 ]
 
 

@@ -229,7 +229,9 @@ def ring_profile(record, prim, params):
     """The ring of the analysis of primordium `prim` of `record`: a qor.RingProfile
     with NumPy arrays `angles` (radians) and `sums` (the inhibition at each ring
     point), the least, greatest and actual inhibition, the best and organ angles, and
-    the analysis's measures. ValueError when that primordium is not analysed."""
+    the analysis's measures. ValueError when that primordium is not analysed, and for a
+    RingPoints above 10,000,000 (the bound of every analysis: 80 MB per array there),
+    before anything is allocated."""
     if not isinstance(record, Record):
         raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
     return _qor.ring_profile(record, _whole("prim", prim, -2**31, 2**31 - 1), _params(params))
