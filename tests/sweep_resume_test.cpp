@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,11 +114,50 @@ TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
   expectLikeReference(out_);
 }
 
+// The names in `dir` that begin with a dot, sorted.
+std::vector<std::string> hiddenNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process id that no process has: above the kernel's largest.
+std::string deadPid() {
+  long long most = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> most;
+  return std::to_string(most + 1);
+}
+
 TEST_F(SweepShards, KilledMidwayThenResumedAndMergedOnlyWhenWhole) {
   const ProgramResult killed = sweep(out_, {"--jobs", "1"}, {"QORSTUDY_SWEEP_KILL_AFTER=2"});
   EXPECT_EQ(killed.status, 128 + 9);
   EXPECT_EQ(shardFiles(out_), (std::vector<std::string>{"shard-000001.txt", "shard-000002.txt"}));
   EXPECT_FALSE(fs::exists(out_ + "/sets.csv"));
+
+  // What runs killed while writing leave (a shard, a merge's table), beside files that
+  // are no such leftovers: a temporary of a process still running (this test's), and
+  // names that only look like one.
+  const std::string dead = deadPid(), alive = std::to_string(getpid());
+  const std::string shards = out_ + "/shards";
+  for (const std::string& f :
+       {shards + "/.shard-000003.txt.tmp-" + dead + "-0", out_ + "/.sets.csv.tmp-" + dead + "-1",
+        shards + "/.shard-000004.txt.tmp-" + alive + "-0", shards + "/.keep",
+        shards + "/.shard-000004.txt.tmp-12x-0", shards + "/..tmp-" + dead + "-0",
+        out_ + "/.sets.csv.tmp-", out_ + "/.sets.csv.tmp-" + dead + "-", out_ + "/notes.tmp-" + dead + "-2"})
+    root_.write(f, "partly written\n");
+  fs::create_directory(out_ + "/.records.csv.tmp-" + dead + "-3");
+  std::vector<std::string> keptInShards = {
+      "..tmp-" + dead + "-0", ".keep", ".shard-000004.txt.tmp-" + alive + "-0",
+      ".shard-000004.txt.tmp-12x-0"};
+  std::vector<std::string> keptInOut = {".records.csv.tmp-" + dead + "-3",
+                                              ".sets.csv.tmp-", ".sets.csv.tmp-" + dead + "-"};
+  std::vector<std::string> plantedInShards = keptInShards, plantedInOut = keptInOut;
+  plantedInShards.push_back(".shard-000003.txt.tmp-" + dead + "-0");
+  plantedInOut.push_back(".sets.csv.tmp-" + dead + "-1");
+  for (auto* names : {&keptInShards, &keptInOut, &plantedInShards, &plantedInOut})
+    std::sort(names->begin(), names->end());
 
   const ProgramResult merge = run({"sweep-merge", out_});
   EXPECT_EQ(merge.status, 1);
@@ -124,11 +165,24 @@ TEST_F(SweepShards, KilledMidwayThenResumedAndMergedOnlyWhenWhole) {
                        "the sweep command again (it resumes) or qorstudy sweep-shard " +
                            out_ + " ID\n");
   EXPECT_FALSE(fs::exists(out_ + "/sets.csv"));
+  EXPECT_EQ(hiddenNames(shards), plantedInShards) << "removed while shards were missing";
+  EXPECT_EQ(hiddenNames(out_), plantedInOut) << "removed while shards were missing";
 
   const ProgramResult resumed = sweep(out_);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_NE(resumed.err.find("; 2 shards already complete"), std::string::npos) << resumed.err;
+  EXPECT_NE(resumed.err.find("\nremoved 2 temporary files that interrupted runs left in " +
+                             out_ + "\nwrote "),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(hiddenNames(shards), keptInShards);
+  EXPECT_EQ(hiddenNames(out_), keptInOut);
+  EXPECT_TRUE(fs::exists(out_ + "/notes.tmp-" + dead + "-2"));
   expectLikeReference(out_);
+  // A merge again has nothing to remove, and says nothing of it.
+  const ProgramResult merged = run({"sweep-merge", out_});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.err.find("removed"), std::string::npos) << merged.err;
 }
 
 // What each task of the Slurm array runs, without Slurm: groups of shards apart, then

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,6 +105,12 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(merged.out, reference.out);
   for (const char* f : kOutputs) EXPECT_EQ(fileText(killed + "/" + f), fileText(local + "/" + f)) << f;
+  // Merged whole, the sweep keeps no temporary file of the killed task.
+  std::vector<std::string> all;
+  for (const auto& e : fs::directory_iterator(killed + "/shards"))
+    all.push_back(e.path().filename().string());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, shards(killed));
 }
 
 }  // namespace

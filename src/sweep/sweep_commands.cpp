@@ -128,6 +128,10 @@ SweepOptions sweepOptions(const study::CommandLine& cl) {
 int printMerged(const SweepJob& job) {
   const MergedSweep merged = mergeSweep(job);
   std::cout << merged.summary << "\n";
+  if (merged.leftTemporaries)
+    std::cerr << "removed " << merged.leftTemporaries << " temporary file"
+              << (merged.leftTemporaries > 1 ? "s" : "") << " that interrupted runs left in "
+              << job.out << "\n";
   std::cerr << "wrote " << job.out << "/sets.csv, records.csv, best.csv"
             << (job.options.keepAnalyses ? ", analyses.csv" : "") << " and the heatmaps\n";
   return merged.best ? 0 : 1;

@@ -7,6 +7,7 @@
 // Threading: an AtomicFile belongs to one thread; distinct ones may be written at once
 // (their temporary names differ by process and object).
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
   [[noreturn]] void fail(const std::string& what, int error);
 };
+
+// Removes from `dir` what AtomicFiles of processes that no longer run left behind (a
+// process killed while writing): the regular files named ".NAME.tmp-PID-N", as
+// AtomicFile names its temporaries, whose PID is no running process of this machine.
+// Anything else, and a temporary of a running process (which may still rename it),
+// is left alone. Returns how many were removed; a directory that cannot be read has
+// none. A process of another machine that shares the directory (a cluster's node)
+// must have ended: call this only when nothing can still be writing there.
+std::size_t removeLeftTemporaries(const std::string& dir);
 
 // `text` as the whole of `path`, atomically.
 void writeFileAtomically(const std::string& path, std::string_view text);

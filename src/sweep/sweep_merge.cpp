@@ -200,6 +200,8 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   records.commit();
   if (analyses) analyses->commit();
   if (heatmaps && merged.best) drawHeatmaps(job, objective, merged.best);
+  merged.leftTemporaries =
+      removeLeftTemporaries(job.out + "/shards") + removeLeftTemporaries(job.out);
   return merged;
 }
 

@@ -22,10 +22,13 @@ struct MergedSweep {
   std::vector<double> low, high; // the intervals, per axis (NaN without resamples)
   int resamples = 0;             // resamples that had a best set
   std::string summary;           // the line for standard output
+  std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
 };
 
 // Throws study::StudyError naming the missing shards (or a damaged one) before
-// anything is written. `heatmaps` false: the tables only (a caller that draws its own,
+// anything is written. Once merged (every shard there, so no task is still writing
+// one), the temporary files that killed runs left in OUT and OUT/shards are removed
+// (removeLeftTemporaries). `heatmaps` false: the tables only (a caller that draws its own,
 // or one in a process where Qt's application object cannot be made, such as a Python
 // thread other than the main one).
 MergedSweep mergeSweep(const SweepJob& job, bool heatmaps = true);
