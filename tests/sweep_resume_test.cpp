@@ -1,7 +1,8 @@
 // A sweep's work in shards: the same bytes whatever the threads, resumed after a kill
 // or a deleted shard with only the missing shards computed, merged only when whole,
 // groups of shards computed apart (as Slurm's array tasks do), a full disk that loses
-// no finished shard, and a started OUT that refuses a changed grid, model or option.
+// no finished shard, a started OUT that refuses a changed grid, model or option, the
+// leftovers of killed runs removed once merged, and an input note said once a sweep.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -183,6 +184,32 @@ TEST_F(SweepShards, KilledMidwayThenResumedAndMergedOnlyWhenWhole) {
   const ProgramResult merged = run({"sweep-merge", out_});
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(merged.err.find("removed"), std::string::npos) << merged.err;
+}
+
+// A note on the input is said once per sweep command, not once per set, shard or
+// record task; the shards' and the merge's commands do not say it again.
+TEST_F(SweepShards, SaysEachInputNoteOnce) {
+  testing_support::writeExampleModel(model_, 72, 1, 2);  // record 1's ages go back once
+  const std::string note = model_ + "/input.txt:1: record 1: primordium 11 (age 11.392) is "
+                           "younger than the one before it (age 12.156); analysed as it is";
+  const auto notes = [](const std::string& err) {
+    const std::vector<std::string> lines = testing_support::linesOf(err);
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("younger") != std::string::npos;
+    });
+  };
+  const ProgramResult r = sweep(out_, {"--jobs", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = testing_support::linesOf(r.err);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1) << r.err;
+  EXPECT_EQ(notes(r.err), 1) << r.err;
+  fs::remove(out_ + "/shards/shard-000003.txt");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sweep-shard", out_, "3"}, {"sweep-merge", out_}}) {
+    const ProgramResult quiet = run(args);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(notes(quiet.err), 0) << quiet.err;
+  }
 }
 
 // What each task of the Slurm array runs, without Slurm: groups of shards apart, then
