@@ -48,11 +48,13 @@ std::string input() {
   return text;
 }
 
-// qorhost showing restarting.qor on the model directory `dir`, in the background.
-BackgroundProgram window(const ModelDir& dir, std::vector<std::string> env) {
+// qorhost showing restarting.qor on the model directory `dir`, in the background,
+// after `steps` steps taken before the window opens.
+BackgroundProgram window(const ModelDir& dir, std::vector<std::string> env,
+                         const std::string& steps = "1") {
   env.push_back(kNoSessionBus);
   return BackgroundProgram({{binaryDir() + "/qorhost", "--model", binaryDir() + "/restarting.qor",
-                             "--steps", "1", "--size", "200x200", "."},
+                             "--steps", steps, "--size", "200x200", "."},
                             dir.path(),
                             env});
 }
@@ -160,10 +162,27 @@ INSTANTIATE_TEST_SUITE_P(WindowRobustness, ClosedDuringContinuousStepping,
                          ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
+// The model asks for its restart at its fifth step: during continuous stepping, or
+// among the steps before the window opens (eight of them: three more would reach the
+// old model were the restart put off to the event loop).
+struct RestartCase {
+  const char* name;
+  const char* stepsBeforeTheWindow;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+const RestartCase kRestarts[] = {{"DuringContinuousStepping", "1"},
+                                 {"InTheStepsBeforeTheWindowOpens", "8"}};
+
+class RestartInTheMiddleOfARun : public WindowRobustness,
+                                 public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartInTheMiddleOfARun, MakesTheModelAnewBeforeItsNextStep) {
   const Batch& batch = batch_;
   const ModelDir& dir = dir_;
-  BackgroundProgram host = window(dir, {"QOR_RESTART_AFTER=5"});
+  BackgroundProgram host =
+      window(dir, {"QOR_RESTART_AFTER=5"}, GetParam().stepsBeforeTheWindow);
   // The third model runs on; five of its analyses and the test ends it.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -194,5 +213,8 @@ TEST_F(WindowRobustness, RestartInTheMiddleOfARunMakesTheModelAnew) {
   EXPECT_TRUE(isPrefix(third, batch.lines));
   expectRecordsOf(dir, third, batch.csv);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowRobustness, RestartInTheMiddleOfARun, ::testing::ValuesIn(kRestarts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -208,11 +208,13 @@ std::string BackgroundProgram::stacks() {
   }
   // gdb stops the program while it looks; the program cannot be collected meanwhile,
   // as it is only collected once ended.
-  ProgramResult r = runProgram({{"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex",
-                                 "thread apply all bt 30"},
-                                "",
-                                {},
-                                60});
+  BackgroundProgram gdb({{"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex",
+                          "thread apply all bt 30"}});
+  ProgramResult r = gdb.wait(60000);
+  if (r.status == -1) {
+    gdb.signal(SIGKILL);
+    return "(gdb did not finish within 60 s: no stacks)\n";
+  }
   if (r.status == 127) return "(gdb is not installed: no stacks)\n";
   std::string stacks;
   // gdb's own chatter (symbols it loads) is left out; the threads and frames stay.

@@ -18,12 +18,21 @@ void Session::watch() {
   connect(model_.get(), &Model::restartRequested, this, [this] {
     if (restartPending_) return;
     restartPending_ = true;
-    QTimer::singleShot(0, this, [this] { restart(); });
+    // Asked in a step taken through the viewer (a key, continuous stepping, the
+    // steps before the window opens): made anew as soon as that step has returned,
+    // so no further step reaches the old model. Connected now, it comes after every
+    // other handler of the step, which still counts it as the old model's.
+    afterStep_ = connect(&viewer_, &Viewer::stepped, this, [this] { restart(); });
+    // Asked anywhere else: from the event loop.
+    QTimer::singleShot(0, this, [this] {
+      if (restartPending_) restart();
+    });
   });
 }
 
 void Session::restart() {
   restartPending_ = false;
+  disconnect(afterStep_);
   viewer_.setModel(nullptr);
   model_.reset();
   try {

@@ -10,7 +10,9 @@
 
 // The model's restart() asks for a new one: the old model is destroyed first (it
 // holds the output file), then the module makes the next one in the same directory.
-// That happens from the event loop, never inside a hook of the model being destroyed.
+// That happens right after the step that asked returns (or from the event loop when
+// it was asked outside a step), never inside a hook of the model being destroyed, and
+// the old model takes no step through the viewer after asking.
 class Session : public QObject {
  public:
   Session(const ModelModule& module, std::unique_ptr<Model> model);
@@ -34,5 +36,6 @@ class Session : public QObject {
   std::unique_ptr<Model> model_;
   Viewer viewer_;
   bool restartPending_ = false;
+  QMetaObject::Connection afterStep_;
   int status_ = 0;
 };

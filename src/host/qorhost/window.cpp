@@ -67,6 +67,8 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
   for (long long s = 0; s < o.steps; ++s) {
     if (interrupt::stopSignal() != 0) return 0;
     viewer.stepModel();
+    // A restart the model asked for in that step could not make a new model.
+    if (session.status() != 0) return session.status();
   }
   if (interrupt::stopSignal() != 0) return 0;
   viewer.resize(o.width, o.height);
