@@ -13,6 +13,7 @@ namespace study {
 // of the source and in the source's units.
 struct DivergenceRow {
   int row = 0;                       // 1-based line of a table, index in a JSON list
+  int line = 0, column = 0;          // of a JSON list's element, 1-based; 0 for a table
   std::optional<double> divergence;  // nothing for NA or an empty field
   std::optional<double> age;         // from an age column: the age of the organ after it
 };

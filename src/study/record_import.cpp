@@ -25,7 +25,9 @@ struct Run {
 };
 
 std::string rowText(const PlantSeries& p, int organ) {
-  return p.source + ":" + std::to_string(p.rows[organ - 1].row);
+  const DivergenceRow& r = p.rows[organ - 1];
+  if (r.column > 0) return p.source + ":" + std::to_string(r.line) + ":" + std::to_string(r.column);
+  return p.source + ":" + std::to_string(r.row);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "delimited_text.h"
 #include "messages.h"
@@ -16,14 +18,112 @@ namespace fs = std::filesystem;
 
 namespace study {
 
+namespace {
+
+// Where bytes of a JSON text are, for messages: the 1-based line and column (in
+// characters) of each. The list's elements are found by a scan that trusts the text
+// to be the JSON that QJsonDocument has read, yet never reads past its end.
+class JsonPositions {
+ public:
+  explicit JsonPositions(const QByteArray& text)
+      : text_(text.constData(), static_cast<std::size_t>(text.size())) {}
+
+  struct Position {
+    int line, column;
+    std::string text() const { return std::to_string(line) + ":" + std::to_string(column); }
+  };
+
+  // Of the byte at `offset`.
+  Position at(std::size_t offset) const {
+    int line = 1, column = 1;
+    for (std::size_t i = 0; i < std::min(offset, text_.size()); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text_[i]);
+      if (c == '\n') {
+        ++line;
+        column = 1;
+      } else if ((c & 0xC0) != 0x80) {  // not a UTF-8 continuation byte
+        ++column;
+      }
+    }
+    return {line, column};
+  }
+
+  // The offsets of the elements of the top-level object's "angles" list (the last one
+  // when the key comes twice, as the reader takes it); empty when the key is written
+  // with escapes or its value is no list.
+  std::vector<std::size_t> angleOffsets() const {
+    std::vector<std::size_t> found;
+    std::size_t i = blank(0);
+    if (i >= text_.size() || text_[i] != '{') return found;
+    i = blank(i + 1);
+    while (i < text_.size() && text_[i] == '"') {
+      const std::size_t keyEnd = string(i);
+      const bool angles = text_.substr(i, keyEnd - i) == "\"angles\"";
+      i = blank(blank(keyEnd) + 1);  // past the colon
+      if (angles && i < text_.size() && text_[i] == '[') {
+        found.clear();
+        std::size_t j = blank(i + 1);
+        while (j < text_.size() && text_[j] != ']') {
+          found.push_back(j);
+          if (value(j) == j) return {};
+          j = blank(value(j));
+          if (j < text_.size() && text_[j] == ',') j = blank(j + 1);
+        }
+      }
+      i = blank(value(i));
+      if (i < text_.size() && text_[i] == ',') i = blank(i + 1);
+    }
+    return found;
+  }
+
+ private:
+  std::size_t blank(std::size_t i) const {
+    while (i < text_.size() && std::strchr(" \t\r\n", text_[i]) && text_[i] != 0) ++i;
+    return i;
+  }
+  // Past the string that starts at i.
+  std::size_t string(std::size_t i) const {
+    for (++i; i < text_.size() && text_[i] != '"'; ++i)
+      if (text_[i] == '\\') ++i;
+    return i + 1;
+  }
+  // Past the value that starts at i.
+  std::size_t value(std::size_t i) const {
+    if (i >= text_.size()) return i;
+    if (text_[i] == '"') return string(i);
+    if (text_[i] == '{' || text_[i] == '[') {
+      int depth = 0;
+      for (; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c == '"') {
+          i = string(i) - 1;
+        } else if (c == '{' || c == '[') {
+          ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+          return i + 1;
+        }
+      }
+      return i;
+    }
+    while (i < text_.size() && !std::strchr(",}] \t\r\n", text_[i])) ++i;
+    return i;
+  }
+
+  std::string_view text_;
+};
+
+}  // namespace
+
 PlantSeries readRomiJson(const std::string& path, const std::string& name) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) throw StudyError(path + ": cannot be read");
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  const QByteArray text = file.readAll();
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+  const JsonPositions positions(text);
   if (doc.isNull())
-    throw StudyError(path + ": not JSON (" + error.errorString().toStdString() + " at byte " +
-                     std::to_string(error.offset) + ")");
+    throw StudyError(path + ":" + positions.at(error.offset).text() + ": not JSON (" +
+                     error.errorString().toStdString() + ")");
   if (!doc.isObject()) throw StudyError(path + ": the JSON is not an object with \"angles\"");
   const QJsonObject object = doc.object();
   if (!object.contains("angles")) {
@@ -37,16 +137,25 @@ PlantSeries readRomiJson(const std::string& path, const std::string& name) {
 
   PlantSeries plant{name, path, {}};
   const QJsonArray list = angles.toArray();
+  std::vector<std::size_t> offsets = positions.angleOffsets();
+  if (offsets.size() != static_cast<std::size_t>(list.size())) offsets.clear();
   for (int i = 0; i < list.size(); ++i) {
     DivergenceRow row;
     row.row = i + 1;
+    std::string where;
+    if (!offsets.empty()) {
+      const JsonPositions::Position at = positions.at(offsets[i]);
+      row.line = at.line;
+      row.column = at.column;
+      where = ":" + at.text();
+    }
     const QJsonValue v = list.at(i);
     if (v.isDouble() && std::isfinite(v.toDouble())) {
       row.divergence = v.toDouble();
     } else if (!(v.isNull() || (v.isString() && isMissing(v.toString().toStdString())))) {
       const QString text = v.isString() ? "\"" + v.toString() + "\""
                                         : QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-      throw StudyError(path + ": plant " + name + ": angle " + std::to_string(i + 1) + " (" +
+      throw StudyError(path + where + ": plant " + name + ": angle " + std::to_string(i + 1) + " (" +
                        text.toStdString() + ") is not a number");
     }
     plant.rows.push_back(row);
