@@ -65,8 +65,9 @@ class JsonPositions {
         std::size_t j = blank(i + 1);
         while (j < text_.size() && text_[j] != ']') {
           found.push_back(j);
-          if (value(j) == j) return {};
-          j = blank(value(j));
+          const std::size_t next = value(j);
+          if (next == j) return {};
+          j = blank(next);
           if (j < text_.size() && text_[j] == ',') j = blank(j + 1);
         }
       }
