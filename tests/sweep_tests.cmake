@@ -1,6 +1,11 @@
 # The sweeps' tests (qorstudy sweep, sweep-shard, sweep-merge and the shared analysis
 # under them), included from CMakeLists.txt.
 
+# The sweep tests' model directories, compiled once for the three programs that use them.
+add_library(sweep_model STATIC support/sweep_model.h support/sweep_model.cpp)
+target_include_directories(sweep_model PUBLIC support)
+target_compile_definitions(sweep_model PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+
 qor_test(sweep_grid_analysis_test sweep_grid_analysis_test.cpp)
 target_link_libraries(sweep_grid_analysis_test PRIVATE qorcore)
 qor_test(sweep_grid_test sweep_grid_test.cpp)
@@ -9,8 +14,8 @@ target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
 # Programs whose rows share one sweep, made once per program: each runs as one ctest
 # test (its rows still named in its output), not one process per row.
 function(sweep_program_test name)
-  add_executable(${name} ${ARGN} support/sweep_model.h support/sweep_model.cpp)
-  target_link_libraries(${name} PRIVATE qorsweep_parts test_support GTest::gtest_main)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE qorsweep_parts sweep_model test_support GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
   add_dependencies(${name} qorstudy qorhost model)
   add_test(NAME ${name} COMMAND ${name})
@@ -19,13 +24,14 @@ endfunction()
 
 sweep_program_test(sweep_identity_test sweep_identity_test.cpp)
 
-qor_test(sweep_resume_test sweep_resume_test.cpp support/sweep_model.h support/sweep_model.cpp)
+qor_test(sweep_resume_test sweep_resume_test.cpp)
+target_link_libraries(sweep_resume_test PRIVATE sweep_model)
 target_compile_definitions(sweep_resume_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_resume_test qorstudy)
 
 # On a single-node Slurm cluster that the test starts and stops (support/slurm_cluster.h).
-qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp
-  support/sweep_model.h support/sweep_model.cpp)
+qor_test(sweep_slurm_test sweep_slurm_test.cpp support/slurm_cluster.h support/slurm_cluster.cpp)
+target_link_libraries(sweep_slurm_test PRIVATE sweep_model)
 target_compile_definitions(sweep_slurm_test PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 add_dependencies(sweep_slurm_test qorstudy)
 
