@@ -34,18 +34,27 @@ class JsonPositions {
   };
 
   // Of the byte at `offset`.
-  Position at(std::size_t offset) const {
-    int line = 1, column = 1;
-    for (std::size_t i = 0; i < std::min(offset, text_.size()); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text_[i]);
-      if (c == '\n') {
-        ++line;
-        column = 1;
-      } else if ((c & 0xC0) != 0x80) {  // not a UTF-8 continuation byte
-        ++column;
+  Position at(std::size_t offset) const { return at(std::vector<std::size_t>{offset}).front(); }
+
+  // Of the bytes at `offsets`, which ascend: one pass over the text for all of them.
+  std::vector<Position> at(const std::vector<std::size_t>& offsets) const {
+    std::vector<Position> positions;
+    positions.reserve(offsets.size());
+    Position p{1, 1};
+    std::size_t i = 0;
+    for (const std::size_t offset : offsets) {
+      for (; i < std::min(offset, text_.size()); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text_[i]);
+        if (c == '\n') {
+          ++p.line;
+          p.column = 1;
+        } else if ((c & 0xC0) != 0x80) {  // not a UTF-8 continuation byte
+          ++p.column;
+        }
       }
+      positions.push_back(p);
     }
-    return {line, column};
+    return positions;
   }
 
   // The offsets of the elements of the top-level object's "angles" list (the last one
@@ -140,15 +149,15 @@ PlantSeries readRomiJson(const std::string& path, const std::string& name) {
   const QJsonArray list = angles.toArray();
   std::vector<std::size_t> offsets = positions.angleOffsets();
   if (offsets.size() != static_cast<std::size_t>(list.size())) offsets.clear();
+  const std::vector<JsonPositions::Position> places = positions.at(offsets);
   for (int i = 0; i < list.size(); ++i) {
     DivergenceRow row;
     row.row = i + 1;
     std::string where;
-    if (!offsets.empty()) {
-      const JsonPositions::Position at = positions.at(offsets[i]);
-      row.line = at.line;
-      row.column = at.column;
-      where = ":" + at.text();
+    if (!places.empty()) {
+      row.line = places[i].line;
+      row.column = places[i].column;
+      where = ":" + places[i].text();
     }
     const QJsonValue v = list.at(i);
     if (v.isDouble() && std::isfinite(v.toDouble())) {
