@@ -14,10 +14,16 @@ namespace fs = std::filesystem;
 
 namespace study {
 
-std::string hugeRingText(long long ringPoints) {
-  return "RingPoints " + std::to_string(ringPoints) +
-         ": the measures keep every ring point's inhibition (8 bytes per point and thread); "
-         "at most " + std::to_string(kMostRingPoints);
+std::string refusedValueText(const std::string& key, long long value) {
+  if (key == "RingPoints" && value > kMostRingPoints)
+    return "RingPoints " + std::to_string(value) +
+           ": the measures keep every ring point's inhibition (8 bytes per point and thread); "
+           "at most " + std::to_string(kMostRingPoints);
+  if (key == "MinPrims" && value < 0)
+    return "MinPrims " + std::to_string(value) +
+           ": below 0 the plug-in analyses positions past a record's end, where there is no "
+           "organ to measure; use 0 or more";
+  return "";
 }
 
 std::pair<std::string, std::string> parseOverride(const std::string& text) {
@@ -80,12 +86,10 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
   if (!parms("Main", "RingPoints", p.analysis.ringPoints)) throw fail("RingPoints");
   if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
   if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
-  if (p.analysis.ringPoints > kMostRingPoints)
-    throw StudyError(source + ": " + hugeRingText(p.analysis.ringPoints));
-  if (p.minPrims < 0)
-    throw StudyError(source + ": MinPrims " + std::to_string(p.minPrims) +
-                     ": below 0 the plug-in analyses positions past a record's end, where "
-                     "there is no organ to measure; use 0 or more");
+  for (const auto& [key, value] : {std::pair<std::string, long long>{"RingPoints", p.analysis.ringPoints},
+                                    {"MinPrims", p.minPrims}})
+    if (const std::string why = refusedValueText(key, value); !why.empty())
+      throw StudyError(source + ": " + why);
   return p;
 }
 

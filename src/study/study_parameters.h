@@ -21,8 +21,10 @@ struct StudyParameters {
 // The largest ring the measures take: each thread keeps its sums, 80 MB at this size.
 constexpr int kMostRingPoints = 10000000;
 
-// "RingPoints N: ...; at most 10000000": why a ring above kMostRingPoints is refused.
-std::string hugeRingText(long long ringPoints);
+// Why the measures refuse `value` for the integer key `key` of view.v (a RingPoints
+// above kMostRingPoints, a negative MinPrims), e.g. "RingPoints N: ...; at most
+// 10000000"; empty when they take it.
+std::string refusedValueText(const std::string& key, long long value);
 
 using Overrides = std::vector<std::pair<std::string, std::string>>;
 

@@ -269,15 +269,11 @@ SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
       for (std::size_t j = 0; j < i; ++j)
         if (axis.values[i] == axis.values[j])
           fail(key + ": the value " + study::numberText(axis.values[i]) + " comes twice");
-    if (key == "MinPrims")
+    if (axis.integer)
       for (const double v : axis.values)
-        if (v < 0)
-          fail("MinPrims " + study::numberText(v) +
-               ": below 0 the plug-in analyses positions past a record's end, where there "
-               "is no organ to measure; use 0 or more");
-    if (key == "RingPoints")
-      for (const double v : axis.values)
-        if (v > study::kMostRingPoints) fail(study::hugeRingText(static_cast<long long>(v)));
+        if (const std::string why = study::refusedValueText(key, static_cast<long long>(v));
+            !why.empty())
+          fail(why);
     grid.addAxis(std::move(axis));
   }
   if (!sawSweep || grid.axes().empty())
