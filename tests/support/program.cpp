@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "lines.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -218,14 +220,8 @@ std::string BackgroundProgram::stacks() {
   if (r.status == 127) return "(gdb is not installed: no stacks)\n";
   std::string stacks;
   // gdb's own chatter (symbols it loads) is left out; the threads and frames stay.
-  size_t at = 0;
-  while (at < r.out.size()) {
-    size_t end = r.out.find('\n', at);
-    if (end == std::string::npos) end = r.out.size();
-    const std::string line = r.out.substr(at, end - at);
+  for (const std::string& line : linesOf(r.out))
     if (line.rfind("Thread ", 0) == 0 || line.rfind("#", 0) == 0) stacks += line + "\n";
-    at = end + 1;
-  }
   return stacks.empty() ? "(gdb could not attach: " + r.err.substr(0, 300) + ")\n" : stacks;
 }
 
