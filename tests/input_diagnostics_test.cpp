@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "model.h"
+#include "long_text.h"
 #include "model_dir.h"
 
 using testing_support::CoutCapture;
 using testing_support::ErrCapture;
+using testing_support::LongText;
 using testing_support::ModelDir;
 
 namespace {
@@ -21,7 +23,7 @@ using Overrides = std::map<std::string, std::string>;
 
 struct DiagnosticCase {
   std::string name;
-  std::string input;
+  LongText input;
   std::string err;   // everything on util::err, exactly
   std::string kept;  // a plain input with the same standard output and CSV
   Overrides overrides = {};
@@ -53,7 +55,7 @@ ModelRun runModel(const std::string& input, const Overrides& overrides) {
   return r;
 }
 
-const std::string kMaxLine(core::LineReader::kMaxLine, ' ');
+constexpr std::size_t kMaxLine = core::LineReader::kMaxLine;
 
 std::vector<DiagnosticCase> cases() {
   std::vector<DiagnosticCase> c = {
@@ -117,12 +119,12 @@ std::vector<DiagnosticCase> cases() {
        "returns are not line ends, so the line is read as one record\n",
        "7 0 137.5 1 8 0 137.5 1 9 0 137.5 1\n"},
       // The bound of one line.
-      {"LineOfTheLongestLength", "9 0" + kMaxLine.substr(3) + "\n8 0 137.5 1\n", "",
+      {"LineOfTheLongestLength", LongText("9 0", kMaxLine - 3, ' ', "\n8 0 137.5 1\n"), "",
        "9 0\n8 0 137.5 1\n"},
-      {"LineTooLong", "7 0 137.5 1\n9 0" + kMaxLine.substr(2) + "\n8 0 137.5 1\n",
+      {"LineTooLong", LongText("7 0 137.5 1\n9 0", kMaxLine - 2, ' ', "\n8 0 137.5 1\n"),
        "MyModel: input line 2 is longer than 32 MiB; it is skipped up to its newline\n",
        "7 0 137.5 1\n8 0 137.5 1\n"},
-      {"LineTooLongAtTheEnd", "7 0 137.5 1\n" + kMaxLine + "x",
+      {"LineTooLongAtTheEnd", LongText("7 0 137.5 1\n", kMaxLine, ' ', "x"),
        "MyModel: input line 2 is longer than 32 MiB; it is skipped up to its newline\n",
        "7 0 137.5 1\n"},
       {"EndlessLine", "", "MyModel: input line 1 is longer than 32 MiB; it is skipped up to "
@@ -137,13 +139,13 @@ std::vector<DiagnosticCase> cases() {
   // After 20 problems the rest are counted, and the count is said at the end.
   DiagnosticCase many{"ProblemsPastTwentyCounted", "", "", ""};
   for (int line = 1; line <= 25; ++line) {
-    many.input += "x 0 137.5 1\n";
+    many.input.head += "x 0 137.5 1\n";
     many.kept += "0 0\n";
     if (line <= 20)
       many.err += "MyModel: input line " + std::to_string(line) +
                   ": \"x\" is not a record id; the line is read as one primordium of age 0\n";
   }
-  many.input += "7 0 137.5 1\n";
+  many.input.head += "7 0 137.5 1\n";
   many.kept += "7 0 137.5 1\n";
   many.err += "MyModel: 5 more problems with input lines are not listed (only the first 20 "
               "are)\n";
@@ -155,7 +157,7 @@ class InputDiagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
 
 TEST_P(InputDiagnostics, NamesTheLineAndKeepsTheResults) {
   const DiagnosticCase& c = GetParam();
-  const ModelRun bad = runModel(c.input, c.overrides);
+  const ModelRun bad = runModel(c.input.text(), c.overrides);
   const ModelRun plain = runModel(c.kept, {});
   EXPECT_TRUE(bad.ended) << "the input was not used up";
   EXPECT_EQ(bad.err, c.err);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "lines.h"
+#include "long_text.h"
 #include "model.h"
 #include "model_dir.h"
 #include "test_name.h"
@@ -15,6 +16,7 @@
 using testing_support::CoutCapture;
 using testing_support::ErrCapture;
 using testing_support::linesOf;
+using testing_support::LongText;
 using testing_support::ModelDir;
 using testing_support::recordOf;
 using testing_support::testNameOf;
@@ -29,7 +31,7 @@ const double a2 = turn(137.5, a1);
 
 struct LineCase {
   std::string name;
-  std::string line;  // lines after a record of id 99; the last one is looked at
+  LongText line;  // lines after a record of id 99; the last one is looked at
   bool record;       // false: the line is ignored
   int dataId;
   std::vector<double> ages;
@@ -91,10 +93,10 @@ std::vector<LineCase> lineCases() {
        {0, a1}, "Error: Prim-1, age-0, previous age-3\n"},
       {"lone carriage return between tokens", "7 0\r137.5 1", true, 7, {0, 1}, {0, a1}, ""},
       // Ten megabytes without a newline are one line, read whole.
-      {"10 MB of letters", std::string(10 << 20, 'x'), true, 99, {0}, {0}, "", false},
-      {"10 MB of digits: an id out of range", std::string(10 << 20, '7'), true, 99, {0}, {0},
+      {"10 MB of letters", LongText("", 10 << 20, 'x'), true, 99, {0}, {0}, "", false},
+      {"10 MB of digits: an id out of range", LongText("", 10 << 20, '7'), true, 99, {0}, {0},
        "", false},
-      {"10 MB of blanks after an age", "7 0" + std::string(10 << 20, ' '), true, 7, {0}, {0},
+      {"10 MB of blanks after an age", LongText("7 0", 10 << 20, ' '), true, 7, {0}, {0},
        "", false},
   };
   // Not-a-number, infinity and out-of-range values in every place a real number goes;
@@ -116,10 +118,11 @@ class InputLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(InputLine, Parses) {
   const LineCase& c = GetParam();
   ModelDir dir;
-  dir.writeModel("99 0\n" + c.line + (c.newline ? "\n" : ""));
+  const std::string line = c.line.text();
+  dir.writeModel("99 0\n" + line + (c.newline ? "\n" : ""));
   MyModel m(nullptr);
   ASSERT_TRUE(m.readRecord());
-  const int lines = static_cast<int>(std::count(c.line.begin(), c.line.end(), '\n')) + 1;
+  const int lines = static_cast<int>(std::count(line.begin(), line.end(), '\n')) + 1;
   for (int i = 1; i < lines; ++i) {
     CoutCapture quiet;
     m.prims.clear();
@@ -190,7 +193,8 @@ void expectEveryLineHasItsRecord(const ModelRun& r) {
 // single primordium is analysed too.
 TEST_P(InputLine, IsSteppedThroughWithEveryLineRecorded) {
   const LineCase& c = GetParam();
-  const ModelRun r = runModel("5 0 137.5 1\n" + c.line + (c.newline ? "\n" : ""), {{"MinPrims", "0"}});
+  const ModelRun r =
+      runModel("5 0 137.5 1\n" + c.line.text() + (c.newline ? "\n" : ""), {{"MinPrims", "0"}});
   EXPECT_TRUE(r.ended) << "the input was not used up";
   EXPECT_TRUE(r.invariantHeld);
   expectEveryLineHasItsRecord(r);
