@@ -11,11 +11,24 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${QOR_BUILD_DIR:-build}
 
+# Each suite's output is kept, so that the tests it skipped (for want of what this
+# machine cannot give, such as root for the Slurm tests) are named once more at the end.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
 echo "== Tests of the normal build ($build)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" | tee "$logs/normal"
 
 echo "== Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (${QOR_ASAN_BUILD_DIR:-build-asan})"
-scripts/ctest-asan.sh --output-on-failure -j"$(nproc)"
+scripts/ctest-asan.sh --output-on-failure -j"$(nproc)" | tee "$logs/sanitized"
 
 echo "== Fuzz targets, ${QOR_FUZZ_SECONDS:-20} s each"
 fuzz/run.sh "${QOR_FUZZ_SECONDS:-20}"
+
+for suite in normal sanitized; do
+  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$suite" | sed -E 's/^[[:space:]]*[0-9]+ - //' || true)
+  if [ -n "$skipped" ]; then
+    echo "== $(printf '%s\n' "$skipped" | wc -l) tests of the $suite suite were skipped (why: in its output above; CI=1 or QOR_REQUIRE_SLURM=1 makes them fail instead):"
+    printf '  %s\n' "$skipped"
+  fi
+done

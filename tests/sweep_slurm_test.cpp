@@ -1,7 +1,9 @@
 // A sweep on a Slurm cluster of its own (tests/support/slurm_cluster.h): submitted with
 // --slurm and waited for, its merged output is a local run's, byte for byte; an array
 // task killed in the middle and submitted again computes only its own missing shards.
-// Needs root or sudo without a password for the daemons; says so and fails otherwise.
+// Needs root or sudo without a password for the daemons; where the machine has neither,
+// the test is skipped with that reason, unless CI or QOR_REQUIRE_SLURM=1 asks for it to
+// fail instead (support/skip_or_fail.h).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "model_dir.h"
 #include "program.h"
 #include "slurm_cluster.h"
+#include "skip_or_fail.h"
 #include "sweep_model.h"
 
 namespace {
@@ -46,6 +49,8 @@ std::vector<std::string> shards(const std::string& out) {
 
 TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   testing_support::SlurmCluster cluster;
+  if (cluster.machineCannotGive() && !testing_support::mustNotSkip("QOR_REQUIRE_SLURM"))
+    GTEST_SKIP() << cluster.problem();
   ASSERT_EQ(cluster.problem(), "") << "no Slurm cluster for the test";
   const std::vector<std::string> env = cluster.env();
 
@@ -112,5 +117,47 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, shards(killed));
 }
+
+// The test above run again by this program, as for a user who is neither root nor has
+// a sudo without a password: skipped with the reason on a workstation, failed where
+// the environment asks that nothing be skipped.
+struct PlainUserCase {
+  const char* name;
+  std::vector<std::string> env;
+  bool skipped;
+};
+
+void PrintTo(const PlainUserCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainUser : public ::testing::TestWithParam<PlainUserCase> {};
+
+TEST_P(PlainUser, SkipsOnlyWhereNothingAsksForTheCluster) {
+  const PlainUserCase& c = GetParam();
+  std::vector<std::string> env = {"QOR_TEST_AS_PLAIN_USER=1", "CI", "QOR_REQUIRE_SLURM"};
+  env.insert(env.end(), c.env.begin(), c.env.end());
+  const ProgramResult r =
+      run({"/proc/self/exe",
+           "--gtest_filter=SweepOnSlurm.MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards"},
+          env);
+  EXPECT_NE(r.out.find("the Slurm tests start munged, slurmctld and slurmd as root"),
+            std::string::npos)
+      << r.out;
+  if (c.skipped) {
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  SKIPPED ] 1 test"), std::string::npos) << r.out;
+  } else {
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  FAILED  ] 1 test"), std::string::npos) << r.out;
+  }
+}
+
+const PlainUserCase kPlainUsers[] = {
+    {"OnAWorkstation", {}, true},
+    {"EmptyCiIsNotSet", {"CI="}, true},
+    {"WhereCiIsSet", {"CI=true"}, false},
+    {"WhereTheClusterIsRequired", {"QOR_REQUIRE_SLURM=1"}, false},
+};
+INSTANTIATE_TEST_SUITE_P(SweepOnSlurm, PlainUser, ::testing::ValuesIn(kPlainUsers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,12 +90,15 @@ std::string SlurmCluster::logTail(const std::string& name) const {
 }
 
 bool SlurmCluster::start(int cpus) {
-  if (geteuid() != 0) {
+  const char* plain = std::getenv("QOR_TEST_AS_PLAIN_USER");
+  const bool asPlainUser = plain != nullptr && std::string(plain) == "1";
+  if (asPlainUser || geteuid() != 0) {
     ProgramOptions sudo;
     sudo.argv = {"sudo", "-n", "true"};
-    if (runProgram(sudo).status != 0) {
+    if (asPlainUser || runProgram(sudo).status != 0) {
       problem_ = "the Slurm tests start munged, slurmctld and slurmd as root: run them as "
                  "root, or where sudo needs no password";
+      machineCannotGive_ = true;
       return false;
     }
     asRoot_ = {"sudo", "-n"};

@@ -28,6 +28,11 @@ class SlurmCluster {
   // Empty when the cluster runs; else one line: why not (not root and no sudo, a
   // daemon that ended or a node that was not idle in time, with the end of its log).
   const std::string& problem() const { return problem_; }
+  // True when the problem is what this machine cannot give (root, directly or through a
+  // sudo that asks no password), not a fault: a test may skip then (see skip_or_fail.h).
+  // QOR_TEST_AS_PLAIN_USER=1 makes the cluster act as for a user without either, so
+  // that the skip itself can be tested where the machine could give it.
+  bool machineCannotGive() const { return machineCannotGive_; }
   // The environment change that points Slurm's commands at this cluster.
   std::vector<std::string> env() const { return {"SLURM_CONF=" + dir_ + "/slurm.conf"}; }
   const std::string& dir() const { return dir_; }
@@ -35,6 +40,7 @@ class SlurmCluster {
  private:
   std::string dir_;
   std::string problem_;
+  bool machineCannotGive_ = false;
   std::vector<std::string> asRoot_;  // empty, or {"sudo", "-n"}
   std::vector<std::unique_ptr<BackgroundProgram>> daemons_;  // munged, slurmctld, slurmd
 
