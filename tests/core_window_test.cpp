@@ -7,29 +7,12 @@
 #include <string>
 
 #include "core/window.h"
+#include "window_cases.h"
 
 namespace {
 
-struct WindowsCase {
-  const char* name;
-  long long count;  // primordia in the record
-  int minPrims, maxPrims;
-  const char* windows;  // "first-last" per analysed primordium, then "end"
-};
-
-void PrintTo(const WindowsCase& c, std::ostream* os) { *os << c.name; }
-
-const WindowsCase kRecords[] = {
-    {"MinPrims3TenPrimordia", 10, 3, 5, "0-5 1-6 2-7 3-8 4-9 5-9 6-9 end"},
-    {"MaxPrimsClippedAtTheEnd", 10, 1, 5, "0-5 1-6 2-7 3-8 4-9 5-9 6-9 7-9 8-9 end"},
-    {"TooShortForAnyAnalysis", 3, 3, 5, "end"},
-    {"MaxPrims0", 3, 0, 0, "0-0 1-1 2-2 end"},
-    {"NegativeMaxPrimsEmptiesTheWindow", 4, 1, -2, "0--2 1--1 2-0 end"},
-    {"NegativeMinPrimsRunsPastTheEnd", 3, -2, 1, "0-1 1-2 2-2 3-2 4-2 end"},
-    {"LargestMaxPrims", 4, 1, INT_MAX, "0-3 1-3 2-3 end"},
-    {"LargestMinPrims", 4, INT_MAX, 1, "end"},
-    {"SmallestMaxPrims", 2, 0, INT_MIN, "0--2147483648 1--2147483647 end"},
-};
+using testing_support::kWindowCases;
+using testing_support::WindowsCase;
 
 // At most 20 windows, so that a record that never ends fails instead of hanging.
 std::string windowsOf(const WindowsCase& c) {
@@ -50,7 +33,7 @@ TEST_P(CoreWindows, AsTheStepCycleTakesThem) {
   EXPECT_EQ(windowsOf(GetParam()), GetParam().windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, CoreWindows, ::testing::ValuesIn(kRecords),
+INSTANTIATE_TEST_SUITE_P(Records, CoreWindows, ::testing::ValuesIn(kWindowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A very negative MinPrims would let the first primordium pass the largest int: the

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "model.h"
 #include "model_dir.h"
+#include "window_cases.h"
 #include "test_name.h"
 
 using testing_support::CoutCapture;
@@ -44,35 +48,14 @@ struct CycleCase {
 
 void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
 
+// Rows of one record each are the shared table's (support/window_cases.h), below.
 const CycleCase kCycles[] = {
-    {"MinPrims 3 and ten primordia", recordOf(10) + "\n", "3", "5", 9,
-     "0:5 1:5 2:5 3:5 4:5 5:4 6:3 - -"},
-    {"MinPrims 3 and three primordia", recordOf(3) + "\n", "3", "5", 3, "- - -"},
-    {"MaxPrims 5 clips the window at the record's end", recordOf(10) + "\n", "1", "5", 11,
-     "0:5 1:5 2:5 3:5 4:5 5:4 6:3 7:2 8:1 - -"},
-    {"MaxPrims 0: the analysed primordium alone", recordOf(3) + "\n", "1", "0", 4,
-     "0:0 1:0 - -"},
-    {"negative MaxPrims: empty windows", recordOf(3) + "\n", "1", "-2", 3, "0:-2 1:-2 -"},
-    {"negative MinPrims runs past the last primordium", recordOf(3) + "\n", "-2", "5", 7,
-     "0:2 1:1 2:0 3:-1 4:-2 - -"},
-    {"MinPrims 0 analyses the last primordium too", recordOf(3) + "\n", "0", "5", 5,
-     "0:2 1:1 2:0 - -"},
     {"records follow each other", recordOf(3) + "\n" + recordOf(2) + "\n", "1", "5", 6,
      "0:2 1:1 - 0:1 - -"},
     {"an ignored line costs one call", recordOf(2) + "\n\n" + recordOf(2) + "\n", "1", "5", 6,
      "0:1 - - 0:1 - -"},
     {"no final newline", recordOf(2), "1", "5", 4, "0:1 - - -"},
     {"empty file", "", "1", "5", 3, "- - -"},
-    {"MaxPrims 2147483647 takes the rest of the record", recordOf(4) + "\n", "1", "2147483647",
-     4, "0:3 1:2 2:1 -"},
-    {"MaxPrims -2147483647", recordOf(3) + "\n", "1", "-2147483647", 2,
-     "0:-2147483647 1:-2147483647"},
-    {"MinPrims 2147483647 drops every record", recordOf(5) + "\n", "2147483647", "5", 3,
-     "- - -"},
-    {"MaxPrims 2147483647 and MinPrims 0 take the whole rest of the record",
-     recordOf(8) + "\n", "0", "2147483647", 10, "0:7 1:6 2:5 3:4 4:3 5:2 6:1 7:0 - -"},
-    {"MinPrims 2147483647 drops a record of eight primordia", recordOf(8) + "\n",
-     "2147483647", "5", 2, "- -"},
 };
 
 class RecordsAndWindows : public ::testing::TestWithParam<CycleCase> {};
@@ -87,6 +70,46 @@ TEST_P(RecordsAndWindows, StepByStep) {
 
 INSTANTIATE_TEST_SUITE_P(StepCycle, RecordsAndWindows, ::testing::ValuesIn(kCycles),
                          [](const auto& info) { return testNameOf(info.param.name); });
+
+// The windows of one record, as the core takes them: each window "first-last" is one
+// analysis of `first` with last - first acting primordia; the record's end is one
+// silent call (the record dropped) and the empty rest after its newline one more.
+std::string traceOfWindows(const std::string& windows) {
+  std::string t;
+  std::size_t at = 0;
+  while (at < windows.size()) {
+    std::size_t end = windows.find(' ', at);
+    if (end == std::string::npos) end = windows.size();
+    const std::string w = windows.substr(at, end - at);
+    at = end + 1;
+    if (!t.empty()) t += ' ';
+    if (w == "end") {
+      t += "- -";
+      continue;
+    }
+    const std::size_t dash = w.find('-', 1);
+    const long long first = std::stoll(w.substr(0, dash)), last = std::stoll(w.substr(dash + 1));
+    t += std::to_string(first) + ":" + std::to_string(last - first);
+  }
+  return t;
+}
+
+class OneRecord : public ::testing::TestWithParam<testing_support::WindowsCase> {};
+
+TEST_P(OneRecord, TakesTheCoresWindows) {
+  const testing_support::WindowsCase& c = GetParam();
+  const std::string expected = traceOfWindows(c.windows);
+  const int steps = static_cast<int>(std::count(expected.begin(), expected.end(), ' ')) + 1;
+  ModelDir dir;
+  dir.writeModel(recordOf(static_cast<int>(c.count)) + "\n",
+                 {{"MinPrims", std::to_string(c.minPrims)},
+                  {"MaxPrims", std::to_string(c.maxPrims)}});
+  MyModel m(nullptr);
+  EXPECT_EQ(trace(m, steps), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepCycle, OneRecord, ::testing::ValuesIn(testing_support::kWindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepCycle, StateAfterEachCall) {
   ModelDir dir;
