@@ -1,6 +1,6 @@
 // study_bench: qorstudy measure against the plug-in's batch run on the same input, and
-// the null model's speed-up with the number of threads. Run by hand (README, Study your
-// own data); the figures the goals are stated in are printed at the end.
+// the null model's speed-up with the number of threads. Run by hand (docs/study.md,
+// Speed); the figures the goals are stated in are printed at the end.
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # clang, its runtime libraries and llvm's symbolizer build and explain the fuzz
 # targets; valgrind checks the batch host (scripts/test.sh runs both). The Python module
 # qor is built for Debian's /usr/bin/python3 with pybind11 and tested with pytest, NumPy
-# and pandas; matplotlib draws the README's walkthrough. slurm-wlm and munge: a
+# and pandas; matplotlib draws the Python walkthrough (docs/python.md). slurm-wlm and munge: a
 # single-node Slurm cluster that the sweep tests start and stop themselves. gdb shows
 # where a program a test had to kill was stuck.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri

@@ -1,8 +1,8 @@
-"""The README's Python walkthrough runs as it stands, draws its figures, and shows the
+"""The Python walkthrough of docs/python.md runs as it stands, draws its figures, and shows the
 numbers it prints.
 
     /usr/bin/python3 tests/python/test_walkthrough.py DIR    draws the figures into DIR
-                                                              (docs/ for the README)
+                                                              (docs/, where the page shows them)
 """
 
 import os
@@ -19,8 +19,8 @@ FIGURES = {"record.png": "python-record.png", "profile.png": "python-profile.png
 
 
 def walkthrough():
-    """The README's walkthrough: its Python blocks and the text blocks after them."""
-    text = (ROOT / "README.md").read_text()
+    """The walkthrough: its Python blocks and the text blocks after them."""
+    text = (ROOT / "docs" / "python.md").read_text()
     section = text.split("<!-- python walkthrough -->")[1].split("<!-- end python walkthrough -->")[0]
     code, shown, block, kind = [], [], None, None
     for line in section.splitlines(keepends=True):
@@ -46,7 +46,7 @@ def run(work):
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             for block in walkthrough()[0]:
-                exec(compile(block, "README.md", "exec"), names)
+                exec(compile(block, "docs/python.md", "exec"), names)
         return names
     finally:
         os.chdir(here)
