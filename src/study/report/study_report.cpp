@@ -1,0 +1,180 @@
+#include "study_report.h"
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "delimited_text.h"
+#include "html_page.h"
+#include "number_text.h"
+#include "plot_file.h"
+#include "study_plots.h"
+
+namespace study {
+
+namespace {
+
+// Figures in the page: sharp on a screen, a few tens of kilobytes each.
+constexpr int kFigureDpi = 110;
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw StudyError(path + ": cannot be read");
+  return bytes;
+}
+
+// Draws one figure into a PNG in `dir` and returns its bytes.
+template <typename Draw>
+std::string drawn(const QTemporaryDir& dir, const std::string& name, QSizeF size, Draw draw) {
+  const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+  PlotFile file(path, size, kFigureDpi);
+  draw(file);
+  file.finish();
+  std::string bytes = fileBytes(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> f;
+  if (!splitFields(line, ',', f)) throw StudyError("a summary line has a quote left open");
+  return f;
+}
+
+// A table's cell as a reader takes it in: a number of more than four significant
+// digits rounded to four (the CSV files keep every digit), any other text as it is.
+std::string shown(const std::string& cell) {
+  const std::optional<double> v = parseNumber(cell);
+  if (!v || cell.find_first_not_of("0123456789-") == std::string::npos) return cell;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", *v);
+  return text;
+}
+
+std::vector<std::vector<std::string>> shownRows(std::vector<std::vector<std::string>> rows) {
+  for (auto& row : rows)
+    for (std::string& cell : row) cell = shown(cell);
+  return rows;
+}
+
+std::string number(double v) { return numberText(v); }
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  return text;
+}
+
+void dataSection(HtmlPage& page, const ReportInput& in) {
+  const StudyData& data = *in.data;
+  std::set<std::string> plants;
+  std::size_t organs = 0, analyses = 0, unanalysed = 0;
+  for (std::size_t i = 0; i < data.records.size(); ++i) {
+    if (!data.records[i].plant.empty()) plants.insert(data.records[i].plant);
+    organs += data.records[i].prims.size();
+    analyses += (*in.measures)[i].size();
+    if ((*in.measures)[i].empty()) ++unanalysed;
+  }
+  page.heading(2, "Data");
+  page.table({},
+             {{"model directory", data.dir},
+              {"input file", data.parameters.inFile},
+              {"records", std::to_string(data.records.size())},
+              {"plants named in records.csv", std::to_string(plants.size())},
+              {"organs", std::to_string(organs)},
+              {"analyses", std::to_string(analyses)},
+              {"records too short for any analysis", std::to_string(unanalysed)}});
+  if (in.notes.empty()) {
+    page.paragraph("Reading the directory (view.v, the input file, records.csv) noted nothing.", "note");
+  } else {
+    page.paragraph("What reading the directory noted (" + std::to_string(in.notes.size()) +
+                   (in.notes.size() == 1 ? " line" : " lines") + "):");
+    page.list(in.notes);
+  }
+}
+
+void parameterSection(HtmlPage& page, const ReportInput& in) {
+  const StudyParameters& p = in.data->parameters;
+  page.heading(2, "Parameters");
+  std::vector<std::vector<std::string>> rows = {
+      {"MinPrims", std::to_string(p.minPrims)},
+      {"MaxPrims", std::to_string(p.maxPrims)},
+      {"Distance", number(p.analysis.distance)},
+      {"alpha", number(p.analysis.alpha)},
+      {"beta", number(p.analysis.beta)},
+      {"RingPoints", std::to_string(p.analysis.ringPoints)}};
+  if (in.withNull) {
+    rows.push_back({"null model: shuffles", std::to_string(in.shuffles)});
+    rows.push_back({"null model: seed", std::to_string(in.seed)});
+  }
+  page.table({"key", "value"}, rows);
+}
+
+void summarySection(HtmlPage& page, const ReportInput& in) {
+  page.heading(2, "Summary");
+  page.paragraph("One row per record, then the pooled row of every record together (in "
+                 "bold); the columns are those of qorstudy measure --summary, whose CSV "
+                 "file keeps every digit that is rounded to four here.");
+  const std::vector<std::string> header = fields(summaryCsvHeader(in.withNull));
+  std::vector<std::vector<std::string>> rows;
+  for (const RecordSummary& s : *in.summaries) rows.push_back(fields(summaryCsvLine(s, in.withNull)));
+  page.table(header, shownRows(rows), {rows.empty() ? 0 : rows.size() - 1});
+}
+
+void fitSection(HtmlPage& page, const ReportInput& in) {
+  if (in.fitDir.empty()) return;
+  page.heading(2, "Fit");
+  for (const char* name : {"fit.csv", "models.csv"}) {
+    const std::string path = in.fitDir + "/" + name;
+    if (!std::filesystem::exists(path))
+      throw StudyError(path + ": no such file (--fit names the output directory of a fit)");
+    const DelimitedTable t = readDelimitedTable(path);
+    std::vector<std::vector<std::string>> rows;
+    for (const TextLine& line : t.rows) rows.push_back(line.fields);
+    page.heading(3, name);
+    page.table(t.header, shownRows(rows));
+  }
+}
+
+void figureSection(HtmlPage& page, const ReportInput& in) {
+  page.heading(2, "Figures");
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw StudyError("no temporary directory for the figures");
+  page.figure(drawn(dir, "summary.png", kSummaryFigure,
+                    [&](PlotFile& f) { drawSummaryFigure(f, *in.summaries, in.shuffles); }),
+              "Median share_below of every record and of all records pooled" +
+                  std::string(in.withNull ? ", with the shuffles' 2.5 to 97.5 % range." : "."));
+  const StudyData& data = *in.data;
+  for (std::size_t i = 0; i < data.records.size(); ++i) {
+    const StudyRecord& r = data.records[i];
+    if ((*in.measures)[i].empty()) continue;
+    const std::string name = "record " + std::to_string(r.id) +
+                             (r.plant.empty() ? std::string() : " (" + r.plant + ")");
+    page.figure(drawn(dir, "record-" + std::to_string(i) + ".png", kRecordFigure,
+                      [&](PlotFile& f) { drawRecordFigure(f, r, (*in.measures)[i]); }),
+                "The divergences of " + name + ", and each analysed organ's deviation_deg and "
+                "share_below.");
+  }
+}
+
+}  // namespace
+
+std::string studyReport(const ReportInput& in) {
+  HtmlPage page("Study of " + in.data->dir);
+  page.paragraph("Made by " + in.command + " on " + today() + ".", "made");
+  dataSection(page, in);
+  parameterSection(page, in);
+  summarySection(page, in);
+  fitSection(page, in);
+  figureSection(page, in);
+  return page.text();
+}
+
+}  // namespace study

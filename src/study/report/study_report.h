@@ -1,0 +1,36 @@
+#pragma once
+// The report of a model directory's study as one HTML page (see html_page.h): the data
+// (input file, records, plants, organs, analyses, and what reading them noted), the
+// parameters, the per-record and pooled summary with the columns of every null that
+// was run, a fit's tables when one is given, and the figures (the summary, then one
+// per record), all inline.
+//
+// Threading: draws with Qt's painter, so it runs on the thread that made the
+// application (see plot_file.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "organ_measures.h"
+#include "record_summary.h"
+#include "study_run.h"
+
+namespace study {
+
+struct ReportInput {
+  const StudyData* data = nullptr;
+  const std::vector<std::vector<OrganMeasures>>* measures = nullptr;  // per record
+  const std::vector<RecordSummary>* summaries = nullptr;  // per record, then pooled
+  bool withNull = false;  // the summaries carry the null model's columns
+  int shuffles = 0;
+  std::uint64_t seed = 1;
+  std::vector<std::string> notes;  // what reading the directory said, line by line
+  std::string fitDir;              // a fit's output directory, or empty
+  std::string command;             // the command line that made the report
+};
+
+// The page; throws StudyError when a figure cannot be drawn or a fit's table read.
+std::string studyReport(const ReportInput& in);
+
+}  // namespace study

@@ -1,0 +1,86 @@
+// qorstudy report: a model directory's study as one self-contained HTML page.
+
+#include <iostream>
+#include <memory>
+
+#include "command_line.h"
+#include "commands.h"
+#include "plot_file.h"
+#include "report/study_report.h"
+#include "study_command.h"
+#include "sweep_files.h"
+
+namespace study {
+
+namespace {
+
+const char* const kHelp = R"(Usage: qorstudy report DIR -o FILE.html [options]
+
+Runs the study of the model directory DIR as qorstudy measure does (the same options
+give the same numbers) and writes one HTML page that needs nothing else: the data (the
+input file, its records, plants and organs, and what reading them noted), the
+parameters, the per-record and pooled summary with the null model's columns when it
+was run, a fit's tables (--fit), and the figures (the summary, and one per record)
+inline. It can be mailed, attached to a notebook, opened without a network and printed.
+
+Options:
+  -o FILE            the page to write (written whole or not at all)
+  --fit OUT          the output directory of a fit, whose fit.csv and models.csv join
+                     the page
+  --set Key=Value    override a parameter of view.v (repeatable)
+  --shuffles K       the null model (see qorstudy measure --help)
+  --seed S           the null model's seed (default 1)
+  --jobs N           threads (default: every processor)
+  --help             this text
+)";
+
+}  // namespace
+
+int reportCommand(const std::vector<std::string>& args) {
+  std::unique_ptr<CommandLine> cl;
+  try {
+    std::set<std::string> valued = kStudyOptions;
+    valued.insert({"-o", "--fit"});
+    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
+                                       std::set<std::string>{"--set"});
+    if (cl->has("--help") || cl->has("-h")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
+    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the page to write");
+    checkStudyOptions(*cl);
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy report: " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    ReportInput in;
+    const Notes notes = [&](const std::string& line) {
+      std::cerr << line << "\n";
+      in.notes.push_back(line);
+    };
+    const StudyData data = loadCommandStudy(*cl, notes);
+    std::vector<std::vector<OrganMeasures>> measures;
+    const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
+    in.data = &data;
+    in.measures = &measures;
+    in.summaries = &summaries;
+    in.withNull = cl->has("--shuffles");
+    in.shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
+    in.seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
+    in.fitDir = cl->has("--fit") ? cl->value("--fit") : "";
+    in.command = "qorstudy report";
+    for (const std::string& a : args) in.command += " " + a;
+    ensureGuiApplication();
+    const std::string out = cl->value("-o");
+    sweep::writeFileAtomically(out, studyReport(in));
+    std::cerr << "report: " << out << "\n";
+    return 0;
+  } catch (const StudyError& e) {
+    std::cerr << "qorstudy report: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace study
