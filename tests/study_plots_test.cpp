@@ -171,6 +171,63 @@ TEST(StudyPlots, PdfFiguresRenderWithTheirMarks) {
   EXPECT_NE(fonts.out.find("DejaVu"), std::string::npos) << "the text is text: " << fonts.out;
 }
 
+// Legends go where no data are. Markers in `cells` of a 4 x 3 grid over the plot (the
+// rest empty): the legend's box covers none of them, and every marker still shows its
+// colour at its centre; with every cell full, it covers some but hides none.
+struct LegendCase {
+  const char* name;
+  std::vector<int> cells;  // 0 .. 11, row by row from the top left
+};
+
+void PrintTo(const LegendCase& c, std::ostream* os) { *os << c.name; }
+
+const LegendCase kLegends[] = {
+    {"TopRightTaken", {2, 3}},
+    {"TopTaken", {0, 1, 2, 3}},
+    {"TopAndBottomRightTaken", {0, 1, 2, 3, 11}},
+    {"OnlyTheMiddleFree", {0, 1, 2, 3, 4, 7, 8, 9, 10, 11}},
+    {"EverythingTaken", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+};
+
+class ChartLegend : public ::testing::TestWithParam<LegendCase> {};
+
+TEST_P(ChartLegend, CoversNoDataWhereThereIsRoomAndHidesNone) {
+  const LegendCase& c = GetParam();
+  ModelDir dir;
+  std::vector<QPointF> marks;
+  QRectF box;
+  {
+    study::PlotFile file("legend.png", study::kRingFigure, kDpi);
+    study::Chart chart(file.painter(), QRectF(QPointF(0, 0), study::kRingFigure),
+                       {0, 4, "x", {}, {}}, {0, 3, "y", {}, {}}, "legend");
+    for (const int cell : c.cells)
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) {
+          const double x = cell % 4 + 0.1 + 0.2 * i, y = 2.9 - cell / 4 - 0.25 * j;
+          chart.marker(x, y, 'o', study::palette::kBlue, 4);
+          marks.push_back(chart.map(x, y));
+        }
+    chart.drawFrame();
+    box = chart.legend({{"a legend of some length", 'o', study::palette::kBlue},
+                        {"and its second entry", '-', study::palette::kGrey}});
+    file.finish();
+  }
+  QImage image("legend.png");
+  const double scale = kDpi / 72.0;
+  int covered = 0;
+  for (const QPointF& m : marks) {
+    covered += box.intersects(QRectF(m - QPointF(3.6, 3.6), QSizeF(7.2, 7.2)));
+    EXPECT_TRUE(near(pixelAt(image, m, scale), study::palette::kBlue))
+        << "marker at " << m.x() << "," << m.y() << " hidden: " << rgb(pixelAt(image, m, scale));
+  }
+  if (c.cells.size() < 12) {
+    EXPECT_EQ(covered, 0) << "the legend covers data where there is room";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StudyPlots, ChartLegend, ::testing::ValuesIn(kLegends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PlotCase {
   const char* name;
   std::vector<std::string> args;

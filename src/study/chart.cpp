@@ -1,7 +1,9 @@
 #include "chart.h"
 
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 
@@ -148,6 +150,16 @@ void Chart::line(const std::vector<double>& xs, const std::vector<double>& ys, c
   painter_.setBrush(Qt::NoBrush);
   painter_.drawPath(path);
   painter_.restore();
+  // The line's course, sampled every 2 points, as what it covers.
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPointF b = path.elementAt(i);
+    const QPointF a = i > 0 && !path.elementAt(i).isMoveTo() ? QPointF(path.elementAt(i - 1)) : b;
+    const int steps = std::max(1, static_cast<int>(QLineF(a, b).length() / 2));
+    for (int k = 0; k <= steps; ++k) {
+      const QPointF at = a + (b - a) * (static_cast<double>(k) / steps);
+      if (plot_.contains(at)) data_.push_back(QRectF(at - QPointF(1, 1), QSizeF(2, 2)));
+    }
+  }
 }
 
 void Chart::horizontal(double y, const QPen& pen) {
@@ -155,6 +167,14 @@ void Chart::horizontal(double y, const QPen& pen) {
   painter_.setPen(pen);
   painter_.drawLine(map(x_.low, y), map(x_.high, y));
   painter_.restore();
+  const QPointF left = map(x_.low, y);
+  guides_.push_back(QRectF(left - QPointF(0, 1.5), QSizeF(plot_.width(), 3)));
+}
+
+void Chart::rectangle(double x0, double y0, double x1, double y1, const QColor& fill) {
+  const QRectF r = QRectF(map(x0, y0), map(x1, y1)).normalized();
+  painter_.fillRect(r, fill);
+  data_.push_back(r);
 }
 
 void Chart::band(double yLow, double yHigh, const QColor& fill) {
@@ -185,14 +205,52 @@ void drawShape(QPainter& p, QPointF c, char shape, double size) {
 
 void Chart::marker(double x, double y, char shape, const QColor& fill, double size) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const QPointF at = map(x, y);
   painter_.save();
   painter_.setPen(QPen(palette::kInk, 0.5));
   painter_.setBrush(fill);
-  drawShape(painter_, map(x, y), shape, size);
+  drawShape(painter_, at, shape, size);
   painter_.restore();
+  const double h = size * 0.65 + 1;  // a diamond's half width, and its outline
+  data_.push_back(QRectF(at - QPointF(h, h), QSizeF(2 * h, 2 * h)));
+  marks_.push_back({at, shape, fill, size});
 }
 
-void Chart::legend(const std::vector<Entry>& entries, bool left) {
+QRectF Chart::placeLegend(QSizeF size, bool left) const {
+  const double inset = 6;
+  const QRectF room = plot_.adjusted(inset, inset, -inset, -inset);
+  auto covered = [&](const QRectF& box, const std::vector<QRectF>& what) {
+    int n = 0;
+    for (const QRectF& r : what) n += box.intersects(r);
+    return n;
+  };
+  auto cost = [&](const QRectF& box) {
+    return 1000 * covered(box, data_) + covered(box, guides_);
+  };
+  const QRectF right(room.right() - size.width(), room.top(), size.width(), size.height());
+  const QRectF topLeft(room.left(), room.top(), size.width(), size.height());
+  const QRectF bottomRight(right.left(), room.bottom() - size.height(), size.width(), size.height());
+  const QRectF bottomLeft(room.left(), bottomRight.top(), size.width(), size.height());
+  std::vector<QRectF> places = left ? std::vector<QRectF>{topLeft, right, bottomLeft, bottomRight}
+                                    : std::vector<QRectF>{right, topLeft, bottomRight, bottomLeft};
+  // Then every place in steps of 4 points, from the top, right to left.
+  for (double y = room.top(); y + size.height() <= room.bottom(); y += 4)
+    for (double x = room.right() - size.width(); x >= room.left(); x -= 4)
+      places.push_back(QRectF(x, y, size.width(), size.height()));
+  QRectF best = places.front();
+  int bestCost = cost(best);
+  for (const QRectF& place : places) {
+    if (bestCost == 0) break;
+    const int c = cost(place);
+    if (c < bestCost) {
+      best = place;
+      bestCost = c;
+    }
+  }
+  return best;
+}
+
+QRectF Chart::legend(const std::vector<Entry>& entries, bool left) {
   QPainter& p = painter_;
   p.save();
   p.setFont(plotFont(kTextPoints));
@@ -200,8 +258,7 @@ void Chart::legend(const std::vector<Entry>& entries, bool left) {
   double width = 0;
   for (const Entry& e : entries) width = std::max(width, metrics.horizontalAdvance(e.text));
   const double line = metrics.height() * 1.15;
-  const QRectF box(left ? plot_.left() + 6 : plot_.right() - width - 30, plot_.top() + 6,
-                   width + 24, line * entries.size() + 4);
+  const QRectF box = placeLegend(QSizeF(width + 24, line * entries.size() + 4), left);
   p.setPen(QPen(QColor(200, 200, 200), 0.5));
   p.setBrush(QColor(255, 255, 255, 230));
   p.drawRect(box);
@@ -220,7 +277,15 @@ void Chart::legend(const std::vector<Entry>& entries, bool left) {
     p.drawText(QRectF(box.left() + 20, sample.y() - line / 2, width + 4, line),
                Qt::AlignLeft | Qt::AlignVCenter, e.text);
   }
+  for (const Mark& m : marks_) {
+    const double h = m.size * 0.65 + 1;
+    if (!box.intersects(QRectF(m.at - QPointF(h, h), QSizeF(2 * h, 2 * h)))) continue;
+    p.setPen(QPen(palette::kInk, 0.5));
+    p.setBrush(m.fill);
+    drawShape(p, m.at, m.shape, m.size);
+  }
   p.restore();
+  return box;
 }
 
 }  // namespace study

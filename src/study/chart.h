@@ -49,25 +49,45 @@ class Chart {
 
   // Axes with ticks and labels, and the title; call after the data, so the frame lies on top.
   void drawFrame();
+  // Data: a line through the points, a marker centred on a point ('o' disk, 'd'
+  // diamond, 'v' triangle, 's' square), a filled rectangle from (x0, y0) to (x1, y1).
   void line(const std::vector<double>& xs, const std::vector<double>& ys, const QPen& pen);
+  void marker(double x, double y, char shape, const QColor& fill, double size = 5);
+  void rectangle(double x0, double y0, double x1, double y1, const QColor& fill);
+  // Guides: a horizontal line across the plot, a band of y values behind the data.
   void horizontal(double y, const QPen& pen);
   void band(double yLow, double yHigh, const QColor& fill);
-  // A marker centred on a data point: 'o' disk, 'd' diamond, 'v' triangle, 's' square.
-  void marker(double x, double y, char shape, const QColor& fill, double size = 5);
-  // Legend entries in the top right corner of the plot, one per line.
+
+  // The legend, one entry per line, where it covers no data: the first corner of the
+  // plot (top right, top left, bottom right, bottom left; the top left first when
+  // `left`) that is free of data, else the free place nearest the top, else the place
+  // that covers the least; guides are avoided where a place free of both exists.
+  // Markers it would still cover are drawn again over it, so none is ever hidden.
+  // Returns the legend's box, in points.
   struct Entry {
     QString text;
     char shape;  // as marker(), or '-' for a line
     QColor colour;
     Qt::PenStyle style = Qt::SolidLine;
   };
-  void legend(const std::vector<Entry>& entries, bool left = false);
+  QRectF legend(const std::vector<Entry>& entries, bool left = false);
 
  private:
+  struct Mark {
+    QPointF at;
+    char shape;
+    QColor fill;
+    double size;
+  };
   QPainter& painter_;
   QRectF area_, plot_;
   Axis x_, y_;
   QString title_;
+  std::vector<QRectF> data_;    // what the data cover, in points
+  std::vector<QRectF> guides_;  // what the guide lines cover
+  std::vector<Mark> marks_;     // every marker, to draw again over a legend
+
+  QRectF placeLegend(QSizeF size, bool left) const;
 };
 
 }  // namespace study

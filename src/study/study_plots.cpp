@@ -147,9 +147,8 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
   for (int i = 0; i < n; ++i) {
     const RecordSummary& s = summaries[i];
     if (std::isfinite(s.nullLow) && std::isfinite(s.nullHigh)) {
-      const QRectF range(chart.map(i - 0.18, s.nullHigh), chart.map(i + 0.18, s.nullLow));
-      p.fillRect(range, QColor(190, 190, 190));
-      figure.nullRanges.push_back(range);
+      chart.rectangle(i - 0.18, s.nullHigh, i + 0.18, s.nullLow, QColor(190, 190, 190));
+      figure.nullRanges.push_back(QRectF(chart.map(i - 0.18, s.nullHigh), chart.map(i + 0.18, s.nullLow)));
     }
     const bool pooled = i == n - 1;
     chart.marker(i, s.medianShareBelow, pooled ? 's' : 'o', pooled ? palette::kOrange : palette::kBlue, 6);
