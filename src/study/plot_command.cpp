@@ -1,5 +1,6 @@
 // qorstudy plot: the figures of a model directory's study, PNG or PDF.
 
+#include <charconv>
 #include <iostream>
 #include <memory>
 
@@ -21,7 +22,8 @@ const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf [opti
   qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
                                                   the null model's range
 
-R is a record id (the record column of measure), P a primordium index (prim).
+R is a record id (the record column of measure) or a plant's name (plant), P a
+primordium index (prim).
 
 Options:
   -o FILE            the figure, .png or .pdf (the page is 6 to 7 inches wide)
@@ -33,13 +35,38 @@ Options:
   --help             this text
 )";
 
-const StudyRecord& findRecord(const StudyData& data, long long id) {
-  for (const StudyRecord& r : data.records)
-    if (r.id == id) return r;
+// A record by its id, or by its plant's name when no record has that id (or the text
+// is not a whole number).
+const StudyRecord& findRecord(const StudyData& data, const std::string& text) {
   if (data.records.empty()) throw StudyError(data.dir + ": the input holds no record");
-  throw StudyError("no record " + std::to_string(id) + " in " + data.dir + "; its records are " +
-                   std::to_string(data.records.front().id) + " to " +
-                   std::to_string(data.records.back().id));
+  long long id = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, id);
+  const bool whole = error == std::errc() && stop == end;
+  if (whole)
+    for (const StudyRecord& r : data.records)
+      if (r.id == id) return r;
+  std::vector<const StudyRecord*> named;
+  for (const StudyRecord& r : data.records)
+    if (!r.plant.empty() && r.plant == text) named.push_back(&r);
+  if (named.size() == 1) return *named.front();
+  if (named.size() > 1) {
+    std::string ids;
+    for (const StudyRecord* r : named) ids += (ids.empty() ? "" : ", ") + std::to_string(r->id);
+    throw StudyError("plant " + text + " has " + std::to_string(named.size()) + " records (" + ids +
+                     "): give one of their ids");
+  }
+  if (whole)
+    throw StudyError("no record " + text + " in " + data.dir + "; its records are " +
+                     std::to_string(data.records.front().id) + " to " +
+                     std::to_string(data.records.back().id));
+  std::string plants;
+  int listed = 0;
+  for (const StudyRecord& r : data.records)
+    if (!r.plant.empty() && listed < 5) plants += (listed++ ? ", " : "") + r.plant;
+  throw StudyError("no record id or plant " + text + " in " + data.dir +
+                   (plants.empty() ? std::string("; its records have no plant names")
+                                   : "; its plants include " + plants));
 }
 
 }  // namespace
@@ -62,7 +89,6 @@ int plotCommand(const std::vector<std::string>& args) {
       throw StudyError("--shuffles is for the summary figure, without --record");
     checkStudyOptions(*cl);
     cl->integer("--dpi", 200, 30);
-    cl->integer("--record", 0, -2147483648LL);
     cl->integer("--prim", 0, 0);
   } catch (const StudyError& e) {
     std::cerr << "qorstudy plot: " << e.what() << "\n";
@@ -75,7 +101,7 @@ int plotCommand(const std::vector<std::string>& args) {
     const std::string out = cl->value("-o");
 
     if (cl->has("--record")) {
-      const StudyRecord& record = findRecord(data, cl->integer("--record", 0, -2147483648LL));
+      const StudyRecord& record = findRecord(data, cl->value("--record"));
       RecordMeasurer measurer;
       if (cl->has("--prim")) {
         const long long prim = cl->integer("--prim", 0, 0);
