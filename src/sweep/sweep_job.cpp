@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "messages.h"
+#include "sweep_digest.h"
 #include "sweep_files.h"
 
 namespace fs = std::filesystem;
@@ -20,17 +21,7 @@ namespace {
 const char* const kManifest = "sweep.manifest";
 const char* const kGridCopy = "grid.txt";
 
-// FNV-1a: a fingerprint to see that a file changed, not a defence against anyone.
-std::string fingerprint(const std::string& text) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return hex;
-}
+std::string fingerprint(const std::string& text) { return fnv1a64Hex(text); }
 
 std::string fileFingerprint(const fs::path& path) {
   std::error_code ec;

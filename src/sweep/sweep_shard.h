@@ -4,16 +4,8 @@
 // distance factors and the sums (core/grid_analysis.h). Its file holds, for each of
 // its sets, the line of sets.csv, the lines of records.csv and (--keep-analyses) of
 // analyses.csv, and the set's objective on the whole data and on every bootstrap
-// resample; it is written atomically when the shard's last record is done.
-//
-// Shard file:
-//   qorstudy sweep shard 17
-//   [sets]        lines of sets.csv
-//   [records]     lines of records.csv
-//   [analyses]    lines of analyses.csv
-//   [best]        set,objective: the shard's best set on the whole data
-//   [bootstrap]   resample,set,objective: its best set on each resample that has one
-//   end
+// resample (the format: sweep_shard_file.h); it is written atomically when the shard's
+// last record is done.
 //
 // Threading: computeShards runs (shard, record) tasks on `jobs` threads; the files are
 // the same bytes whatever the number.
