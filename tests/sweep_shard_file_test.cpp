@@ -48,13 +48,7 @@ INSTANTIATE_TEST_SUITE_P(ShardChecksum, Fnv1a64, ::testing::ValuesIn(kDigests),
 
 const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
 
-ProgramResult run(const std::vector<std::string>& args) {
-  testing_support::ProgramOptions o;
-  o.argv = {testing_support::binaryDir() + "/qorstudy"};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.timeoutSeconds = 120;
-  return testing_support::runProgram(o);
-}
+using testing_support::runQorstudy;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -183,7 +177,7 @@ class DamagedShard : public ::testing::TestWithParam<DamageCase> {
          {std::tuple<const char*, const char*, const char*>{"model", "grid.txt", "out"},
           {"model", "grid-other.txt", "out-grid"},
           {"model-distance", "grid.txt", "out-distance"}}) {
-      const ProgramResult s = run({"sweep", r + "/" + model, r + "/" + grid, "-o", r + "/" + out,
+      const ProgramResult s = runQorstudy({"sweep", r + "/" + model, r + "/" + grid, "-o", r + "/" + out,
                                    "--bootstrap", "50", "--jobs", "2"});
       ASSERT_EQ(s.status, 0) << s.err;
     }
@@ -209,7 +203,7 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   if (c.redoChecksum) text = withChecksumRedone(text);
   root_->write(shard, text);
 
-  const ProgramResult merge = run({"sweep-merge", out});
+  const ProgramResult merge = runQorstudy({"sweep-merge", out});
   EXPECT_EQ(merge.status, 1) << merge.err;
   std::string line = c.line;
   if (line == "checksum") line = std::to_string(lines.size() - 1);
@@ -239,14 +233,14 @@ TEST(SweepMerge, OldShardsSayToComputeThemAnew) {
   root.write(r + "/grid.txt", kGrid);
   const std::vector<std::string> sweep = {"sweep", r + "/model", r + "/grid.txt", "-o",
                                           r + "/out", "--bootstrap", "20"};
-  ASSERT_EQ(run(sweep).status, 0);
+  ASSERT_EQ(runQorstudy(sweep).status, 0);
   for (const auto& e : fs::directory_iterator(r + "/out/shards")) {
     Lines lines = linesOf(fileText(e.path().string()));
     lines.erase(lines.end() - 2);                      // the checksum
     lines.erase(lines.begin() + 1, lines.begin() + 3);  // the sweep's digest, the objective
     root.write(e.path().string(), joined(lines));
   }
-  const ProgramResult resumed = run(sweep);
+  const ProgramResult resumed = runQorstudy(sweep);
   EXPECT_EQ(resumed.status, 1);
   EXPECT_EQ(resumed.err.substr(resumed.err.find("qorstudy sweep: ")),
             "qorstudy sweep: " + r + "/out/shards/shard-000001.txt:2: written by an earlier "
@@ -254,7 +248,7 @@ TEST(SweepMerge, OldShardsSayToComputeThemAnew) {
             "checked; remove " + r + "/out/shards and run the same sweep command again to "
             "compute the shards anew\n");
   fs::remove_all(r + "/out/shards");
-  const ProgramResult again = run(sweep);
+  const ProgramResult again = runQorstudy(sweep);
   EXPECT_EQ(again.status, 0) << again.err;
 }
 

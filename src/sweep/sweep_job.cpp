@@ -154,7 +154,8 @@ SweepSet baseSet(const study::StudyParameters& p) {
 }  // namespace
 
 SweepJob startSweep(const std::string& dir, const std::string& gridPath, const std::string& out,
-                    const SweepOptions& options, const study::Notes& notes) {
+                    const SweepOptions& options, const study::Notes& notes,
+                    const std::function<void(const SweepJob&)>& check) {
   SweepJob job;
   job.out = absolute(out);
   job.options = options;
@@ -165,6 +166,7 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
     throw study::StudyError(job.data.dir + "/" + job.data.parameters.inFile +
                             " has no records to analyse");
   job.base = baseSet(job.data.parameters);
+  if (check) check(job);
   const Manifest now = makeManifest(job);
 
   const fs::path o = job.out;

@@ -1,16 +1,19 @@
 #include "sweep_shard.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "core/grid_analysis.h"
 #include "core/window.h"
+#include "messages.h"
 #include "number_text.h"
 #include "organ_measures.h"
 #include "record_summary.h"
@@ -171,11 +174,66 @@ std::string recordsHeader() { return "set," + study::summaryCsvHeader(false); }
 
 std::string analysesHeader() { return std::string("set,") + study::kMeasuresHeader; }
 
+namespace {
+
+double analysisCount(const SweepJob& job) {
+  double n = 0;
+  for (const study::StudyRecord& r : job.data.records) n += static_cast<double>(r.prims.size());
+  return n;
+}
+
+std::string gigabytes(double bytes) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  return text;
+}
+
+// This machine's memory, or the process's limit of address space or data when lower.
+double memoryBound() {
+  double bound = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      bound = std::min(bound, static_cast<double>(limit.rlim_cur));
+  }
+  return bound;
+}
+
+double bootstrapMemory(const SweepJob& job) {
+  return static_cast<double>(job.options.bootstrap) *
+         static_cast<double>(job.data.records.size()) * sizeof(int);
+}
+
+}  // namespace
+
+double shardMemory(const SweepJob& job, std::size_t shardsInWork) {
+  return bootstrapMemory(job) + static_cast<double>(shardsInWork) *
+                                    static_cast<double>(job.grid.setsPerShard()) *
+                                    analysisCount(job) * sizeof(study::OrganMeasures);
+}
+
+void checkShardMemory(const SweepJob& job, std::size_t shardsInWork) {
+  const double need = shardMemory(job, shardsInWork), bound = memoryBound();
+  if (need <= bound) return;
+  const double weights = bootstrapMemory(job);
+  throw study::StudyError(
+      "the sweep would hold " + gigabytes(need) + " at once, more than the " + gigabytes(bound) +
+      " this process may use (" + gigabytes(weights) + " of bootstrap weights: " +
+      std::to_string(job.options.bootstrap) + " resamples x " +
+      std::to_string(job.data.records.size()) + " records; " + gigabytes(need - weights) +
+      " of measures: " + std::to_string(job.grid.setsPerShard()) + " sets per shard x " +
+      study::numberText(analysisCount(job)) + " organs x " + std::to_string(shardsInWork) +
+      " shards in work at once); use fewer --bootstrap resamples, fewer --jobs, or fewer beta and MaxPrims "
+      "values");
+}
+
 ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
                        const std::function<void(std::size_t)>& progress, std::size_t stopAfter) {
   ShardRun run;
   const std::size_t nr = job.data.records.size();
   if (shards.empty() || nr == 0) return run;
+  jobs = std::clamp(study::jobCount(jobs), 1, kMostJobs);
+  checkShardMemory(job, std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size()));
   std::vector<std::vector<int>> resamples(job.options.bootstrap);
   for (int b = 0; b < job.options.bootstrap; ++b)
     resamples[b] = bootstrapWeights(job.options.seed, b, static_cast<int>(nr));
@@ -186,7 +244,6 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
     w->records.resize(nr);
     w->remaining = nr;
   }
-  jobs = study::jobCount(jobs);
   std::vector<Scratch> scratch(jobs);
   std::atomic<std::size_t> written{0};
   const std::string owner = shardOwner(job);

@@ -24,6 +24,14 @@ std::string setsHeader(const SweepGrid& grid);
 std::string recordsHeader();
 std::string analysesHeader();
 
+// The memory computeShards holds at once, at the most, in bytes: the bootstrap's record
+// weights (resamples x records ints) and the measures of the shards in work (as many
+// as threads, up to the shards computed: sets per shard x organs x one OrganMeasures).
+double shardMemory(const SweepJob& job, std::size_t shardsInWork);
+// Throws study::StudyError with the figures when shardMemory is above this machine's
+// memory (or the process's address-space or data limit, when lower).
+void checkShardMemory(const SweepJob& job, std::size_t shardsInWork);
+
 struct ShardRun {
   std::size_t computed = 0;  // shards written by this call
 };
