@@ -47,3 +47,7 @@ sweep_program_test(sweep_shard_file_test sweep_shard_file_test.cpp)
 qor_test(sweep_counts_test sweep_counts_test.cpp)
 target_link_libraries(sweep_counts_test PRIVATE sweep_model)
 add_dependencies(sweep_counts_test qorstudy)
+
+qor_test(sweep_slurm_scripts_test sweep_slurm_scripts_test.cpp)
+target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model)
+add_dependencies(sweep_slurm_scripts_test qorstudy)

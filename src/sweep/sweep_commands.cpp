@@ -213,6 +213,8 @@ int sweepCommand(const std::vector<std::string>& args) {
     slurm.time = cl->value("--time");
     slurm.mem = cl->value("--mem");
     slurm.wait = cl->has("--slurm-wait");
+    if (cl->has("--slurm"))
+      checkSlurmOptions(slurm, std::filesystem::absolute(cl->value("-o")).lexically_normal().string());
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep: " << e.what() << "\n";
     return 2;
