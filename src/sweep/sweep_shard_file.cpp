@@ -115,7 +115,8 @@ class ShardReader {
     const std::string name = objectiveName(job_.options.objective);
     if (lines[2].text != "objective: " + name)
       fail(3, "the shard's objective is not the sweep's " + name);
-    const std::vector<std::string_view> header = split(setsHeader(job_.grid), ',');
+    const std::string headerLine = setsHeader(job_.grid);  // the views below point into it
+    const std::vector<std::string_view> header = split(headerLine, ',');
     std::size_t column = 0;
     while (column < header.size() && header[column] != name) ++column;
     if (column == header.size()) fail(3, "sets.csv has no column " + name);
