@@ -196,7 +196,7 @@ class ShardReader {
                std::to_string(nr) + " records)");
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
-      const std::size_t id = setId(split(l.text, ',')[0], l.number);
+      const std::size_t id = setId(l.text.substr(0, l.text.find(',')), l.number);
       if (id != first_ + i / nr)
         fail(l.number, "a record line of set " + std::to_string(id) + " where set " +
                            std::to_string(first_ + i / nr) + "'s come");
@@ -209,7 +209,7 @@ class ShardReader {
       fail(lines[0].number, "analysis lines in a sweep that keeps none");
     std::size_t last = first_;
     for (const Line& l : lines) {
-      const std::size_t id = setId(split(l.text, ',')[0], l.number);
+      const std::size_t id = setId(l.text.substr(0, l.text.find(',')), l.number);
       if (id < last) fail(l.number, "analyses of set " + std::to_string(id) + " after set " + std::to_string(last) + "'s");
       last = id;
       append(c.body.analyses, l);
