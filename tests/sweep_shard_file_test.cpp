@@ -15,7 +15,9 @@
 #include "model_dir.h"
 #include "program.h"
 #include "sweep_digest.h"
+#include "sweep_grid.h"
 #include "sweep_model.h"
+#include "sweep_shard_file.h"
 
 namespace {
 
@@ -47,6 +49,55 @@ INSTANTIATE_TEST_SUITE_P(ShardChecksum, Fnv1a64, ::testing::ValuesIn(kDigests),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
+
+// A job as the Python module makes one: records without the text they were read from.
+sweep::SweepJob ownerJob() {
+  sweep::SweepJob job;
+  job.gridText = "[Sweep]\nalpha: 1 2\n";
+  job.grid = sweep::parseSweepGrid(job.gridText, "grid", 10);
+  job.base.analysis = {0.12, 2, 0.5, 72};
+  job.data.records.resize(2);
+  for (int r = 0; r < 2; ++r) {
+    job.data.records[r].id = r + 1;
+    job.data.records[r].plant = "p" + std::to_string(r);
+    job.data.records[r].prims = {{0, 0}, {1, 2.4}, {2, 4.8}};
+  }
+  return job;
+}
+
+struct OwnerCase {
+  const char* name;
+  std::function<void(sweep::SweepJob&)> change;
+};
+
+const OwnerCase kOwners[] = {
+    {"OtherAngle", [](sweep::SweepJob& j) { j.data.records[1].prims[2].angle = 4.8000001; }},
+    {"OtherAge", [](sweep::SweepJob& j) { j.data.records[0].prims[1].age = 1.5; }},
+    {"OneOrganFewer", [](sweep::SweepJob& j) { j.data.records[0].prims.pop_back(); }},
+    {"OtherPlant", [](sweep::SweepJob& j) { j.data.records[0].plant = "q"; }},
+    {"RecordsInAnotherOrder",
+     [](sweep::SweepJob& j) { std::swap(j.data.records[0], j.data.records[1]); }},
+    {"OtherDistance", [](sweep::SweepJob& j) { j.base.analysis.distance = 0.13; }},
+    {"OtherMaxPrims", [](sweep::SweepJob& j) { j.base.maxPrims = 7; }},
+    {"OtherGrid", [](sweep::SweepJob& j) { j.gridText = "[Sweep]\nalpha: 1 3\n"; }},
+    {"OtherObjective",
+     [](sweep::SweepJob& j) { j.options.objective = sweep::Objective::MedianRatio; }},
+    {"OtherBootstrap", [](sweep::SweepJob& j) { j.options.bootstrap = 999; }},
+    {"OtherSeed", [](sweep::SweepJob& j) { j.options.seed = 2; }},
+    {"AnalysesKept", [](sweep::SweepJob& j) { j.options.keepAnalyses = true; }},
+};
+
+class ShardOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(ShardOwner, ChangesWithWhatTheNumbersDependOn) {
+  sweep::SweepJob changed = ownerJob();
+  GetParam().change(changed);
+  EXPECT_EQ(sweep::shardOwner(ownerJob()), sweep::shardOwner(ownerJob()));
+  EXPECT_NE(sweep::shardOwner(changed), sweep::shardOwner(ownerJob()));
+}
+
+INSTANTIATE_TEST_SUITE_P(SweepMerge, ShardOwner, ::testing::ValuesIn(kOwners),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using testing_support::runQorstudy;
 

@@ -291,9 +291,14 @@ std::string shardOwner(const SweepJob& job) {
                      std::to_string(job.data.records.size()) + "\n";
   std::string digest = fnv1a64Hex(text);
   // Chained record by record, so the records are never copied into one text.
-  for (const study::StudyRecord& r : job.data.records)
-    digest = fnv1a64Hex(digest + "\n" + std::to_string(r.id) + " " + study::csvField(r.plant) +
-                        "\n" + r.text + "\n");
+  // The numbers the analyses read (each organ's age and angle, bit for bit), not the
+  // line they were read from: records made by the Python module have the same owner.
+  for (const study::StudyRecord& r : job.data.records) {
+    std::string one = digest + "\n" + std::to_string(r.id) + " " + study::csvField(r.plant) +
+                      " " + std::to_string(r.prims.size()) + "\n";
+    for (const core::Primordium& p : r.prims) one += hexDouble(p.age) + " " + hexDouble(p.angle) + "\n";
+    digest = fnv1a64Hex(one);
+  }
   return digest;
 }
 
