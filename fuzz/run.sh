@@ -8,15 +8,15 @@
 # input that did it is left in the work directory, whose path is then printed.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
-#                                         input_lines, parameters, palette, drawing
-#                                         (default: all)
+#                                         input_lines, parameters, palette, drawing,
+#                                         sweep_grid, sweep_shard (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing)
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing sweep_grid sweep_shard)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
 # Configured every time: a tree made before a target was added has no rule for it.

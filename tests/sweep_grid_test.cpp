@@ -86,6 +86,13 @@ const GridTextCase kGrids[] = {
      "grid.txt: 20 alpha x 10 beta make 200 sets, more than --max-sets 100", 100},
     {"HugeRangeRefusedBeforeItIsMade", "[Sweep]\nalpha: 0:1:1e-12\n",
      "grid.txt:2: alpha: 0:1:1e-12 has 1000000000001 values, more than --max-sets 1000000"},
+    // A caller's bound above the grids' own is the grids' own.
+    {"RangeBeyondTheMostSetsAnyGridHas", "[Sweep]\nalpha: 0:1:1e-9\n",
+     "grid.txt:2: alpha: 0:1:1e-9 has 1000000001 values, more than --max-sets 100000000",
+     static_cast<std::size_t>(-1)},
+    // Found among a million values without comparing every pair.
+    {"RepeatedValueAtTheEndOfAMillion", "[Sweep]\nalpha: 0:999999:1 5\n",
+     "grid.txt:2: alpha: the value 5 comes twice"},
 };
 
 class GridText : public ::testing::TestWithParam<GridTextCase> {};

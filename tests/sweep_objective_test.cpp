@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "record_summary.h"
+#include "sweep_grid.h"
 #include "sweep_objective.h"
+#include "sweep_shard.h"
 
 namespace {
 
@@ -107,5 +109,33 @@ TEST(Bootstrap, ResamplesDrawEveryRecordCountFromTheSeedAlone) {
   EXPECT_NE(sweep::bootstrapWeights(7, 4, 12), a);
   EXPECT_NE(sweep::bootstrapWeights(8, 3, 12), a);
 }
+
+// Each row of the objectives' table agrees with itself: its summary value is the median
+// of its analyses' values (the shards take one, the bootstrap the other), and its name
+// is the column of sets.csv that the merge reads it from.
+class ObjectiveRow : public ::testing::TestWithParam<sweep::ObjectiveKind> {};
+
+TEST_P(ObjectiveRow, SummaryIsTheMedianOfItsAnalysesAndItsNameAColumn) {
+  const sweep::ObjectiveKind& kind = GetParam();
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> value(-3, 3);
+  std::vector<study::OrganMeasures> analyses(23);
+  std::vector<double> values;
+  for (study::OrganMeasures& m : analyses) {
+    m.shareBelow = value(random);
+    m.deviationDeg = 60 * value(random);
+    m.ratio = value(random);
+    values.push_back(kind.ofAnalysis(m));
+  }
+  EXPECT_EQ(kind.ofSummary(study::summarize(analyses, "1", "p")), study::median(values));
+  EXPECT_EQ(sweep::objectiveName(kind.objective), kind.name);
+  EXPECT_EQ(sweep::parseObjective(kind.name), kind.objective);
+  const sweep::SweepGrid grid = sweep::parseSweepGrid("[Sweep]\nalpha: 1 2\n", "g", 10);
+  const std::string header = "," + sweep::setsHeader(grid) + ",";
+  EXPECT_NE(header.find(std::string(",") + kind.name + ","), std::string::npos) << header;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objectives, ObjectiveRow, ::testing::ValuesIn(sweep::kObjectives),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -336,6 +336,62 @@ TEST_P(SweepRefusal, SaysWhatChangedBeforeAnyWork) {
 INSTANTIATE_TEST_SUITE_P(StartedSweep, SweepRefusal, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ManifestCase {
+  const char* name;
+  const char* from;     // a line of the manifest as written
+  const char* to;       // what it is made
+  int line;             // the line named
+  const char* message;  // after "OUT/sweep.manifest:LINE: "
+};
+
+const ManifestCase kManifests[] = {
+    {"BootstrapNotANumber", "bootstrap: 50", "bootstrap: abc", 10,
+     "bootstrap is not a whole number from 0 to 100000"},
+    {"BootstrapBeyondItsRange", "bootstrap: 50", "bootstrap: 99999999999", 10,
+     "bootstrap is not a whole number from 0 to 100000"},
+    {"SeedNotANumber", "seed: 1", "seed: x", 11,
+     "seed is not a whole number from 0 to 18446744073709551615"},
+    {"SeedBeyondItsRange", "seed: 1", "seed: 18446744073709551616", 11,
+     "seed is not a whole number from 0 to 18446744073709551615"},
+    {"SetsNotANumber", "sets: 10", "sets: ten", 13,
+     "sets is not a whole number from 1 to 100000000"},
+    {"UnknownObjective", "objective: median_share_below", "objective: mean", 9,
+     "'mean' is not an objective"},
+    {"KeepAnalysesNeitherYesNorNo", "keep-analyses: yes", "keep-analyses: maybe", 12,
+     "keep-analyses is not yes or no"},
+    {"OtherFormat", "format: 1", "format: 2", 3, "format 2 is not one this qorstudy reads"},
+    {"LineWithoutAValue", "seed: 1", "seed", 11, "a line that is not 'key: value'"},
+    {"KeyGivenTwice", "seed: 1", "seed: 1\nseed: 2", 12, "'seed' is given twice"},
+};
+
+class DamagedManifest : public SweepShards, public ::testing::WithParamInterface<ManifestCase> {};
+
+// sweep-shard and sweep-merge read only OUT: its manifest is checked field by field.
+TEST_P(DamagedManifest, IsRefusedNamingItsLine) {
+  const ManifestCase& c = GetParam();
+  ASSERT_EQ(sweep(out_, {"--slurm", "--dry-run"}).status, 0);
+  const std::string path = out_ + "/sweep.manifest";
+  std::string text = fileText(path);
+  const std::size_t at = text.find(std::string("\n") + c.from + "\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at + 1, std::string(c.from).size(), c.to);
+  root_.write(path, text);
+  for (const char* command : {"sweep-shard", "sweep-merge"}) {
+    std::vector<std::string> args = {command, out_};
+    if (std::string(command) == "sweep-shard") args.push_back("1");
+    const ProgramResult r = run(args);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "qorstudy " + std::string(command) + ": " + path + ":" +
+                         std::to_string(c.line) + ": " + c.message +
+                         " (the manifest is damaged: start the sweep in a new or empty -o "
+                         "directory)\n");
+  }
+  EXPECT_TRUE(shardFiles(out_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedSweep, DamagedManifest, ::testing::ValuesIn(kManifests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The Slurm script of --dry-run, whole: the array of one task per shard with its
 // throttle, the resources passed through, and the merge after the array.
 TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
@@ -354,7 +410,7 @@ TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
       "this-file\n"
       "#SBATCH --job-name=qorstudy-sweep\n"
       "#SBATCH --array=1-5%2\n"
-      "#SBATCH --output=OUT/slurm/sweep-%A_%a.out\n"
+      "#SBATCH --output=\"OUT/slurm/sweep-%A_%a.out\"\n"
       "#SBATCH --cpus-per-task=4\n"
       "#SBATCH --partition=debug\n"
       "#SBATCH --time=00:10:00\n"
@@ -365,7 +421,7 @@ TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
       "#!/bin/bash\n"
       "# Merges the shards of OUT once every array task has ended well.\n"
       "#SBATCH --job-name=qorstudy-merge\n"
-      "#SBATCH --output=OUT/slurm/merge-%j.out\n"
+      "#SBATCH --output=\"OUT/slurm/merge-%j.out\"\n"
       "#SBATCH --partition=debug\n"
       "#SBATCH --time=00:10:00\n"
       "#SBATCH --mem=1G\n"

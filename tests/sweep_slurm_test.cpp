@@ -71,14 +71,21 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   const ProgramResult reference = sweepTo(local, {"--jobs", "2"});
   ASSERT_EQ(reference.status, 0) << reference.err;
 
-  // The whole sweep through Slurm: the array of 3 tasks, then the merge after it.
-  const std::string viaSlurm = root.path() + "/slurm";
+  // The whole sweep through Slurm: the array of 3 tasks, then the merge after it, into
+  // an OUT whose name has what the shell and sbatch's option lines read specially.
+  const std::string viaSlurm = root.path() + "/slurm run #1 \"$(touch pwned)\" 'x'";
   const ProgramResult submitted =
       sweepTo(viaSlurm, {"--slurm", "--slurm-wait", "--slurm-tasks", "3", "--cpus-per-task", "1"});
   ASSERT_EQ(submitted.status, 0) << submitted.err;
   for (const char* f : kOutputs)
     EXPECT_EQ(fileText(viaSlurm + "/" + f), fileText(local + "/" + f)) << f;
   EXPECT_EQ(shards(viaSlurm).size(), 5u);
+  std::size_t logs = 0;
+  for (const auto& e : fs::directory_iterator(viaSlurm + "/slurm"))
+    logs += e.path().extension() == ".out";
+  EXPECT_EQ(logs, 4u) << "the logs of 3 array tasks and the merge, in OUT/slurm";
+  EXPECT_FALSE(fs::exists(root.path() + "/pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
 
   // Task 2 of 2 (shards 3 to 5) dies after its first shard, as a pre-empted task does.
   const std::string killed = root.path() + "/killed";

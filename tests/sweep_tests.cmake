@@ -4,6 +4,7 @@
 # The sweep tests' model directories, compiled once for the three programs that use them.
 add_library(sweep_model STATIC support/sweep_model.h support/sweep_model.cpp)
 target_include_directories(sweep_model PUBLIC support)
+target_link_libraries(sweep_model PUBLIC test_support)
 target_compile_definitions(sweep_model PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 
 qor_test(sweep_grid_analysis_test sweep_grid_analysis_test.cpp)
@@ -44,3 +45,13 @@ target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)
 
 qor_test(sweep_heatmap_test sweep_heatmap_test.cpp)
 target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_parts Qt5::Gui)
+
+sweep_program_test(sweep_shard_file_test sweep_shard_file_test.cpp)
+
+qor_test(sweep_counts_test sweep_counts_test.cpp)
+target_link_libraries(sweep_counts_test PRIVATE sweep_model)
+add_dependencies(sweep_counts_test qorstudy)
+
+qor_test(sweep_slurm_scripts_test sweep_slurm_scripts_test.cpp)
+target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model)
+add_dependencies(sweep_slurm_scripts_test qorstudy)

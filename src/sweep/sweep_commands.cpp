@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -46,20 +49,29 @@ input or option changed since OUT was started is refused.
 Options:
   -o OUT               the output directory (required)
   --objective NAME     median_share_below (default), median_abs_deviation_deg, median_ratio
-  --bootstrap B        bootstrap resamples of the records (default 1000; 0: none)
-  --seed S             the resamples' seed (default 1)
+  --bootstrap B        bootstrap resamples of the records, 0 to 100000 (default 1000; 0: none)
+  --seed S             the resamples' seed, 0 to 18446744073709551615 (default 1)
   --keep-analyses      also write analyses.csv
-  --max-sets N         refuse grids of more sets (default 1000000)
-  --jobs N             threads (default: every processor); the output does not depend on it
+  --max-sets N         refuse grids of more sets, 1 to 100000000 (default 1000000)
+  --jobs N             threads, 1 to 4096 (default: every processor); the output does not
+                       depend on it
   --slurm              do not compute here: write OUT/sweep.sbatch (a job array) and
                        OUT/merge.sbatch, submit both with sbatch, the merge after the array
   --dry-run            with --slurm: write and print the scripts, submit nothing
-  --slurm-tasks G      array tasks, each a group of shards (default: one per shard, at most 1000)
-  --slurm-throttle N   array tasks running at once
-  --cpus-per-task C    threads per array task (sbatch --cpus-per-task)
-  --partition P, --time T, --mem M   passed to sbatch as given
+  --slurm-tasks G      array tasks, each a group of shards, 1 to 100000000 (default: one
+                       per shard, at most 1000)
+  --slurm-throttle N   array tasks running at once, 1 to 100000000
+  --cpus-per-task C    threads per array task (sbatch --cpus-per-task), 1 to 4096
+  --partition P        the partition: letters, digits and . _ - (a list: commas between)
+  --time T             the time limit as sbatch writes it: MINUTES, MM:SS, HH:MM:SS,
+                       D-HH, D-HH:MM, D-HH:MM:SS, or UNLIMITED
+  --mem M              memory per node: a whole number with an optional K, M, G or T
   --slurm-wait         wait until the merge job has ended (sbatch --wait)
   --help               this text
+
+Before computing, the memory the sweep would hold at once (the bootstrap's record
+weights, the measures of the shards in work) is compared with this machine's memory
+(or the process's limit); a sweep that needs more is refused with the figures.
 )";
 
 const char* const kShardHelp = R"(Usage: qorstudy sweep-shard OUT ID [--groups G] [--jobs N]
@@ -67,8 +79,8 @@ const char* const kShardHelp = R"(Usage: qorstudy sweep-shard OUT ID [--groups G
 Computes the shards of group ID (1 .. G) of the sweep started in OUT, skipping the
 shards already complete. The shards are cut into G groups of consecutive shards
 (default G: the number of shards, one shard per group). This is what each task of
-OUT/sweep.sbatch runs, with ID from $SLURM_ARRAY_TASK_ID; --jobs defaults to
-$SLURM_CPUS_PER_TASK, or every processor.
+OUT/sweep.sbatch runs, with ID from $SLURM_ARRAY_TASK_ID; --jobs (1 to 4096) defaults
+to $SLURM_CPUS_PER_TASK (the same range), or every processor. ID and G: 1 to 100000000.
 )";
 
 const char* const kMergeHelp = R"(Usage: qorstudy sweep-merge OUT
@@ -115,14 +127,42 @@ ShardRun compute(const SweepJob& job, const std::vector<std::size_t>& shards, in
   }
 }
 
+// A whole number from `least` to `most`, from the text `text` that `what` names.
+std::uint64_t wholeNumber(const std::string& what, const std::string& text, std::uint64_t least,
+                          std::uint64_t most) {
+  std::uint64_t v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < least ||
+      v > most)
+    throw study::StudyError(what + " " + text.substr(0, 40) + ": not a whole number from " +
+                            std::to_string(least) + " to " + std::to_string(most));
+  return v;
+}
+
+// Option `name`'s value, `otherwise` when it is not given.
+std::uint64_t count(const study::CommandLine& cl, const std::string& name, std::uint64_t otherwise,
+                    std::uint64_t least, std::uint64_t most) {
+  return cl.has(name) ? wholeNumber(name, cl.value(name), least, most) : otherwise;
+}
+
 SweepOptions sweepOptions(const study::CommandLine& cl) {
   SweepOptions o;
   if (cl.has("--objective")) o.objective = parseObjective(cl.value("--objective"));
-  o.bootstrap = static_cast<int>(cl.integer("--bootstrap", 1000, 0));
-  o.seed = static_cast<std::uint64_t>(cl.integer("--seed", 1, 0));
+  o.bootstrap = static_cast<int>(count(cl, "--bootstrap", 1000, 0, kMostBootstrap));
+  o.seed = count(cl, "--seed", 1, 0, std::numeric_limits<std::uint64_t>::max());
   o.keepAnalyses = cl.has("--keep-analyses");
-  o.maxSets = static_cast<std::size_t>(cl.integer("--max-sets", 1000000, 1));
+  o.maxSets = count(cl, "--max-sets", 1000000, 1, kMostSets);
   return o;
+}
+
+// What the command threw that is not the study's own (memory, the file system): said,
+// status 1, never an abort.
+int failed(const char* command, const std::exception& e) {
+  std::cerr << "qorstudy " << command << ": "
+            << (dynamic_cast<const std::bad_alloc*>(&e) ? std::string("out of memory")
+                                                        : std::string(e.what()))
+            << "\n";
+  return 1;
 }
 
 int printMerged(const SweepJob& job) {
@@ -143,6 +183,7 @@ int sweepCommand(const std::vector<std::string>& args) {
   std::unique_ptr<study::CommandLine> cl;
   SweepOptions options;
   SlurmOptions slurm;
+  int jobs = 0;
   try {
     cl = std::make_unique<study::CommandLine>(
         args,
@@ -159,27 +200,34 @@ int sweepCommand(const std::vector<std::string>& args) {
       throw study::StudyError("a model directory and a grid file are needed (see --help)");
     if (!cl->has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
     options = sweepOptions(*cl);
-    cl->integer("--jobs", 0, 1);
+    jobs = static_cast<int>(count(*cl, "--jobs", 0, 1, kMostJobs));
     for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
                           "--partition", "--time", "--mem", "--slurm-wait"})
       if (cl->has(o) && !cl->has("--slurm"))
         throw study::StudyError(std::string(o) + " is an option of --slurm");
     slurm.program = selfPath();
-    slurm.groups = static_cast<std::size_t>(cl->integer("--slurm-tasks", 0, 1));
-    slurm.throttle = static_cast<int>(cl->integer("--slurm-throttle", 0, 1));
-    slurm.cpusPerTask = static_cast<int>(cl->integer("--cpus-per-task", 0, 1));
+    slurm.groups = count(*cl, "--slurm-tasks", 0, 1, kMostSets);
+    slurm.throttle = static_cast<int>(count(*cl, "--slurm-throttle", 0, 1, kMostSets));
+    slurm.cpusPerTask = static_cast<int>(count(*cl, "--cpus-per-task", 0, 1, kMostJobs));
     slurm.partition = cl->value("--partition");
     slurm.time = cl->value("--time");
     slurm.mem = cl->value("--mem");
     slurm.wait = cl->has("--slurm-wait");
+    if (cl->has("--slurm"))
+      checkSlurmOptions(slurm, std::filesystem::absolute(cl->value("-o")).lexically_normal().string());
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep: " << e.what() << "\n";
     return 2;
   }
   try {
-    const SweepJob job =
-        startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"), options,
-                   notesToStderr());
+    jobs = study::jobCount(jobs);
+    // A local sweep's memory is checked before OUT is made; an array task checks its own.
+    const auto memory = [&](const SweepJob& j) {
+      if (!cl->has("--slurm"))
+        checkShardMemory(j, std::min<std::size_t>(static_cast<std::size_t>(jobs), j.grid.shardCount()));
+    };
+    const SweepJob job = startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"),
+                                    options, notesToStderr(), memory);
     const std::size_t shards = job.grid.shardCount();
     const std::vector<std::size_t> missing = missingShards(job, 1, shards);
     std::cerr << "sweep: " << job.grid.setCount() << " sets in " << shards << " shards over "
@@ -213,18 +261,20 @@ int sweepCommand(const std::vector<std::string>& args) {
       return 0;
     }
 
-    const int jobs = study::jobCount(static_cast<int>(cl->integer("--jobs", 0, 1)));
     compute(job, missing, jobs, "sweep");
     return printMerged(job);
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep: " << e.what() << "\n";
     return 1;
+  } catch (const std::exception& e) {
+    return failed("sweep", e);
   }
 }
 
 int sweepShardCommand(const std::vector<std::string>& args) {
   std::unique_ptr<study::CommandLine> cl;
   std::size_t id = 0, groups = 0;
+  int jobs = 0;
   try {
     cl = std::make_unique<study::CommandLine>(args, std::set<std::string>{"--groups", "--jobs"},
                                               std::set<std::string>{"--help", "-h"});
@@ -234,12 +284,11 @@ int sweepShardCommand(const std::vector<std::string>& args) {
     }
     if (cl->positional().size() != 2)
       throw study::StudyError("OUT and a group id are needed (see --help)");
-    const std::string& text = cl->positional()[1];
-    char* end = nullptr;
-    id = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end || id == 0) throw study::StudyError("group id " + text + ": not 1, 2, ...");
-    groups = static_cast<std::size_t>(cl->integer("--groups", 0, 1));
-    cl->integer("--jobs", 0, 1);
+    id = wholeNumber("group id", cl->positional()[1], 1, kMostSets);
+    groups = count(*cl, "--groups", 0, 1, kMostSets);
+    jobs = static_cast<int>(count(*cl, "--jobs", 0, 1, kMostJobs));
+    if (const char* cpus = std::getenv("SLURM_CPUS_PER_TASK"); jobs == 0 && cpus)
+      jobs = static_cast<int>(wholeNumber("SLURM_CPUS_PER_TASK", cpus, 1, kMostJobs));
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
     return 2;
@@ -257,9 +306,6 @@ int sweepShardCommand(const std::vector<std::string>& args) {
     std::size_t first = 0, last = 0;
     groupShards(shards, groups, id, first, last);
     const std::vector<std::size_t> missing = missingShards(job, first, last);
-    int jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
-    if (jobs == 0 && std::getenv("SLURM_CPUS_PER_TASK"))
-      jobs = std::atoi(std::getenv("SLURM_CPUS_PER_TASK"));
     jobs = study::jobCount(jobs);
     const ShardRun run = compute(job, missing, jobs, "sweep-shard");
     std::cerr << "group " << id << " of " << groups << ": shards " << first << "-" << last
@@ -269,6 +315,8 @@ int sweepShardCommand(const std::vector<std::string>& args) {
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
     return 1;
+  } catch (const std::exception& e) {
+    return failed("sweep-shard", e);
   }
 }
 
@@ -291,6 +339,8 @@ int sweepMergeCommand(const std::vector<std::string>& args) {
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
     return 1;
+  } catch (const std::exception& e) {
+    return failed("sweep-merge", e);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -75,7 +77,11 @@ int decimals(const std::string& text) {
   const std::string mantissa = text.substr(0, e);
   const std::size_t dot = mantissa.find('.');
   int places = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
-  if (e != std::string::npos) places -= std::atoi(text.c_str() + e + 1);
+  if (e != std::string::npos) {
+    // The exponent clamped first: "0e-99999999999" is a finite number too.
+    const long long exponent = std::clamp(std::strtoll(text.c_str() + e + 1, nullptr, 10), -400LL, 400LL);
+    places = static_cast<int>(std::clamp<long long>(places - exponent, 0, 30));
+  }
   return std::clamp(places, 0, 30);
 }
 
@@ -222,6 +228,7 @@ std::vector<int> SweepGrid::shardMaxPrims(const SweepSet& base) const {
 
 SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
                          std::size_t maxSets) {
+  maxSets = std::min(maxSets, kMostSets);
   SweepGrid grid;
   std::istringstream in(text);
   std::string raw, section;
@@ -265,10 +272,10 @@ SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
     axis.integer = isIntegerKey(key);
     for (const std::string& item : items)
       readItem(key, axis.integer, item, maxSets, fail, axis.values);
-    for (std::size_t i = 0; i < axis.values.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (axis.values[i] == axis.values[j])
-          fail(key + ": the value " + study::numberText(axis.values[i]) + " comes twice");
+    std::set<double> distinct;  // a set, not a pairwise search: an axis may have millions
+    for (const double v : axis.values)
+      if (!distinct.insert(v).second)
+        fail(key + ": the value " + study::numberText(v) + " comes twice");
     if (axis.integer)
       for (const double v : axis.values)
         if (const std::string why = study::refusedValueText(key, static_cast<long long>(v));

@@ -26,6 +26,9 @@
 
 namespace sweep {
 
+// The most sets a grid may have (--max-sets 1 .. this): the merge holds a value of each.
+constexpr std::size_t kMostSets = 100000000;
+
 // The keys that can be swept, in the order sets are numbered and columns written.
 extern const char* const kKeyOrder[6];
 
@@ -72,7 +75,7 @@ class SweepGrid {
 // key given twice, an empty list, a range whose step is 0 or goes away from its end,
 // a value that is not a number of the key's type (or not finite), a repeated value,
 // MinPrims below 0, text outside the [Sweep] section, no key at all, or more sets than
-// `maxSets`.
+// `maxSets` (at most kMostSets).
 SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
                          std::size_t maxSets);
 

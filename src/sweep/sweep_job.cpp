@@ -1,14 +1,17 @@
 #include "sweep_job.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <system_error>
 
 #include "messages.h"
+#include "sweep_digest.h"
 #include "sweep_files.h"
 
 namespace fs = std::filesystem;
@@ -20,17 +23,7 @@ namespace {
 const char* const kManifest = "sweep.manifest";
 const char* const kGridCopy = "grid.txt";
 
-// FNV-1a: a fingerprint to see that a file changed, not a defence against anyone.
-std::string fingerprint(const std::string& text) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return hex;
-}
+std::string fingerprint(const std::string& text) { return fnv1a64Hex(text); }
 
 std::string fileFingerprint(const fs::path& path) {
   std::error_code ec;
@@ -73,22 +66,54 @@ std::string manifestText(const Manifest& m) {
   return text;
 }
 
-Manifest parseManifest(const std::string& text, const std::string& path) {
-  Manifest m;
+// A manifest as read: its lines, and where each is.
+struct ReadManifest {
+  std::string path;
+  Manifest lines;
+  std::vector<int> numbers;  // the line number of each
+
+  [[noreturn]] void fail(int line, const std::string& what) const {
+    throw study::StudyError(path + ":" + std::to_string(line) + ": " + what +
+                            " (the manifest is damaged: start the sweep in a new or empty -o "
+                            "directory)");
+  }
+  // The value of `key` and its line.
+  std::pair<std::string, int> find(const std::string& key) const {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].first == key) return {lines[i].second, numbers[i]};
+    throw study::StudyError(path + ": no '" + key + "' line; is this a sweep's directory?");
+  }
+  std::string value(const std::string& key) const { return find(key).first; }
+  // The value of `key` as a whole number from `least` to `most`.
+  std::uint64_t count(const std::string& key, std::uint64_t least, std::uint64_t most) const {
+    const auto [text, line] = find(key);
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < least ||
+        v > most)
+      fail(line, key + " is not a whole number from " + std::to_string(least) + " to " +
+                     std::to_string(most));
+    return v;
+  }
+};
+
+ReadManifest parseManifest(const std::string& text, const std::string& path) {
+  ReadManifest m;
+  m.path = path;
   std::istringstream in(text);
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(": ");
-    if (colon == std::string::npos) throw study::StudyError(path + ": damaged line '" + line + "'");
-    m.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    if (colon == std::string::npos) m.fail(number, "a line that is not 'key: value'");
+    std::string key = line.substr(0, colon);
+    for (const auto& kv : m.lines)
+      if (kv.first == key) m.fail(number, "'" + key.substr(0, 40) + "' is given twice");
+    m.lines.emplace_back(std::move(key), line.substr(colon + 2));
+    m.numbers.push_back(number);
   }
   return m;
-}
-
-std::string valueOf(const Manifest& m, const std::string& key, const std::string& path) {
-  for (const auto& [k, v] : m)
-    if (k == key) return v;
-  throw study::StudyError(path + ": no '" + key + "' line; is this a sweep's directory?");
 }
 
 // Refuses a started OUT whose manifest differs from what this run would write.
@@ -129,7 +154,8 @@ SweepSet baseSet(const study::StudyParameters& p) {
 }  // namespace
 
 SweepJob startSweep(const std::string& dir, const std::string& gridPath, const std::string& out,
-                    const SweepOptions& options, const study::Notes& notes) {
+                    const SweepOptions& options, const study::Notes& notes,
+                    const std::function<void(const SweepJob&)>& check) {
   SweepJob job;
   job.out = absolute(out);
   job.options = options;
@@ -140,6 +166,7 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
     throw study::StudyError(job.data.dir + "/" + job.data.parameters.inFile +
                             " has no records to analyse");
   job.base = baseSet(job.data.parameters);
+  if (check) check(job);
   const Manifest now = makeManifest(job);
 
   const fs::path o = job.out;
@@ -147,7 +174,7 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
   std::error_code ec;
   if (fs::exists(manifest, ec)) {
     const std::string path = manifest.string();
-    checkSame(parseManifest(readWholeFile(path), path), now, job);
+    checkSame(parseManifest(readWholeFile(path), path).lines, now, job);
   } else {
     if (fs::exists(o, ec) && !fs::is_empty(o, ec))
       throw study::StudyError(job.out + " exists and is not a sweep's directory (it has no " +
@@ -170,18 +197,34 @@ SweepJob openSweep(const std::string& out, const study::Notes& notes) {
   if (!fs::exists(path, ec))
     throw study::StudyError(job.out + " is not a started sweep (it has no " + kManifest +
                             "); start one with qorstudy sweep DIR GRID -o " + out);
-  const Manifest started = parseManifest(readWholeFile(path), path);
-  job.options.objective = parseObjective(valueOf(started, "objective", path));
-  job.options.bootstrap = std::stoi(valueOf(started, "bootstrap", path));
-  job.options.seed = std::stoull(valueOf(started, "seed", path));
-  job.options.keepAnalyses = valueOf(started, "keep-analyses", path) == "yes";
-  job.options.maxSets = static_cast<std::size_t>(-1);
+  const ReadManifest started = parseManifest(readWholeFile(path), path);
+  if (const auto [format, line] = started.find("format"); format != "1")
+    started.fail(line, "format " + format.substr(0, 40) + " is not one this qorstudy reads");
+  {
+    const auto [name, line] = started.find("objective");
+    bool known = false;
+    for (const ObjectiveKind& k : kObjectives)
+      if (name == k.name) {
+        job.options.objective = k.objective;
+        known = true;
+      }
+    if (!known) started.fail(line, "'" + name.substr(0, 40) + "' is not an objective");
+  }
+  job.options.bootstrap = static_cast<int>(started.count("bootstrap", 0, kMostBootstrap));
+  job.options.seed = started.count("seed", 0, std::numeric_limits<std::uint64_t>::max());
+  {
+    const auto [keep, line] = started.find("keep-analyses");
+    if (keep != "yes" && keep != "no") started.fail(line, "keep-analyses is not yes or no");
+    job.options.keepAnalyses = keep == "yes";
+  }
+  // The grid's copy is read with the manifest's count of sets as its bound.
+  job.options.maxSets = started.count("sets", 1, kMostSets);
   const std::string gridPath = job.out + "/" + kGridCopy;
   job.gridText = readWholeFile(gridPath);
   job.grid = parseSweepGrid(job.gridText, gridPath, job.options.maxSets);
-  job.data = study::loadStudy(valueOf(started, "dir", path), {}, notes);
+  job.data = study::loadStudy(started.value("dir"), {}, notes);
   job.base = baseSet(job.data.parameters);
-  checkSame(started, makeManifest(job), job);
+  checkSame(started.lines, makeManifest(job), job);
   return job;
 }
 

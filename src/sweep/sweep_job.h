@@ -9,6 +9,7 @@
 // from OUT alone (the model directory is found through the manifest).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "sweep_objective.h"
 
 namespace sweep {
+
+// The ranges of a sweep's counts, checked before anything is allocated.
+constexpr int kMostBootstrap = 100000;        // --bootstrap 0 .. this
+constexpr int kMostJobs = 4096;               // --jobs, --cpus-per-task 1 .. this
 
 struct SweepOptions {
   Objective objective = Objective::MedianShareBelow;
@@ -35,11 +40,13 @@ struct SweepJob {
   SweepSet base;          // DIR's parameters, before the grid's values are put in
 };
 
-// Reads GRID and DIR, refusing bad input before anything is written, then makes OUT
-// (or checks that OUT was started with the same GRID, DIR, view.v, input and options)
-// and writes its manifest. Throws study::StudyError with one line.
+// Reads GRID and DIR, refusing bad input before anything is written (`check`, when
+// given, may refuse the job too), then makes OUT (or checks that OUT was started with
+// the same GRID, DIR, view.v, input and options) and writes its manifest. Throws
+// study::StudyError with one line.
 SweepJob startSweep(const std::string& dir, const std::string& gridPath, const std::string& out,
-                    const SweepOptions& options, const study::Notes& notes);
+                    const SweepOptions& options, const study::Notes& notes,
+                    const std::function<void(const SweepJob&)>& check = {});
 
 // A started OUT, for sweep-shard and sweep-merge; refused when the model directory has
 // changed since OUT was started.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 #include "messages.h"
 #include "number_text.h"
@@ -11,69 +10,13 @@
 #include "sweep_files.h"
 #include "sweep_heatmap.h"
 #include "sweep_shard.h"
+#include "sweep_shard_file.h"
 
 namespace sweep {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct ShardSections {
-  std::string sets, records, analyses, best, bootstrap;
-};
-
-ShardSections readShard(const SweepJob& job, std::size_t shard) {
-  const std::string path = shardPath(job, shard);
-  const std::string text = readWholeFile(path);
-  const std::string head = "qorstudy sweep shard " + std::to_string(shard) + "\n";
-  const auto damaged = [&](const std::string& why) {
-    return study::StudyError(path + " is damaged (" + why + "); remove it and run the sweep " +
-                             "again to compute it anew");
-  };
-  if (text.rfind(head, 0) != 0) throw damaged("its first line is not '" + head.substr(0, head.size() - 1) + "'");
-  if (text.size() < 4 || text.compare(text.size() - 4, 4, "end\n") != 0) throw damaged("it does not end with 'end'");
-  ShardSections s;
-  std::string* into = nullptr;
-  std::istringstream in(text.substr(head.size(), text.size() - head.size() - 4));
-  for (std::string line; std::getline(in, line);) {
-    if (line == "[sets]") into = &s.sets;
-    else if (line == "[records]") into = &s.records;
-    else if (line == "[analyses]") into = &s.analyses;
-    else if (line == "[best]") into = &s.best;
-    else if (line == "[bootstrap]") into = &s.bootstrap;
-    else if (!into) throw damaged("a line before its first section");
-    else *into += line + "\n";
-  }
-  return s;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    out.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
-double number(const std::string& text) {
-  const auto v = study::parseNumber(text);
-  return v ? *v : kNaN;
-}
-
-// Column of the objective in a sets.csv line: set, the swept values, analyses, then
-// median_abs_deviation_deg, within_20_deg, median_share_below, median_ratio.
-std::size_t objectiveColumn(const SweepGrid& grid, Objective o) {
-  const std::size_t first = 1 + grid.axes().size() + 1;
-  switch (o) {
-    case Objective::MedianAbsDeviationDeg: return first;
-    case Objective::MedianShareBelow: return first + 2;
-    case Objective::MedianRatio: return first + 3;
-  }
-  return first;
-}
 
 std::string interval(double low, double high) {
   if (std::isnan(low)) return "no interval";
@@ -115,7 +58,8 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   sets.write(setsHeader(grid) + "\n");
   records.write(recordsHeader() + "\n");
 
-  const std::size_t column = objectiveColumn(grid, job.options.objective);
+  const Objective o = job.options.objective;
+  const std::string owner = shardOwner(job);
   std::vector<double> objective(grid.setCount() + 1, kNaN);
   MergedSweep merged;
   merged.value = kNaN;
@@ -123,36 +67,23 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   std::vector<std::size_t> resampleBest(nb, 0);
   std::vector<double> resampleValue(nb, kNaN);
   for (std::size_t s = 1; s <= shards; ++s) {
-    const ShardSections sh = readShard(job, s);
-    sets.write(sh.sets);
-    records.write(sh.records);
-    if (analyses) analyses->write(sh.analyses);
-    std::istringstream setLines(sh.sets);
-    for (std::string line; std::getline(setLines, line);) {
-      const std::vector<std::string> f = fields(line);
-      if (f.size() > column) objective[std::stoull(f[0])] = number(f[column]);
-    }
+    const std::string path = shardPath(job, s);
+    const ShardContents sh = readShardFile(readWholeFile(path), path, job, owner, s);
+    sets.write(sh.body.sets);
+    records.write(sh.body.records);
+    if (analyses) analyses->write(sh.body.analyses);
+    const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
+    for (std::size_t i = 0; i < sh.objective.size(); ++i) objective[first + i] = sh.objective[i];
     // Shards come in set order, so a strict comparison keeps the lower id on a tie.
-    std::istringstream best(sh.best);
-    for (std::string line; std::getline(best, line);) {
-      const std::vector<std::string> f = fields(line);
-      const double v = number(f[1]);
-      if (merged.best == 0 || v < merged.value) {
-        merged.best = std::stoull(f[0]);
-        merged.value = v;
-      }
+    if (betterObjective(o, sh.bestValue, merged.value)) {
+      merged.best = sh.best;
+      merged.value = sh.bestValue;
     }
-    std::istringstream boot(sh.bootstrap);
-    for (std::string line; std::getline(boot, line);) {
-      const std::vector<std::string> f = fields(line);
-      const std::size_t b = std::stoull(f[0]);
-      const double v = number(f[2]);
-      if (b >= resampleBest.size()) continue;
-      if (resampleBest[b] == 0 || v < resampleValue[b]) {
-        resampleBest[b] = std::stoull(f[1]);
-        resampleValue[b] = v;
+    for (const ShardResample& r : sh.resamples)
+      if (betterObjective(o, r.value, resampleValue[r.resample])) {
+        resampleBest[r.resample] = r.set;
+        resampleValue[r.resample] = r.value;
       }
-    }
   }
 
   const std::size_t axes = grid.axes().size();

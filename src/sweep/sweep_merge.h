@@ -25,8 +25,8 @@ struct MergedSweep {
   std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
 };
 
-// Throws study::StudyError naming the missing shards (or a damaged one) before
-// anything is written. Once merged (every shard there, so no task is still writing
+// Throws study::StudyError naming the missing shards, or the first fault of a damaged
+// or foreign one by file and line (sweep_shard_file.h), before anything is written. Once merged (every shard there, so no task is still writing
 // one), the temporary files that killed runs left in OUT and OUT/shards are removed
 // (removeLeftTemporaries). `heatmaps` false: the tables only (a caller that draws its own,
 // or one in a process where Qt's application object cannot be made, such as a Python

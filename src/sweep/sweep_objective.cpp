@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "messages.h"
@@ -17,31 +18,44 @@ constexpr std::uint64_t kBootstrapStream = ~std::uint64_t{0};
 
 }  // namespace
 
-std::string objectiveName(Objective o) {
-  switch (o) {
-    case Objective::MedianShareBelow: return "median_share_below";
-    case Objective::MedianAbsDeviationDeg: return "median_abs_deviation_deg";
-    case Objective::MedianRatio: return "median_ratio";
-  }
-  return {};
+const ObjectiveKind kObjectives[3] = {
+    {Objective::MedianShareBelow, "median_share_below",
+     [](const study::OrganMeasures& m) { return m.shareBelow; },
+     [](const study::RecordSummary& s) { return s.medianShareBelow; }, true},
+    {Objective::MedianAbsDeviationDeg, "median_abs_deviation_deg",
+     [](const study::OrganMeasures& m) { return std::fabs(m.deviationDeg); },
+     [](const study::RecordSummary& s) { return s.medianAbsDeviationDeg; }, true},
+    {Objective::MedianRatio, "median_ratio",
+     [](const study::OrganMeasures& m) { return m.ratio; },
+     [](const study::RecordSummary& s) { return s.medianRatio; }, true},
+};
+
+const ObjectiveKind& objectiveKind(Objective o) {
+  for (const ObjectiveKind& k : kObjectives)
+    if (k.objective == o) return k;
+  return kObjectives[0];  // not reached: every enumerator has its row
 }
 
+std::string objectiveName(Objective o) { return objectiveKind(o).name; }
+
 Objective parseObjective(const std::string& name) {
-  for (const Objective o : {Objective::MedianShareBelow, Objective::MedianAbsDeviationDeg,
-                            Objective::MedianRatio})
-    if (name == objectiveName(o)) return o;
-  throw study::StudyError("--objective " + name +
-                          ": not an objective; use median_share_below, "
-                          "median_abs_deviation_deg or median_ratio");
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kObjectives); ++i) {
+    if (name == kObjectives[i].name) return kObjectives[i].objective;
+    names += std::string(i == 0 ? "" : i + 1 == std::size(kObjectives) ? " or " : ", ") +
+             kObjectives[i].name;
+  }
+  throw study::StudyError("--objective " + name + ": not an objective; use " + names);
 }
 
 double objectiveValue(Objective o, const study::OrganMeasures& m) {
-  switch (o) {
-    case Objective::MedianShareBelow: return m.shareBelow;
-    case Objective::MedianAbsDeviationDeg: return std::fabs(m.deviationDeg);
-    case Objective::MedianRatio: return m.ratio;
-  }
-  return std::numeric_limits<double>::quiet_NaN();
+  return objectiveKind(o).ofAnalysis(m);
+}
+
+bool betterObjective(Objective o, double value, double best) {
+  if (std::isnan(value)) return false;
+  if (std::isnan(best)) return true;
+  return objectiveKind(o).lowerIsBetter ? value < best : value > best;
 }
 
 void WeightedValues::add(double value, int record) {

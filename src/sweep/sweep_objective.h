@@ -12,11 +12,25 @@
 #include <vector>
 
 #include "organ_measures.h"
+#include "record_summary.h"
 
 namespace sweep {
 
 enum class Objective { MedianShareBelow, MedianAbsDeviationDeg, MedianRatio };
 
+// One objective: everything the shards, the merge and the command line know of it.
+struct ObjectiveKind {
+  Objective objective;
+  const char* name;  // the summary's column of sets.csv that holds it, read by this name
+  double (*ofAnalysis)(const study::OrganMeasures&);  // the value it takes the median of
+  double (*ofSummary)(const study::RecordSummary&);   // that median, as the summary has it
+  bool lowerIsBetter;
+};
+
+// Every objective, the default first.
+extern const ObjectiveKind kObjectives[3];
+
+const ObjectiveKind& objectiveKind(Objective o);
 // "median_share_below", "median_abs_deviation_deg", "median_ratio": the summary's
 // column names.
 std::string objectiveName(Objective o);
@@ -24,6 +38,9 @@ std::string objectiveName(Objective o);
 Objective parseObjective(const std::string& name);
 // The analysis's value that the objective takes the median of.
 double objectiveValue(Objective o, const study::OrganMeasures& m);
+// Whether `value` beats `best` (which may be NaN: nothing yet). NaN never wins; a tie
+// does not, so the first set (the lower id) keeps it.
+bool betterObjective(Objective o, double value, double best);
 
 // The objective's values of one set, with the record each comes from, ready for
 // medians under any record weights.

@@ -1,20 +1,24 @@
 #include "sweep_shard.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "core/grid_analysis.h"
 #include "core/window.h"
+#include "messages.h"
 #include "number_text.h"
 #include "organ_measures.h"
 #include "record_summary.h"
 #include "sweep_files.h"
+#include "sweep_shard_file.h"
 #include "task_pool.h"
 
 namespace sweep {
@@ -37,15 +41,6 @@ struct Scratch {
   std::vector<double> sums;
   std::vector<int> lengths, acting;
 };
-
-double objectiveOf(const study::RecordSummary& s, Objective o) {
-  switch (o) {
-    case Objective::MedianShareBelow: return s.medianShareBelow;
-    case Objective::MedianAbsDeviationDeg: return s.medianAbsDeviationDeg;
-    case Objective::MedianRatio: return s.medianRatio;
-  }
-  return std::numeric_limits<double>::quiet_NaN();
-}
 
 // The analyses of record `r` for every set of shard `shard`, window by window as the
 // plug-in takes them (core/window.h).
@@ -104,12 +99,14 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   }
 }
 
-std::string shardText(const SweepJob& job, std::size_t shard, std::vector<SetMeasures>& records,
+std::string shardText(const SweepJob& job, const std::string& owner, std::size_t shard,
+                      std::vector<SetMeasures>& records,
                       const std::vector<std::vector<int>>& resamples) {
   const SweepGrid& grid = job.grid;
   const std::size_t per = grid.setsPerShard();
   const std::size_t firstId = (shard - 1) * per + 1;
   const Objective o = job.options.objective;
+  const ObjectiveKind& kind = objectiveKind(o);
   const std::size_t nr = records.size();
   std::string sets, recordLines, analyses;
   std::size_t best = 0;
@@ -134,8 +131,8 @@ std::string shardText(const SweepJob& job, std::size_t shard, std::vector<SetMea
         for (const study::OrganMeasures& m : measures[r])
           analyses += prefix + study::measuresCsvLine(m, job.data.records[r].plant) + "\n";
 
-    const double value = objectiveOf(rows.back(), o);
-    if (!std::isnan(value) && (best == 0 || value < bestValue)) {
+    const double value = kind.ofSummary(rows.back());
+    if (betterObjective(o, value, bestValue)) {
       best = id;
       bestValue = value;
     }
@@ -143,25 +140,26 @@ std::string shardText(const SweepJob& job, std::size_t shard, std::vector<SetMea
     WeightedValues values;
     for (std::size_t r = 0; r < nr; ++r)
       for (const study::OrganMeasures& m : measures[r])
-        values.add(objectiveValue(o, m), static_cast<int>(r));
+        values.add(kind.ofAnalysis(m), static_cast<int>(r));
     values.finish();
     for (std::size_t b = 0; b < resamples.size(); ++b) {
       const double v = values.median(resamples[b]);
-      if (!std::isnan(v) && (resampleBest[b] == 0 || v < resampleValue[b])) {
+      if (betterObjective(o, v, resampleValue[b])) {
         resampleBest[b] = id;
         resampleValue[b] = v;
       }
     }
   }
-  std::string text = "qorstudy sweep shard " + std::to_string(shard) + "\n[sets]\n" + sets +
-                     "[records]\n" + recordLines + "[analyses]\n" + analyses + "[best]\n";
-  if (best) text += std::to_string(best) + "," + study::numberText(bestValue) + "\n";
-  text += "[bootstrap]\n";
+  ShardBody body;
+  body.sets = std::move(sets);
+  body.records = std::move(recordLines);
+  body.analyses = std::move(analyses);
+  if (best) body.best = std::to_string(best) + "," + study::numberText(bestValue) + "\n";
   for (std::size_t b = 0; b < resamples.size(); ++b)
     if (resampleBest[b])
-      text += std::to_string(b) + "," + std::to_string(resampleBest[b]) + "," +
-              study::numberText(resampleValue[b]) + "\n";
-  return text + "end\n";
+      body.bootstrap += std::to_string(b) + "," + std::to_string(resampleBest[b]) + "," +
+                        study::numberText(resampleValue[b]) + "\n";
+  return shardFileText(job, owner, shard, body);
 }
 
 }  // namespace
@@ -176,11 +174,66 @@ std::string recordsHeader() { return "set," + study::summaryCsvHeader(false); }
 
 std::string analysesHeader() { return std::string("set,") + study::kMeasuresHeader; }
 
+namespace {
+
+double analysisCount(const SweepJob& job) {
+  double n = 0;
+  for (const study::StudyRecord& r : job.data.records) n += static_cast<double>(r.prims.size());
+  return n;
+}
+
+std::string gigabytes(double bytes) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  return text;
+}
+
+// This machine's memory, or the process's limit of address space or data when lower.
+double memoryBound() {
+  double bound = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      bound = std::min(bound, static_cast<double>(limit.rlim_cur));
+  }
+  return bound;
+}
+
+double bootstrapMemory(const SweepJob& job) {
+  return static_cast<double>(job.options.bootstrap) *
+         static_cast<double>(job.data.records.size()) * sizeof(int);
+}
+
+}  // namespace
+
+double shardMemory(const SweepJob& job, std::size_t shardsInWork) {
+  return bootstrapMemory(job) + static_cast<double>(shardsInWork) *
+                                    static_cast<double>(job.grid.setsPerShard()) *
+                                    analysisCount(job) * sizeof(study::OrganMeasures);
+}
+
+void checkShardMemory(const SweepJob& job, std::size_t shardsInWork) {
+  const double need = shardMemory(job, shardsInWork), bound = memoryBound();
+  if (need <= bound) return;
+  const double weights = bootstrapMemory(job);
+  throw study::StudyError(
+      "the sweep would hold " + gigabytes(need) + " at once, more than the " + gigabytes(bound) +
+      " this process may use (" + gigabytes(weights) + " of bootstrap weights: " +
+      std::to_string(job.options.bootstrap) + " resamples x " +
+      std::to_string(job.data.records.size()) + " records; " + gigabytes(need - weights) +
+      " of measures: " + std::to_string(job.grid.setsPerShard()) + " sets per shard x " +
+      study::numberText(analysisCount(job)) + " organs x " + std::to_string(shardsInWork) +
+      " shards in work at once); use fewer --bootstrap resamples, fewer --jobs, or fewer beta and MaxPrims "
+      "values");
+}
+
 ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
                        const std::function<void(std::size_t)>& progress, std::size_t stopAfter) {
   ShardRun run;
   const std::size_t nr = job.data.records.size();
   if (shards.empty() || nr == 0) return run;
+  jobs = std::clamp(study::jobCount(jobs), 1, kMostJobs);
+  checkShardMemory(job, std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size()));
   std::vector<std::vector<int>> resamples(job.options.bootstrap);
   for (int b = 0; b < job.options.bootstrap; ++b)
     resamples[b] = bootstrapWeights(job.options.seed, b, static_cast<int>(nr));
@@ -191,9 +244,9 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
     w->records.resize(nr);
     w->remaining = nr;
   }
-  jobs = study::jobCount(jobs);
   std::vector<Scratch> scratch(jobs);
   std::atomic<std::size_t> written{0};
+  const std::string owner = shardOwner(job);
   study::runTasks(
       shards.size() * nr, jobs,
       [&](std::size_t task, int worker) {
@@ -202,7 +255,7 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
         analyseRecord(job, shards[si], job.data.records[r], scratch[worker], w.records[r]);
         if (w.remaining.fetch_sub(1) != 1) return;
         // The shard's last record: its file, then its memory back.
-        const std::string text = shardText(job, shards[si], w.records, resamples);
+        const std::string text = shardText(job, owner, shards[si], w.records, resamples);
         std::vector<SetMeasures>().swap(w.records);
         writeFileAtomically(shardPath(job, shards[si]), text);
         if (written.fetch_add(1) + 1 == stopAfter) ::kill(::getpid(), SIGKILL);

@@ -4,16 +4,8 @@
 // distance factors and the sums (core/grid_analysis.h). Its file holds, for each of
 // its sets, the line of sets.csv, the lines of records.csv and (--keep-analyses) of
 // analyses.csv, and the set's objective on the whole data and on every bootstrap
-// resample; it is written atomically when the shard's last record is done.
-//
-// Shard file:
-//   qorstudy sweep shard 17
-//   [sets]        lines of sets.csv
-//   [records]     lines of records.csv
-//   [analyses]    lines of analyses.csv
-//   [best]        set,objective: the shard's best set on the whole data
-//   [bootstrap]   resample,set,objective: its best set on each resample that has one
-//   end
+// resample (the format: sweep_shard_file.h); it is written atomically when the shard's
+// last record is done.
 //
 // Threading: computeShards runs (shard, record) tasks on `jobs` threads; the files are
 // the same bytes whatever the number.
@@ -31,6 +23,14 @@ namespace sweep {
 std::string setsHeader(const SweepGrid& grid);
 std::string recordsHeader();
 std::string analysesHeader();
+
+// The memory computeShards holds at once, at the most, in bytes: the bootstrap's record
+// weights (resamples x records ints) and the measures of the shards in work (as many
+// as threads, up to the shards computed: sets per shard x organs x one OrganMeasures).
+double shardMemory(const SweepJob& job, std::size_t shardsInWork);
+// Throws study::StudyError with the figures when shardMemory is above this machine's
+// memory (or the process's address-space or data limit, when lower).
+void checkShardMemory(const SweepJob& job, std::size_t shardsInWork);
 
 struct ShardRun {
   std::size_t computed = 0;  // shards written by this call

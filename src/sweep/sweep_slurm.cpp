@@ -22,6 +22,89 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
+// A value in a message or a comment: at most 40 bytes, each byte that is not printable
+// ASCII as \xNN, so that it can break no line.
+std::string shown(const std::string& s) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (i == 40) return out + "...";
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// A path in an #SBATCH line: double quotes, with '"' and '#' (which would end the
+// option) escaped by a backslash, the way sbatch reads its script's options.
+std::string sbatchQuoted(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '#') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A path for a comment line of a script.
+std::string commentPath(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u == 0x7f ? shown(std::string(1, c)) : std::string(1, c);
+  }
+  return out;
+}
+
+bool allOf(const std::string& s, const char* allowed) {
+  return !s.empty() && s.find_first_not_of(allowed) == std::string::npos;
+}
+
+const char* const kDigits = "0123456789";
+
+// sbatch's time formats: M, M:S, H:M:S, D-H, D-H:M, D-H:M:S (whole numbers), or
+// UNLIMITED / INFINITE.
+bool isSlurmTime(const std::string& t) {
+  for (const char* word : {"UNLIMITED", "INFINITE", "unlimited", "infinite"})
+    if (t == word) return true;
+  std::string clock = t;
+  const std::size_t dash = t.find('-');
+  if (dash != std::string::npos) {
+    if (!allOf(t.substr(0, dash), kDigits)) return false;
+    clock = t.substr(dash + 1);
+  }
+  std::size_t parts = 0;
+  for (std::size_t start = 0;; ++parts) {
+    const std::size_t colon = clock.find(':', start);
+    if (!allOf(clock.substr(start, colon - start), kDigits)) return false;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return parts <= 2;
+}
+
+bool isSlurmMemory(const std::string& m) {
+  const std::size_t digits = m.find_first_not_of(kDigits);
+  if (digits == 0) return false;
+  return digits == std::string::npos || (digits + 1 == m.size() && std::strchr("KMGTkmgt", m.back()));
+}
+
+bool isPartitionList(const std::string& p) {
+  const char* const name = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = p.find(',', start);
+    if (!allOf(p.substr(start, comma - start), name)) return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 void resourceLines(std::string& s, const SlurmOptions& o) {
   if (!o.partition.empty()) s += "#SBATCH --partition=" + o.partition + "\n";
   if (!o.time.empty()) s += "#SBATCH --time=" + o.time + "\n";
@@ -78,6 +161,29 @@ std::string submit(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+void checkSlurmOptions(const SlurmOptions& o, const std::string& out) {
+  if (!o.partition.empty() && !isPartitionList(o.partition))
+    throw study::StudyError("--partition " + shown(o.partition) +
+                            ": not a partition name (letters, digits and . _ -; several with "
+                            "commas between)");
+  if (!o.time.empty() && !isSlurmTime(o.time))
+    throw study::StudyError("--time " + shown(o.time) +
+                            ": not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
+                            "D-HH:MM, D-HH:MM:SS or UNLIMITED)");
+  if (!o.mem.empty() && !isSlurmMemory(o.mem))
+    throw study::StudyError("--mem " + shown(o.mem) +
+                            ": not a memory size of sbatch (a whole number with an optional K, "
+                            "M, G or T)");
+  for (const char c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || c == '\\' || c == '%')
+      throw study::StudyError("-o " + shown(out) +
+                              ": sbatch cannot write its logs there (a line break or another "
+                              "control character, a backslash or a percent sign in the "
+                              "path); give another -o directory");
+  }
+}
+
 std::size_t groupCount(std::size_t shards, const SlurmOptions& options) {
   const std::size_t g = options.groups ? options.groups : std::min<std::size_t>(shards, 1000);
   return std::max<std::size_t>(1, std::min(g, shards));
@@ -93,7 +199,7 @@ std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
   const std::size_t shards = job.grid.shardCount();
   const std::size_t groups = groupCount(shards, o);
   std::string s = "#!/bin/bash\n";
-  s += "# qorstudy sweep of " + job.data.dir + ": " + std::to_string(job.grid.setCount()) +
+  s += "# qorstudy sweep of " + commentPath(job.data.dir) + ": " + std::to_string(job.grid.setCount()) +
        " sets in " + std::to_string(shards) + " shards, " + std::to_string(groups) +
        " array tasks.\n# Each task computes the shards of its group that are not complete "
        "yet, so a task\n# that failed or was pre-empted can be submitted again alone: "
@@ -101,7 +207,7 @@ std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
   s += "#SBATCH --job-name=qorstudy-sweep\n";
   s += "#SBATCH --array=1-" + std::to_string(groups) +
        (o.throttle > 0 ? "%" + std::to_string(o.throttle) : "") + "\n";
-  s += "#SBATCH --output=" + job.out + "/slurm/sweep-%A_%a.out\n";
+  s += "#SBATCH --output=" + sbatchQuoted(job.out + "/slurm/sweep-%A_%a.out") + "\n";
   if (o.cpusPerTask > 0) s += "#SBATCH --cpus-per-task=" + std::to_string(o.cpusPerTask) + "\n";
   resourceLines(s, o);
   s += "exec " + quoted(o.program) + " sweep-shard " + quoted(job.out) +
@@ -110,10 +216,10 @@ std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
 }
 
 std::string mergeScript(const SweepJob& job, const SlurmOptions& o) {
-  std::string s = "#!/bin/bash\n# Merges the shards of " + job.out +
+  std::string s = "#!/bin/bash\n# Merges the shards of " + commentPath(job.out) +
                   " once every array task has ended well.\n";
   s += "#SBATCH --job-name=qorstudy-merge\n";
-  s += "#SBATCH --output=" + job.out + "/slurm/merge-%j.out\n";
+  s += "#SBATCH --output=" + sbatchQuoted(job.out + "/slurm/merge-%j.out") + "\n";
   resourceLines(s, o);
   s += "exec " + quoted(o.program) + " sweep-merge " + quoted(job.out) + "\n";
   return s;

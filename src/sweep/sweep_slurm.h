@@ -3,6 +3,10 @@
 // shards (`qorstudy sweep-shard OUT $SLURM_ARRAY_TASK_ID --groups G`, which skips the
 // shards already complete), and OUT/merge.sbatch runs `qorstudy sweep-merge OUT` as a
 // job that depends on the whole array (--dependency=afterok). Logs go to OUT/slurm/.
+//
+// In the scripts every path is quoted: for the shell in single quotes, in #SBATCH lines
+// in double quotes with '"' and '#' escaped by a backslash (sbatch's own rules), and in
+// comments with every byte that is not printable ASCII as \xNN.
 
 #include <cstddef>
 #include <string>
@@ -17,9 +21,15 @@ struct SlurmOptions {
   std::size_t groups = 0; // array tasks; 0: one per shard, at most 1000
   int throttle = 0;       // tasks running at once (the array's %N); 0: no limit
   int cpusPerTask = 0;    // --cpus-per-task; 0: the cluster's default
-  std::string partition, time, mem;  // passed to sbatch as given; empty: not given
+  std::string partition, time, mem;  // sbatch's, checked by checkSlurmOptions; empty: not given
   bool wait = false;      // sbatch --wait on the merge job: return when it has ended
 };
+
+// Refuses (study::StudyError naming the option) a partition, time or memory that is not
+// in sbatch's form, and an OUT (absolute) that sbatch's --output cannot name: one with a
+// control character (a line break), a backslash or a percent sign. Only then are the
+// values written into the scripts, where nothing of them can become a line of its own.
+void checkSlurmOptions(const SlurmOptions& options, const std::string& out);
 
 // The array tasks for `shards` shards: options.groups, or one per shard up to 1000.
 std::size_t groupCount(std::size_t shards, const SlurmOptions& options);

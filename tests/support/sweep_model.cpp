@@ -4,7 +4,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "model_dir.h"
+
 namespace testing_support {
+
+ProgramResult runQorstudy(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  ProgramOptions o;
+  o.argv = {binaryDir() + "/qorstudy"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = env;
+  o.timeoutSeconds = 120;
+  return runProgram(o);
+}
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,8 +3,16 @@
 // and records (examples/, QOR_EXAMPLES_DIR), cut to a few records.
 
 #include <string>
+#include <vector>
+
+#include "program.h"
 
 namespace testing_support {
+
+// qorstudy (of this build) with `args`, `env` changes as runProgram takes them, and a
+// timeout of two minutes.
+ProgramResult runQorstudy(const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {});
 
 // Makes `dir` a model directory: examples/view.v (with RingPoints set to `ringPoints`
 // unless it is 0), examples/pal.map, and records first .. first + count - 1 (from 1)
