@@ -1,5 +1,5 @@
 """Every shell command that README.md and docs/*.md show runs as written and ends with
-status 0. Each page's commands run in their order in a scratch directory of the page's
+status 0 (or the status its block says). Each page's commands run in their order in a scratch directory of the page's
 own, which holds `build` (a link to the build tree) and a copy of `examples/`, so that a
 page can build on what its earlier commands wrote and nothing lands in the checkout.
 
@@ -7,6 +7,8 @@ A block the test must not run says why on the line before its fence:
     <!-- not run by the docs test: opens a window -->
 A block that shows a file the commands use is written there first:
     <!-- the docs test writes this block to grid.txt -->
+A block that shows a refusal says with which status its commands end:
+    <!-- the docs test expects status 2 -->
 
     python3 tests/docs_commands.py PROJECT_DIR BUILD_DIR [PAGE ...]
 """
@@ -21,6 +23,7 @@ from pathlib import Path
 
 NOT_RUN = re.compile(r"<!-- not run by the docs test: (.+) -->")
 WRITES = re.compile(r"<!-- the docs test writes this block to (\S+) -->")
+EXPECTS = re.compile(r"<!-- the docs test expects status (\d+) -->")
 
 
 def blocks(page):
@@ -59,12 +62,15 @@ def run_page(root, build, page):
                 continue
             if kind != "sh" or NOT_RUN.search(before):
                 continue
+            expects = EXPECTS.search(before)
+            status = int(expects.group(1)) if expects else 0
             for command in commands(text):
                 r = subprocess.run(command, shell=True, cwd=scratch, capture_output=True,
                                    text=True, timeout=600, stdin=subprocess.DEVNULL)
                 print(f"{where}: {command}: status {r.returncode}")
-                if r.returncode != 0:
-                    failures.append(f"{where}: {command}: status {r.returncode}\n{r.stderr[-2000:]}")
+                if r.returncode != status:
+                    failures.append(f"{where}: {command}: status {r.returncode}, not {status}\n"
+                                    f"{r.stderr[-2000:]}")
     return failures
 
 
