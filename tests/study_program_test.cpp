@@ -40,7 +40,7 @@ const CommandCase kCommands[] = {
     {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
     {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},
     {"ImportWithoutDirectory", {"import", "t.csv"}, 2, "", "-o DIR is needed"},
-    {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be read"},
+    {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be opened: No such file or directory"},
     {"MeasureUnknownOption", {"measure", ".", "--shufles", "3"}, 2, "", "unknown option --shufles"},
     {"MeasureWithoutDirectory", {"measure"}, 2, "", "one model directory is needed"},
     {"MeasureNotADirectory", {"measure", "nowhere"}, 1, "",

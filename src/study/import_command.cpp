@@ -79,7 +79,7 @@ int importCommand(const std::vector<std::string>& args) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     try {
       const std::vector<ImportedRecord> records = importSources(cl.positional(), options, notes);
-      writeModelDirectory(cl.value("-o"), records, notes);
+      writeModelDirectory(cl.value("-o"), records, notes, cl.positional());
       std::size_t organs = 0;
       for (const ImportedRecord& r : records) organs += r.ages.size();
       std::cerr << "import: " << records.size() << (records.size() == 1 ? " record, " : " records, ")

@@ -2,13 +2,17 @@
 // summary and the null model.
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "atomic_file.h"
 #include "command_line.h"
 #include "commands.h"
+#include "output_check.h"
 #include "study_command.h"
+
+namespace fs = std::filesystem;
 
 namespace study {
 
@@ -36,11 +40,14 @@ Options:
   --help             this text
 )";
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw StudyError(path + ": cannot be written");
+// The files a run reads, which no output may replace.
+std::vector<NamedFile> studyInputs(const StudyData& data) {
+  const fs::path dir(data.dir);
+  const fs::path in(data.parameters.inFile);
+  return {{(dir / "view.v").string(), "the model's parameter file"},
+          {(in.is_absolute() ? in : dir / in).string(), "the model's input file"},
+          {(dir / "records.csv").string(), "the records' plant names"},
+          {(dir / "pal.map").string(), "the model's palette"}};
 }
 
 }  // namespace
@@ -65,16 +72,26 @@ int measureCommand(const std::vector<std::string>& args) {
   try {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const StudyData data = loadCommandStudy(*cl, notes);
+    std::vector<NamedFile> outputs;
+    if (cl->has("-o")) outputs.push_back({cl->value("-o"), "-o"});
+    if (cl->has("--summary")) outputs.push_back({cl->value("--summary"), "--summary"});
+    checkOutputs(outputs, studyInputs(data));
     std::vector<std::vector<OrganMeasures>> measures;
     const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
     const bool withNull = cl->has("--shuffles");
+    std::size_t analyses = 0;
+    for (const auto& m : measures) analyses += m.size();
+    if (analyses == 0)
+      throw StudyError(data.dir + ": no analysis: none of the " +
+                       std::to_string(data.records.size()) +
+                       " records of the input file gave one; nothing is written");
 
     std::string text = std::string(kMeasuresHeader) + "\n";
     for (std::size_t i = 0; i < measures.size(); ++i)
       for (const OrganMeasures& m : measures[i])
         text += measuresCsvLine(m, data.records[i].plant) + "\n";
     if (cl->has("-o")) {
-      writeText(cl->value("-o"), text);
+      writeFileAtomically(cl->value("-o"), text);
     } else {
       std::fwrite(text.data(), 1, text.size(), stdout);
       if (std::fflush(stdout) != 0 || std::ferror(stdout))
@@ -83,7 +100,7 @@ int measureCommand(const std::vector<std::string>& args) {
     if (cl->has("--summary")) {
       std::string csv = summaryCsvHeader(withNull) + "\n";
       for (const RecordSummary& s : summaries) csv += summaryCsvLine(s, withNull) + "\n";
-      writeText(cl->value("--summary"), csv);
+      writeFileAtomically(cl->value("--summary"), csv);
     }
     if (cl->has("-o") || withNull) std::cerr << summaryTable(summaries, withNull);
     return 0;

@@ -50,6 +50,11 @@ CASES = [
 ]
 
 
+# Directories that give no analysis at all: qorstudy refuses them (status 1), and the
+# module's frame is empty.
+NO_ANALYSIS = {"EmptyFile", "BlankLinesOnly", "MinPrimsLargest"}
+
+
 def model_dir(tmp_path, data, lines):
     d = tmp_path / "dir"
     d.mkdir()
@@ -69,6 +74,10 @@ def test_hostile_directory_through_the_module(name, data, lines, error, tmp_path
         with pytest.raises(error) as raised:
             qor.measure(qor.read_records(d), d)
         assert raised.value.args[0] == run.message("measure")
+        return
+    if name in NO_ANALYSIS:
+        assert run.status == 1 and "no analysis" in run.err, run.err
+        assert len(qor.measure(qor.read_records(d), d)) == 0
         return
     assert run.status == 0, run.err
     records, notes = notes_of(lambda: qor.read_records(d))
@@ -90,7 +99,8 @@ PARAMS = [
      "--set alpha: the value holds a line break"),
     ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),
     ("Boolean", {"alpha": True}, ValueError, "params: alpha: True is not a number"),
-    ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError, "/nonexistent/view.v: cannot be read"),
+    ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError,
+     "/nonexistent/view.v: cannot be opened"),
     ("DirectoryWithoutViewFile", "/", FileNotFoundError, "/view.v: cannot be read (is / a model"),
     ("WrongType", 3.5, TypeError, "params: a dict of view.v keys"),
 ]
@@ -116,8 +126,9 @@ def test_missing_key_in_a_view_file_is_a_key_error(tmp_path):
 
 @pytest.mark.parametrize("call,message", [
     (lambda: qor.read_records("/nonexistent/input.txt"),
-     "/nonexistent/input.txt: the input file cannot be opened"),
-    (lambda: qor.import_table("/nonexistent/t.csv"), "/nonexistent/t.csv: cannot be read"),
+     "/nonexistent/input.txt: cannot be opened: No such file or directory"),
+    (lambda: qor.import_table("/nonexistent/t.csv"),
+         "/nonexistent/t.csv: cannot be opened: No such file or directory"),
 ], ids=["Records", "Table"])
 def test_missing_files_raise_file_not_found(call, message):
     with pytest.raises(FileNotFoundError) as raised:
