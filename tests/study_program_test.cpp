@@ -46,7 +46,7 @@ const CommandCase kCommands[] = {
     {"MeasureNotADirectory", {"measure", "nowhere"}, 1, "",
      "nowhere/view.v: cannot be read (is nowhere a model directory?)"},
     {"SeedWithoutShuffles", {"measure", "d", "--seed", "3"}, 2, "", "give --shuffles K too"},
-    {"ZeroShuffles", {"measure", "d", "--shuffles", "0"}, 2, "", "--shuffles 0: at least 1"},
+    {"ZeroShuffles", {"measure", "d", "--shuffles", "0"}, 2, "", "--shuffles 0: from 1 to 1000000"},
     {"BadJobs", {"measure", "d", "--jobs", "x"}, 2, "", "--jobs x: not a whole number"},
     {"SetWithoutValue", {"measure", "d", "--set", "alpha"}, 1, "", "expected Key=Value"},
     {"SetUnknownKey", {"measure", "d", "--set", "gamma=2"}, 1, "",

@@ -25,4 +25,13 @@ std::string quoted(std::string_view text) {
 
 std::string shown(std::string_view text) { return quoted(shortened(text)); }
 
+std::string bare(std::string_view text) {
+  if (text.size() > kShownBytes) return shown(text);
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return shown(text);
+  }
+  return std::string(text);
+}
+
 }  // namespace core

@@ -20,5 +20,8 @@ std::string shortened(std::string_view text);
 std::string quoted(std::string_view text);
 // quoted(shortened(text)): how a message shows a value.
 std::string shown(std::string_view text);
+// `text` as it is when it is printable ASCII of at most kShownBytes, else shown(text):
+// for words a message names without quotes (an option, a number).
+std::string bare(std::string_view text);
 
 }  // namespace core

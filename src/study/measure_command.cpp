@@ -2,7 +2,6 @@
 // summary and the null model.
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -11,8 +10,6 @@
 #include "commands.h"
 #include "output_check.h"
 #include "study_command.h"
-
-namespace fs = std::filesystem;
 
 namespace study {
 
@@ -32,23 +29,13 @@ Options:
                      table then goes to standard error
   --summary FILE     per-record summary as CSV, with a pooled row "all"
   --set Key=Value    override a parameter of view.v for this run (repeatable)
-  --shuffles K       null model: K random permutations of each record's divergences;
+  --shuffles K       null model: K (1 to 1000000) random permutations of each record's divergences;
                      adds null_share_below_low/high (2.5 % and 97.5 % quantiles) and
                      p_shuffle to the summary
   --seed S           the null model's seed (default 1); results do not depend on --jobs
-  --jobs N           threads (default: every processor)
+  --jobs N           threads, 1 to 4096 (default: every processor)
   --help             this text
 )";
-
-// The files a run reads, which no output may replace.
-std::vector<NamedFile> studyInputs(const StudyData& data) {
-  const fs::path dir(data.dir);
-  const fs::path in(data.parameters.inFile);
-  return {{(dir / "view.v").string(), "the model's parameter file"},
-          {(in.is_absolute() ? in : dir / in).string(), "the model's input file"},
-          {(dir / "records.csv").string(), "the records' plant names"},
-          {(dir / "pal.map").string(), "the model's palette"}};
-}
 
 }  // namespace
 
@@ -75,7 +62,7 @@ int measureCommand(const std::vector<std::string>& args) {
     std::vector<NamedFile> outputs;
     if (cl->has("-o")) outputs.push_back({cl->value("-o"), "-o"});
     if (cl->has("--summary")) outputs.push_back({cl->value("--summary"), "--summary"});
-    checkOutputs(outputs, studyInputs(data));
+    checkOutputs(outputs, directoryInputs(data.dir, data.parameters.inFile));
     std::vector<std::vector<OrganMeasures>> measures;
     const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
     const bool withNull = cl->has("--shuffles");

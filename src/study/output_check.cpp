@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <tuple>
 
 #include "core/output_lock.h"
 #include "core/shown_text.h"
 #include "messages.h"
+
+namespace fs = std::filesystem;
 
 namespace study {
 
@@ -68,5 +73,28 @@ void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<Named
                        "; wait for it to end, or write elsewhere");
   }
 }
+
+std::vector<NamedFile> directoryInputs(const std::string& dir, const std::string& inFile) {
+  const fs::path d(dir);
+  const fs::path in(inFile);
+  return {{(d / "view.v").string(), "the model's parameter file"},
+          {(in.is_absolute() ? in : d / in).string(), "the model's input file"},
+          {(d / "records.csv").string(), "the records' plant names"},
+          {(d / "pal.map").string(), "the model's palette"}};
+}
+
+DirectoryLock::DirectoryLock(const std::string& dir, Kind kind) {
+  const std::string path = (fs::path(dir) / kFileName).string();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd_ < 0)
+    throw StudyError(path + ": cannot be opened to lock " + dir + ": " + std::strerror(errno));
+  if (kind == Sole ? core::lockOutput(fd_) : core::shareOutput(fd_)) return;
+  const std::string holder = core::lockHolder(fd_);
+  ::close(fd_);
+  throw StudyError(dir + ": is being written by " + holder +
+                   "; wait for it to end, or write elsewhere");
+}
+
+DirectoryLock::~DirectoryLock() { ::close(fd_); }
 
 }  // namespace study

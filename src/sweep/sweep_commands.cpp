@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "command_line.h"
 #include "messages.h"
+#include "output_check.h"
 #include "progress_bar.h"
 #include "sweep_merge.h"
 #include "sweep_shard.h"
@@ -177,6 +179,11 @@ int sweepCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
+    // One run at a time sets up OUT and computes into it; a Slurm job's tasks share it.
+    std::error_code made;
+    std::filesystem::create_directories(cl->value("-o"), made);
+    std::optional<study::DirectoryLock> lock;
+    if (!made) lock.emplace(cl->value("-o"), study::DirectoryLock::Sole);
     const SweepJob job =
         startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"), options,
                    notesToStderr());
@@ -200,6 +207,7 @@ int sweepCommand(const std::vector<std::string>& args) {
         }
         return 0;
       }
+      lock.reset();  // the array's tasks take it, shared, and the merge job after them
       const SlurmJobs submitted = submitSweep(job, slurm);
       std::cerr << "submitted the array job " << submitted.array << " ("
                 << groupCount(shards, slurm) << " tasks) and the merge job " << submitted.merge
@@ -246,6 +254,7 @@ int sweepShardCommand(const std::vector<std::string>& args) {
   }
   try {
     const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    const study::DirectoryLock lock(job.out, study::DirectoryLock::Shared);
     const std::size_t shards = job.grid.shardCount();
     if (groups == 0) groups = shards;
     if (groups > shards)
@@ -287,7 +296,9 @@ int sweepMergeCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    return printMerged(openSweep(cl->positional()[0], noNotes()));
+    const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    const study::DirectoryLock lock(job.out, study::DirectoryLock::Sole);
+    return printMerged(job);
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
     return 1;
