@@ -126,6 +126,23 @@ const ImportCase kCases[] = {
      "p.json:2:9: not JSON (missing value separator)"},
     {"UnknownOrderIsACommandLineError", "t.csv", kAbc, {"--order", "top"}, 2, "",
      "--order top: base-first or apex-first"},
+    // Columns that could be either of two: refused, naming both.
+    {"RepeatedAngleColumn", "t.csv", "PlantID,angles,angles\nA,130,1\nA,140,2\n", {}, 1, "",
+     "t.csv: columns \"angles\" and \"angles\" both name the same data"},
+    {"RepeatedPlantColumn", "t.csv", "PlantID,PlantID,angles\nA,B,130\nA,B,140\n", {}, 1, "",
+     "t.csv: columns \"PlantID\" and \"PlantID\" both name the same data"},
+    {"TwoSpellingsOfThePlantColumn", "t.csv", "Plant ID,plant,angles\nA,B,130\nA,B,140\n", {}, 1,
+     "", "t.csv: columns \"Plant ID\" and \"plant\" both name the same data"},
+    {"OneColumnInTwoRoles", "t.csv", kAbc, {"--plant-column", "angles", "--angle-column", "angles"},
+     1, "", "t.csv: column \"angles\" is both the plant and the angle column"},
+    {"GivenColumnPicksOneOfTwoSpellings", "t.csv", "Plant ID,plant,angles\nA,B,130\nA,B,140\n",
+     {"--plant-column", "plant"}, 0, "1 0 -140 1 -130 2\n", "", "1,B,"},
+    // Quoted fields may hold the delimiter and line breaks (CRLF ones too).
+    {"QuotedLineBreakInAField", "t.csv",
+     "PlantID,angles\n\"A\r\n1\",130\r\n\"A\n1\",\"140\"\n", {}, 0, "1 0 -140 1 -130 2\n",
+     "", "1,\"A\n1\",2,4,3\n"},
+    {"QuoteLeftOpenAcrossLines", "t.csv", "PlantID,angles\nA,130\n\"B,140\nC,150\n", {}, 1, "",
+     "t.csv:3: a quote is not closed"},
 };
 
 class ImportTable : public ::testing::TestWithParam<ImportCase> {};
