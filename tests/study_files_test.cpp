@@ -83,6 +83,8 @@ const FileCase kFiles[] = {
      {"measure", "d"}, {}, 1, "d/records.csv: is a character device, not a regular file"},
     {"RecordNamesAreAFifo", [](const ModelDir&) { fs::remove("d/records.csv"); fifo("d/records.csv"); },
      {"measure", "d"}, {}, 1, "d/records.csv: is a named pipe (FIFO), not a regular file"},
+    {"RecordIdBeyondAnInt", [](const ModelDir& dir) { dir.write("d/records.csv", "record,plant\n1e77,A\n"); },
+     {"measure", "d"}, {}, 1, "d/records.csv:2: record \"1e77\" is not an integer"},
     {"InputIsADirectory", {}, {"measure", "d", "--set", "InFile=."}, {}, 1,
      "is a directory, not a regular file"},
     {"InputCannotBeRead", {}, {"measure", "d", "--set", "InFile=/proc/self/mem"}, {}, 1,

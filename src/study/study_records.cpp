@@ -1,5 +1,6 @@
 #include "study_records.h"
 
+#include <climits>
 #include <filesystem>
 
 #include "core/line_reader.h"
@@ -80,7 +81,8 @@ std::map<int, std::string> readRecordNames(const std::string& path) {
   for (const TextLine& row : table.rows) {
     const auto field = [&](int c) { return c < static_cast<int>(row.fields.size()) ? row.fields[c] : ""; };
     const auto id = parseNumber(field(recordColumn));
-    if (!id || *id != static_cast<int>(*id))
+    // The range first: a cast of a double beyond int's range is undefined.
+    if (!id || !(*id >= INT_MIN && *id <= INT_MAX) || *id != static_cast<int>(*id))
       throw StudyError(path + ":" + std::to_string(row.number) + ": record " +
                        core::shown(field(recordColumn)) + " is not an integer");
     names[static_cast<int>(*id)] = field(plantColumn);
