@@ -254,4 +254,22 @@ TEST(StudyFiles, APlantNamedWithALineBreakComesBackFromRecordsCsv) {
   EXPECT_NE(r.out.find("\n1,\"A\nB\","), std::string::npos) << r.out;
 }
 
+TEST(StudyFiles, APlantLongerThanTheModelReadsIsRefusedAndNothingWritten) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const std::string before = dir.read("d/input.txt");
+  // 1,500,000 divergences of 16 digits: a record line of about 38 MiB, past the
+  // model's 32 MiB.
+  std::string table = "PlantID,angles\n";
+  table.reserve(table.size() + 1500000 * 19);
+  for (int i = 0; i < 1500000; ++i) table += "A,123.456789012345\n";
+  dir.write("t.csv", table);
+  const ProgramResult r = qorstudy({"import", "t.csv", "-o", "d"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("plant \"A\" (record 1): 1500001 organs make a line of"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("longer than the 32 MiB the model reads"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("d/input.txt"), before);
+}
+
 }  // namespace
