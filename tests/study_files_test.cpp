@@ -254,6 +254,20 @@ TEST(StudyFiles, APlantNamedWithALineBreakComesBackFromRecordsCsv) {
   EXPECT_NE(r.out.find("\n1,\"A\nB\","), std::string::npos) << r.out;
 }
 
+TEST(StudyFiles, AJsonFileNamedWithALineBreakNamesItsPlantThroughRecordsCsv) {
+  ModelDir dir;
+  std::string angles;
+  for (int i = 0; i < 12; ++i) angles += std::string(i ? ", " : "") + "2.4";
+  dir.write("plant\nA.json", "{\"angles\": [" + angles + "]}");
+  const ProgramResult imported = qorstudy({"import", "plant\nA.json", "-o", "d"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(dir.read("d/records.csv").find("1,\"plant\nA\","), std::string::npos)
+      << dir.read("d/records.csv");
+  const ProgramResult r = qorstudy({"measure", "d"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n1,\"plant\nA\","), std::string::npos) << r.out;
+}
+
 TEST(StudyFiles, APlantLongerThanTheModelReadsIsRefusedAndNothingWritten) {
   ModelDir dir;
   ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
