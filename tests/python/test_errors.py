@@ -2,6 +2,7 @@
 measures and notes, or the same refusal as the same exception; nothing the interpreter
 cannot survive."""
 
+import os
 import random
 
 import pandas as pd
@@ -128,7 +129,7 @@ def test_missing_key_in_a_view_file_is_a_key_error(tmp_path):
     (lambda: qor.read_records("/nonexistent/input.txt"),
      "/nonexistent/input.txt: cannot be opened: No such file or directory"),
     (lambda: qor.import_table("/nonexistent/t.csv"),
-         "/nonexistent/t.csv: cannot be opened: No such file or directory"),
+     "/nonexistent/t.csv: cannot be opened: No such file or directory"),
 ], ids=["Records", "Table"])
 def test_missing_files_raise_file_not_found(call, message):
     with pytest.raises(FileNotFoundError) as raised:
@@ -209,3 +210,26 @@ def test_summary_of_a_frame_without_measure_columns_names_them(name, frame, miss
 
 def test_summary_of_the_frame_as_it_came_needs_no_plant_column():
     assert qor.summary(MEASURED.drop(columns="plant")).equals(qor.summary(MEASURED))
+
+
+# Files that are no regular files: refused at once with what they are, never read
+# without end or waited on.
+@pytest.mark.parametrize("kind,read", [
+    ("fifo", lambda p: qor.read_records(p)),
+    ("fifo", lambda p: qor.read_params(p)),
+    ("fifo", lambda p: qor.import_table(p)),
+    ("device", lambda p: qor.read_records(p)),
+    ("device", lambda p: qor.read_params(p)),
+    ("device", lambda p: qor.import_table(p)),
+], ids=["RecordsFifo", "ParamsFifo", "TableFifo", "RecordsDevice", "ParamsDevice",
+        "TableDevice"])
+def test_files_that_are_not_regular_are_refused(kind, read, tmp_path):
+    path = tmp_path / "input.csv"
+    if kind == "fifo":
+        os.mkfifo(path)
+    else:
+        path.symlink_to("/dev/zero")
+    with pytest.raises(ValueError) as raised:
+        read(str(path))
+    what = "a named pipe (FIFO)" if kind == "fifo" else "a character device"
+    assert raised.value.args[0] == f"{path}: is {what}, not a regular file"
