@@ -108,7 +108,7 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   // One that reads another input says so.
   dir.write("d/view.v", view + "InFile: old.txt\n");
   EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
-                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+                "d/view.v: kept as it is; its InFile is \"old.txt\", not the input.txt written here"),
             std::string::npos);
 }
 

@@ -257,7 +257,8 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
     if (std::string(name) == "view.v") {
       try {
         const std::string in = readStudyParameters(dir).inFile;
-        if (in != "input.txt") also = "; its InFile is " + in + ", not the input.txt written here";
+        if (in != "input.txt")
+          also = "; its InFile is " + core::shown(in) + ", not the input.txt written here";
       } catch (const StudyError& e) {
         also = std::string("; ") + e.what();
       }
