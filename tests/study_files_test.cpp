@@ -268,6 +268,23 @@ TEST(StudyFiles, AJsonFileNamedWithALineBreakNamesItsPlantThroughRecordsCsv) {
   EXPECT_NE(r.out.find("\n1,\"plant\nA\","), std::string::npos) << r.out;
 }
 
+// What a command does not catch itself ends it with status 1 and a message, never with
+// an abort: here a damaged manifest that the merge reads.
+TEST(StudyFiles, WhatACommandDoesNotCatchEndsItWithStatusOne) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  dir.write("grid.txt", "[Sweep]\nalpha: 1.5 2.5\n");
+  ASSERT_EQ(qorstudy({"sweep", "d", "grid.txt", "-o", "s"}).status, 0);
+  std::string manifest = dir.read("s/sweep.manifest");
+  const std::size_t at = manifest.find("bootstrap: ");
+  ASSERT_NE(at, std::string::npos) << manifest;
+  manifest.replace(at, manifest.find('\n', at) - at, "bootstrap: abc");
+  dir.write("s/sweep.manifest", manifest);
+  const ProgramResult r = qorstudy({"sweep-merge", "s"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("qorstudy sweep-merge: ", 0), 0u) << r.err;
+}
+
 TEST(StudyFiles, APlantLongerThanTheModelReadsIsRefusedAndNothingWritten) {
   ModelDir dir;
   ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
