@@ -27,13 +27,14 @@ namespace {
 const std::string kMeasured = std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv";
 
 // A row's program: qorstudy with `args`, under `wrapper` (e.g. a file size limit). A
-// program that blocks is killed after 20 s, so it fails its row instead of the suite.
+// program that blocks is killed after `seconds`, so it fails its row instead of the
+// suite.
 ProgramResult qorstudy(const std::vector<std::string>& args,
-                       const std::vector<std::string>& wrapper = {}) {
+                       const std::vector<std::string>& wrapper = {}, int seconds = 20) {
   std::vector<std::string> argv = wrapper;
   argv.push_back(testing_support::binaryDir() + "/qorstudy");
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::runProgram({argv, "", {}, 20});
+  return testing_support::runProgram({argv, "", {}, seconds});
 }
 
 // Writes of more than `bytes` fail with EFBIG, as on a full disk.
@@ -295,7 +296,8 @@ TEST(StudyFiles, APlantLongerThanTheModelReadsIsRefusedAndNothingWritten) {
   table.reserve(table.size() + 1500000 * 19);
   for (int i = 0; i < 1500000; ++i) table += "A,123.456789012345\n";
   dir.write("t.csv", table);
-  const ProgramResult r = qorstudy({"import", "t.csv", "-o", "d"});
+  // Seconds in an optimised build; the sanitizers' build takes ten times as long.
+  const ProgramResult r = qorstudy({"import", "t.csv", "-o", "d"}, {}, 240);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("plant \"A\" (record 1): 1500001 organs make a line of"), std::string::npos)
       << r.err;
