@@ -166,6 +166,16 @@ const FileCase kFiles[] = {
      [](const ModelDir& dir) { dir.write("t.csv", std::string(1 << 20, 'h') + "\nA\n"); },
      {"import", "t.csv", "-o", "e"}, {}, 1,
      "no plant column (PlantID, Plant ID or plant); the table has the columns \"hhhhhhhhhhhhhhhh"},
+    {"WideHeaderListedInALine",
+     [](const ModelDir& dir) {
+       std::string header = "c0";
+       for (int i = 1; i < 100000; ++i) header += ",c" + std::to_string(i);
+       dir.write("t.csv", header + "\n");
+     },
+     {"import", "t.csv", "-o", "e"}, {}, 1,
+     "the table has the columns \"c0\", \"c1\", \"c2\", \"c3\", \"c4\", \"c5\", \"c6\", \"c7\", "
+     "\"c8\", \"c9\", \"c10\", \"c11\", \"c12\", \"c13\", \"c14\", \"c15\", \"c16\", \"c17\", "
+     "\"c18\", \"c19\" and 99980 more\n"},
     {"ControlBytesInAnOption", {}, {"measure", "d", "--jobs", "\x1b]0;x"}, {}, 2,
      "--jobs \"\\x1b]0;x\": not a whole number"},
 };

@@ -26,9 +26,16 @@ std::string normalized(const std::string& name) {
   return out;
 }
 
+// The header's columns for a message: the first kListedColumns of them, and how many
+// more there are, so that a header of any width makes a message of a line.
+constexpr std::size_t kListedColumns = 20;
+
 std::string columnList(const std::vector<std::string>& header) {
   std::string out;
-  for (const std::string& h : header) out += (out.empty() ? "" : ", ") + shown(h);
+  for (std::size_t i = 0; i < header.size() && i < kListedColumns; ++i)
+    out += (out.empty() ? "" : ", ") + shown(header[i]);
+  if (header.size() > kListedColumns)
+    out += " and " + std::to_string(header.size() - kListedColumns) + " more";
   return out;
 }
 
