@@ -29,9 +29,9 @@ Options:
                      table then goes to standard error
   --summary FILE     per-record summary as CSV, with a pooled row "all"
   --set Key=Value    override a parameter of view.v for this run (repeatable)
-  --shuffles K       null model: K (1 to 1000000) random permutations of each record's divergences;
-                     adds null_share_below_low/high (2.5 % and 97.5 % quantiles) and
-                     p_shuffle to the summary
+  --shuffles K       null model: K random permutations of each record's divergences
+                     (K from 1 to 1000000); adds null_share_below_low/high (2.5 % and
+                     97.5 % quantiles) and p_shuffle to the summary
   --seed S           the null model's seed (default 1); results do not depend on --jobs
   --jobs N           threads, 1 to 4096 (default: every processor)
   --help             this text
