@@ -16,6 +16,8 @@ const char* const kHelp = R"(Usage: qorstudy import TABLE -o DIR [options]
 Makes DIR a model directory of the measured plants: DIR/input.txt (one record per
 plant, youngest organ first), DIR/records.csv (record id, plant, first and last source
 row, organs kept), and view.v and pal.map from the bundled example when DIR has none.
+The files are replaced together or not at all, and never when one of them is the
+table being imported.
 
 TABLE is a long table (CSV, TSV or ';'-separated), one row per divergence angle, with
 a plant column (PlantID, Plant ID, plant) and an angle column (angles, angle,
