@@ -9,14 +9,16 @@
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
 #                                         input_lines, parameters, palette, drawing,
-#                                         sweep_grid, sweep_shard (default: all)
+#                                         sweep_grid, sweep_shard, long_table, json_measures,
+#                                         study_records (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing sweep_grid sweep_shard)
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing sweep_grid sweep_shard
+  long_table json_measures study_records)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
 # Configured every time: a tree made before a target was added has no rule for it.
@@ -54,6 +56,12 @@ gather_seeds() {
       for d in tests/data/analysis/*/; do cp "$d/view.v" "$dir/$(basename "$d").v"; done ;;
     palette)
       cp examples/pal.map "$dir/example.map" ;;
+    long_table)
+      head -n 40 examples/measured/stems.csv > "$dir/stems.csv" ;;
+    study_records)
+      head -n 3 examples/input.txt > "$dir/example.txt"
+      printf '\0' >> "$dir/example.txt"
+      printf 'record,plant,first_row,last_row,organs\n1,"a\nb",2,9,8\n' >> "$dir/example.txt" ;;
   esac
 }
 
@@ -62,11 +70,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 # As in scripts/ctest-asan.sh: the runtime's __tls_get_addr can crash the leak check.
 export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Leaks inside a library that no caller can help (fuzz/lsan.supp), found by their whole
+# stack: the JSON target unwinds every allocation slowly but fully.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/found"
   gather_seeds "$t"
-  "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  lsan=$LSAN_OPTIONS
+  [ "$t" != json_measures ] || lsan="$lsan:fast_unwind_on_malloc=0"
+  LSAN_OPTIONS=$lsan "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/$t/" \
     "$work/$t/found" "$work/$t/seeds" > "$work/$t/log" 2>&1 &
   pids+=($!)

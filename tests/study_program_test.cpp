@@ -40,13 +40,13 @@ const CommandCase kCommands[] = {
     {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
     {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},
     {"ImportWithoutDirectory", {"import", "t.csv"}, 2, "", "-o DIR is needed"},
-    {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be read"},
+    {"ImportMissingTable", {"import", "none.csv", "-o", "d"}, 1, "", "none.csv: cannot be opened: No such file or directory"},
     {"MeasureUnknownOption", {"measure", ".", "--shufles", "3"}, 2, "", "unknown option --shufles"},
     {"MeasureWithoutDirectory", {"measure"}, 2, "", "one model directory is needed"},
     {"MeasureNotADirectory", {"measure", "nowhere"}, 1, "",
      "nowhere/view.v: cannot be read (is nowhere a model directory?)"},
     {"SeedWithoutShuffles", {"measure", "d", "--seed", "3"}, 2, "", "give --shuffles K too"},
-    {"ZeroShuffles", {"measure", "d", "--shuffles", "0"}, 2, "", "--shuffles 0: at least 1"},
+    {"ZeroShuffles", {"measure", "d", "--shuffles", "0"}, 2, "", "--shuffles 0: from 1 to 1000000"},
     {"BadJobs", {"measure", "d", "--jobs", "x"}, 2, "", "--jobs x: not a whole number"},
     {"SetWithoutValue", {"measure", "d", "--set", "alpha"}, 1, "", "expected Key=Value"},
     {"SetUnknownKey", {"measure", "d", "--set", "gamma=2"}, 1, "",
@@ -108,7 +108,7 @@ TEST(StudyProgram, ImportMakesARunnableDirectory) {
   // One that reads another input says so.
   dir.write("d/view.v", view + "InFile: old.txt\n");
   EXPECT_NE(qorstudy({"import", kMeasured, "-o", "d"}).err.find(
-                "d/view.v: kept as it is; its InFile is old.txt, not the input.txt written here"),
+                "d/view.v: kept as it is; its InFile is \"old.txt\", not the input.txt written here"),
             std::string::npos);
 }
 

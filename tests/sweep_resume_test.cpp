@@ -116,10 +116,12 @@ TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
 }
 
 // The names in `dir` that begin with a dot, sorted.
+// The hidden files but the directory's lock, which a sweep keeps.
 std::vector<std::string> hiddenNames(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    if (e.path().filename().string()[0] == '.' && e.path().filename() != ".lock")
+      names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

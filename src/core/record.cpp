@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/constants.h"
+#include "core/shown_text.h"
 
 namespace core {
 
@@ -29,11 +30,6 @@ std::string_view wordAt(std::string_view line, std::size_t pos) {
   }
   while (begin > 0 && !isBlank(line[begin - 1])) --begin;
   return line.substr(begin, end - begin);
-}
-
-std::string shortened(std::string_view word) {
-  if (word.size() <= LineProblem::kShownToken) return std::string(word);
-  return std::string(word.substr(0, LineProblem::kShownToken)) + "...";
 }
 
 // Whether the whole word is a number too large for its field, whatever the C locale.
@@ -73,22 +69,6 @@ bool readAge(std::istream& in, Primordium& p) {
   if (!(in >> age)) return false;
   p.age = age;
   return true;
-}
-
-std::string quoted(const std::string& token) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string s = "\"";
-  for (const char ch : token) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      s += "\\x";
-      s += kHex[c >> 4];
-      s += kHex[c & 15];
-    } else {
-      s += ch;
-    }
-  }
-  return s + "\"";
 }
 
 std::string primordia(std::size_t n) {

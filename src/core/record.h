@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/shown_text.h"
+
 namespace core {
 
 // One primordium as read: its age and cumulative angle.
@@ -45,7 +47,7 @@ struct LineProblem {
   std::string token;    // the white-space-separated word the extraction stopped in,
                         // shortened to kShownToken bytes (then ending in "...")
   bool outOfRange = false;  // the token is a number, too large for its field
-  static constexpr std::size_t kShownToken = 40;
+  static constexpr std::size_t kShownToken = kShownBytes;
 };
 
 struct RecordLine {

@@ -2,11 +2,8 @@
 // Reading one of a model's small text files (the parameter file, the palette) whole,
 // with the checks that keep a wrong name from hanging or exhausting the run.
 //
-// Only a regular file is read: a FIFO would block the open until some program writes
-// to it, a device such as /dev/zero never ends, and a directory holds no text. The size
-// is bounded for the same reason: real files are a few kilobytes, and a file of
-// gigabytes is the wrong file. A FIFO is opened without waiting for a writer and then
-// refused, so no call here blocks.
+// The rules are core/bounded_file.h's (regular files only, never blocking); the bound
+// is 16 MiB: real files are a few kilobytes, and a file of gigabytes is the wrong file.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +14,7 @@ namespace util {
 constexpr qint64 kModelFileLimit = qint64(16) << 20;
 
 struct ModelFile {
+  // In the order of core::FileCheck::Outcome.
   enum Outcome { Read, CannotOpen, NotRegular, TooLarge, CannotRead };
   Outcome outcome = CannotOpen;
   // Read: the content.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/output_lock.h"
 #include "host/err.h"
 #include "stream_text.h"
 
@@ -78,36 +79,7 @@ bool cutToWholeLines(int fd) {
   return ::ftruncate(fd, 0) == 0;
 }
 
-// The output file's lock. The lock proper is an open file description lock on the
-// file's first 2^62 bytes: it belongs to the descriptor, so no other opening and
-// closing of the file in this process can drop it. A process-owned lock on the byte
-// after them carries the process id, which the other lock cannot tell a second run.
-constexpr off_t kIdentityByte = off_t(1) << 62;
-
-struct flock lockRange(short type, off_t start, off_t length) {
-  struct flock l {};
-  l.l_type = type;
-  l.l_whence = SEEK_SET;
-  l.l_start = start;
-  l.l_len = length;
-  return l;
-}
-
-bool lockOutput(int fd) {
-  struct flock whole = lockRange(F_WRLCK, 0, kIdentityByte);
-  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) return false;
-  struct flock identity = lockRange(F_WRLCK, kIdentityByte, 1);
-  ::fcntl(fd, F_SETLK, &identity);  // only for the message of a second run
-  return true;
-}
-
-// Who holds the lock, for the message of the run that did not get it.
-QString lockHolder(int fd) {
-  struct flock identity = lockRange(F_WRLCK, kIdentityByte, 1);
-  if (::fcntl(fd, F_GETLK, &identity) == 0 && identity.l_type != F_UNLCK && identity.l_pid > 0)
-    return QStringLiteral("another run (process %1)").arg(identity.l_pid);
-  return QStringLiteral("another run");
-}
+QString lockHolder(int fd) { return QString::fromStdString(core::lockHolder(fd)); }
 
 }  // namespace
 
@@ -168,7 +140,7 @@ void MyModel::openOutput() {
     outFile.setstate(std::ios::failbit);
     return;
   }
-  if (::fstat(outFd_, &st) == 0 && S_ISREG(st.st_mode) && !lockOutput(outFd_)) {
+  if (::fstat(outFd_, &st) == 0 && S_ISREG(st.st_mode) && !core::lockOutput(outFd_)) {
     util::err << "MyModel: output file " << quoted(outFileName) << " is being written by "
               << lockHolder(outFd_) << "; this run leaves it alone and writes no result record\n"
               << Qt::flush;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bundled_example.h"
+#include "file_reading.h"
 
 namespace fs = std::filesystem;
 
@@ -76,17 +77,6 @@ py::array doubleView(const double* data, std::size_t count, std::size_t stride,
   return a;
 }
 
-namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in) throw study::StudyError(path + ": cannot be read");
-  return text.str();
-}
-
-}  // namespace
 
 study::StudyParameters parametersFrom(const py::object& params) {
   if (py::isinstance<py::dict>(params)) {
@@ -104,7 +94,7 @@ study::StudyParameters parametersFrom(const py::object& params) {
   const bool dir = fs::is_directory(path);
   try {
     if (dir) return study::readStudyParameters(path);
-    return study::parseStudyParameters(fileText(path), path);
+    return study::parseStudyParameters(study::readFileText(path, study::kParameterFileLimit), path);
   } catch (const study::StudyError& e) {
     raiseStudyError(e, dir ? (fs::path(path) / "view.v").string() : path);
   }

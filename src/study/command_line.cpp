@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/shown_text.h"
 #include "messages.h"
 
 namespace study {
@@ -24,11 +25,12 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
       inline_ = true;
     }
     if (flags.count(name)) {
-      if (inline_) throw StudyError(name + " takes no value");
+      if (inline_) throw StudyError(core::bare(name) + " takes no value");
       options_[name].push_back("");
       continue;
     }
-    if (!valued.count(name)) throw StudyError("unknown option " + name + " (see --help)");
+    if (!valued.count(name))
+      throw StudyError("unknown option " + core::bare(name) + " (see --help)");
     if (!inline_) {
       if (i + 1 >= args.size()) throw StudyError(name + " needs a value");
       value = args[++i];
@@ -51,15 +53,23 @@ std::vector<std::string> CommandLine::values(const std::string& name) const {
   return it == options_.end() ? std::vector<std::string>{} : it->second;
 }
 
-long long CommandLine::integer(const std::string& name, long long otherwise,
-                               long long least) const {
+long long CommandLine::integer(const std::string& name, long long otherwise, long long least,
+                               long long most) const {
   if (!has(name)) return otherwise;
   const std::string text = value(name);
+  const std::string shown = core::bare(text);
+  const auto range = [&] {
+    return most == LLONG_MAX ? "at least " + std::to_string(least)
+                             : "from " + std::to_string(least) + " to " + std::to_string(most);
+  };
   long long v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-    throw StudyError(name + " " + text + ": not a whole number");
-  if (v < least) throw StudyError(name + " " + text + ": at least " + std::to_string(least));
+  const bool digits = !text.empty() && r.ptr == text.data() + text.size();
+  if (r.ec == std::errc::result_out_of_range && digits)
+    throw StudyError(name + " " + shown + ": out of range; " + range());
+  if (r.ec != std::errc() || !digits)
+    throw StudyError(name + " " + shown + ": not a whole number");
+  if (v < least || v > most) throw StudyError(name + " " + shown + ": " + range());
   return v;
 }
 

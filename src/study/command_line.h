@@ -2,6 +2,7 @@
 // The options of one subcommand: "--name value", "--name=value", flags, and the
 // positional arguments, with the messages a person needs when they are wrong.
 
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -20,7 +21,10 @@ class CommandLine {
   bool has(const std::string& name) const;
   std::string value(const std::string& name, const std::string& otherwise = "") const;
   std::vector<std::string> values(const std::string& name) const;
-  long long integer(const std::string& name, long long otherwise, long long least) const;
+  // The option's whole number, `otherwise` when it is not given; throws StudyError for
+  // text that is no whole number and for one outside least..most.
+  long long integer(const std::string& name, long long otherwise, long long least,
+                    long long most = LLONG_MAX) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:

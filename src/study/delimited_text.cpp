@@ -1,9 +1,8 @@
 #include "delimited_text.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
-
+#include "core/line_reader.h"
+#include "file_reading.h"
 #include "messages.h"
 #include "number_text.h"
 
@@ -62,35 +61,80 @@ bool splitFields(std::string_view line, char delimiter, std::vector<std::string>
   return true;
 }
 
-DelimitedTable readDelimitedTable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StudyError(path + ": cannot be read");
-  DelimitedTable table;
+struct DelimitedReader::Source {
+  Source(const std::string& path, std::uint64_t limit) : file(path, limit) {}
+  InputFile file;
+  core::LineReader lines;
   std::string line;
-  int number = 0;
-  bool haveHeader = false;
-  std::vector<std::string> fields;
-  while (std::getline(in, line)) {
-    ++number;
-    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    if (trimmed(line).empty()) continue;
-    if (!haveHeader) {
-      table.delimiter = line.find('\t') != std::string::npos   ? '\t'
-                        : line.find(';') != std::string::npos ? ';'
-                                                               : ',';
+};
+
+DelimitedReader::DelimitedReader(const std::string& path, std::uint64_t limit)
+    : path_(path), source_(std::make_unique<Source>(path, limit)) {
+  TextLine first;
+  if (!nextFields(first)) throw StudyError(path + ": the table is empty (no header line)");
+  header_ = std::move(first.fields);
+}
+
+DelimitedReader::~DelimitedReader() = default;
+
+bool DelimitedReader::next(TextLine& row) {
+  while (nextFields(row))
+    if (!allBlank(row.fields)) return true;
+  return false;
+}
+
+bool DelimitedReader::nextFields(TextLine& row) {
+  std::istream& in = source_->file.stream();
+  std::string& line = source_->line;
+  std::string text;  // the row: its lines joined by the line breaks between them
+  const bool header = header_.empty();
+  auto read = [&]() -> bool {
+    const core::LineReader::Result r = source_->lines.next(in, line);
+    if (text.empty()) row.number = static_cast<int>(r.number);
+    if (r.status == core::LineReader::Status::ReadError) {
+      source_->file.finish();
+      throw StudyError(path_ + ":" + std::to_string(r.number) + ": cannot be read: " + r.error);
     }
-    if (!splitFields(line, table.delimiter, fields))
-      throw StudyError(path + ":" + std::to_string(number) + ": a quote is not closed");
-    if (!haveHeader) {
-      table.header = fields;
-      haveHeader = true;
-      continue;
+    if (r.status != core::LineReader::Status::Line ||
+        text.size() + line.size() > core::LineReader::kMaxLine)
+      throw StudyError(path_ + ":" + std::to_string(row.number) + ": the row is longer than " +
+                       std::to_string(core::LineReader::kMaxLine >> 20) + " MiB");
+    return !(in.fail() && line.empty() && in.eof());
+  };
+  for (;;) {
+    text.clear();
+    if (!in.good() || !read()) {
+      source_->file.finish();
+      return false;
     }
-    if (allBlank(fields)) continue;
-    table.rows.push_back({number, fields});
+    if (!trimmed(line).empty()) break;
   }
-  if (in.bad()) throw StudyError(path + ": cannot be read");
-  if (!haveHeader) throw StudyError(path + ": the table is empty (no header line)");
+  text = line;
+  if (header)
+    delimiter_ = text.find('\t') != std::string::npos   ? '\t'
+                 : text.find(';') != std::string::npos ? ';'
+                                                        : ',';
+  // A quote left open goes on at the next line; only a line with a quote can close it.
+  bool quote = true;
+  while (!splitFields(text, delimiter_, row.fields)) {
+    do {
+      if (!in.good() || !read())
+        throw StudyError(path_ + ":" + std::to_string(row.number) + ": a quote is not closed");
+      if (!text.empty() && text.back() == '\r') text.pop_back();  // a CRLF line end
+      text += '\n';
+      text += line;
+      quote = line.find('"') != std::string::npos;
+    } while (!quote);
+  }
+  return true;
+}
+
+DelimitedTable readDelimitedTable(const std::string& path, std::uint64_t limit) {
+  DelimitedReader reader(path, limit);
+  DelimitedTable table;
+  table.delimiter = reader.delimiter();
+  table.header = reader.header();
+  for (TextLine row; reader.next(row);) table.rows.push_back(std::move(row));
   return table;
 }
 

@@ -3,6 +3,8 @@
 // taken from the header line, fields split with double-quote quoting, and numbers
 // read with a decimal comma where the delimiter leaves the comma free.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +23,36 @@ struct DelimitedTable {
   std::vector<TextLine> rows;  // blank lines left out
 };
 
-// Reads `path` (UTF-8, an optional byte-order mark, LF or CRLF line ends). The
-// delimiter is a tab if the header holds one, else ';' if it holds one, else ','.
-// Throws StudyError when the file cannot be read, is empty, or has a quote left open.
-DelimitedTable readDelimitedTable(const std::string& path);
+// The rows of `path` one at a time, so that a table of any length needs the memory of
+// one row (UTF-8, an optional byte-order mark, LF or CRLF line ends). The delimiter is
+// a tab if the header holds one, else ';' if it holds one, else ','. A quoted field may
+// hold line breaks; a row (its lines together) is at most core::LineReader::kMaxLine
+// bytes. Throws StudyError when the file cannot be read (see study/file_reading.h; at
+// most `limit` bytes), is empty, has a quote left open or a row that is too long.
+class DelimitedReader {
+ public:
+  DelimitedReader(const std::string& path, std::uint64_t limit);
+  ~DelimitedReader();
+  DelimitedReader(const DelimitedReader&) = delete;
+  DelimitedReader& operator=(const DelimitedReader&) = delete;
+
+  char delimiter() const { return delimiter_; }
+  const std::vector<std::string>& header() const { return header_; }
+  // The next row that is not blank; false at the end of the file.
+  bool next(TextLine& row);
+
+ private:
+  struct Source;
+  std::string path_;
+  std::unique_ptr<Source> source_;
+  char delimiter_ = ',';
+  std::vector<std::string> header_;
+  // The next row's fields and line; false at the end.
+  bool nextFields(TextLine& row);
+};
+
+// The whole table of `path` at once (a table known to be small, such as records.csv).
+DelimitedTable readDelimitedTable(const std::string& path, std::uint64_t limit);
 
 // Splits one line at `delimiter`, honouring double quotes ("a;b" and "" inside them);
 // false when a quote is left open. Fields are trimmed of blanks outside the quotes.

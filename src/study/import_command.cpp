@@ -16,6 +16,8 @@ const char* const kHelp = R"(Usage: qorstudy import TABLE -o DIR [options]
 Makes DIR a model directory of the measured plants: DIR/input.txt (one record per
 plant, youngest organ first), DIR/records.csv (record id, plant, first and last source
 row, organs kept), and view.v and pal.map from the bundled example when DIR has none.
+The files are replaced together or not at all, and never when one of them is the
+table being imported.
 
 TABLE is a long table (CSV, TSV or ';'-separated), one row per divergence angle, with
 a plant column (PlantID, Plant ID, plant) and an angle column (angles, angle,
@@ -79,7 +81,7 @@ int importCommand(const std::vector<std::string>& args) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     try {
       const std::vector<ImportedRecord> records = importSources(cl.positional(), options, notes);
-      writeModelDirectory(cl.value("-o"), records, notes);
+      writeModelDirectory(cl.value("-o"), records, notes, cl.positional());
       std::size_t organs = 0;
       for (const ImportedRecord& r : records) organs += r.ages.size();
       std::cerr << "import: " << records.size() << (records.size() == 1 ? " record, " : " records, ")

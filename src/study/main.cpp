@@ -1,11 +1,14 @@
 // qorstudy: measured phyllotaxis data through the model's analysis. The subcommands
 // are in commands.h; the study's parts are the qorstudy_parts and qorstudy_plots libraries.
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "core/shown_text.h"
 #include "sweep_commands.h"
 
 namespace {
@@ -23,25 +26,40 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
 qorstudy COMMAND --help describes each.
 )";
 
+// The command's status; what a command did not catch ends it with status 1 and the
+// reason, never with an abort.
+int run(const std::string& command, const std::vector<std::string>& args) {
+  try {
+    if (command == "import") return study::importCommand(args);
+    if (command == "measure") return study::measureCommand(args);
+    if (command == "plot") return study::plotCommand(args);
+    if (command == "report") return study::reportCommand(args);
+    if (command == "sweep") return sweep::sweepCommand(args);
+    if (command == "sweep-shard") return sweep::sweepShardCommand(args);
+    if (command == "sweep-merge") return sweep::sweepMergeCommand(args);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qorstudy " << command << ": not enough memory for this run\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "qorstudy " << command << ": " << e.what() << "\n";
+    return 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "import") return study::importCommand(args);
-  if (command == "measure") return study::measureCommand(args);
-  if (command == "plot") return study::plotCommand(args);
-  if (command == "report") return study::reportCommand(args);
-  if (command == "sweep") return sweep::sweepCommand(args);
-  if (command == "sweep-shard") return sweep::sweepShardCommand(args);
-  if (command == "sweep-merge") return sweep::sweepMergeCommand(args);
+  if (const int status = run(command, args); status >= 0) return status;
 
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
     return 0;
   }
   std::cerr << (command.empty() ? std::string("qorstudy: a command is needed")
-                                : "qorstudy: unknown command " + command)
+                                : "qorstudy: unknown command " + core::bare(command))
             << "\n\n"
             << kHelp;
   return 2;

@@ -2,12 +2,13 @@
 // summary and the null model.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "atomic_file.h"
 #include "command_line.h"
 #include "commands.h"
+#include "output_check.h"
 #include "study_command.h"
 
 namespace study {
@@ -28,20 +29,13 @@ Options:
                      table then goes to standard error
   --summary FILE     per-record summary as CSV, with a pooled row "all"
   --set Key=Value    override a parameter of view.v for this run (repeatable)
-  --shuffles K       null model: K random permutations of each record's divergences;
-                     adds null_share_below_low/high (2.5 % and 97.5 % quantiles) and
-                     p_shuffle to the summary
+  --shuffles K       null model: K random permutations of each record's divergences
+                     (K from 1 to 1000000); adds null_share_below_low/high (2.5 % and
+                     97.5 % quantiles) and p_shuffle to the summary
   --seed S           the null model's seed (default 1); results do not depend on --jobs
-  --jobs N           threads (default: every processor)
+  --jobs N           threads, 1 to 4096 (default: every processor)
   --help             this text
 )";
-
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw StudyError(path + ": cannot be written");
-}
 
 }  // namespace
 
@@ -65,16 +59,26 @@ int measureCommand(const std::vector<std::string>& args) {
   try {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const StudyData data = loadCommandStudy(*cl, notes);
+    std::vector<NamedFile> outputs;
+    if (cl->has("-o")) outputs.push_back({cl->value("-o"), "-o"});
+    if (cl->has("--summary")) outputs.push_back({cl->value("--summary"), "--summary"});
+    checkOutputs(outputs, directoryInputs(data.dir, data.parameters.inFile));
     std::vector<std::vector<OrganMeasures>> measures;
     const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
     const bool withNull = cl->has("--shuffles");
+    std::size_t analyses = 0;
+    for (const auto& m : measures) analyses += m.size();
+    if (analyses == 0)
+      throw StudyError(data.dir + ": no analysis: none of the " +
+                       std::to_string(data.records.size()) +
+                       " records of the input file gave one; nothing is written");
 
     std::string text = std::string(kMeasuresHeader) + "\n";
     for (std::size_t i = 0; i < measures.size(); ++i)
       for (const OrganMeasures& m : measures[i])
         text += measuresCsvLine(m, data.records[i].plant) + "\n";
     if (cl->has("-o")) {
-      writeText(cl->value("-o"), text);
+      writeFileAtomically(cl->value("-o"), text);
     } else {
       std::fwrite(text.data(), 1, text.size(), stdout);
       if (std::fflush(stdout) != 0 || std::ferror(stdout))
@@ -83,7 +87,7 @@ int measureCommand(const std::vector<std::string>& args) {
     if (cl->has("--summary")) {
       std::string csv = summaryCsvHeader(withNull) + "\n";
       for (const RecordSummary& s : summaries) csv += summaryCsvLine(s, withNull) + "\n";
-      writeText(cl->value("--summary"), csv);
+      writeFileAtomically(cl->value("--summary"), csv);
     }
     if (cl->has("-o") || withNull) std::cerr << summaryTable(summaries, withNull);
     return 0;

@@ -6,6 +6,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "output_check.h"
+#include "plot_file.h"
 #include "study_command.h"
 #include "study_plots.h"
 
@@ -27,11 +29,12 @@ primordium index (prim).
 
 Options:
   -o FILE            the figure, .png or .pdf (the page is 6 to 7 inches wide)
-  --dpi N            a PNG's resolution (default 200)
+  --dpi N            a PNG's resolution, 30 to 1200 (default 200)
   --set Key=Value    override a parameter of view.v (repeatable)
-  --shuffles K       the summary's null model (see qorstudy measure --help)
+  --shuffles K       the summary's null model, K from 1 to 1000000 (see qorstudy
+                     measure --help)
   --seed S           the null model's seed (default 1)
-  --jobs N           threads (default: every processor)
+  --jobs N           threads, 1 to 4096 (default: every processor)
   --help             this text
 )";
 
@@ -88,7 +91,7 @@ int plotCommand(const std::vector<std::string>& args) {
     if (cl->has("--shuffles") && cl->has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
     checkStudyOptions(*cl);
-    cl->integer("--dpi", 200, 30);
+    cl->integer("--dpi", 200, kLeastDpi, kMostDpi);
     cl->integer("--prim", 0, 0);
   } catch (const StudyError& e) {
     std::cerr << "qorstudy plot: " << e.what() << "\n";
@@ -97,8 +100,9 @@ int plotCommand(const std::vector<std::string>& args) {
   try {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const StudyData data = loadCommandStudy(*cl, notes);
-    const int dpi = static_cast<int>(cl->integer("--dpi", 200, 30));
+    const int dpi = static_cast<int>(cl->integer("--dpi", 200, kLeastDpi, kMostDpi));
     const std::string out = cl->value("-o");
+    checkOutputs({{out, "-o"}}, directoryInputs(data.dir, data.parameters.inFile));
 
     if (cl->has("--record")) {
       const StudyRecord& record = findRecord(data, cl->value("--record"));
@@ -124,7 +128,7 @@ int plotCommand(const std::vector<std::string>& args) {
     } else {
       std::vector<std::vector<OrganMeasures>> measures;
       const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
-      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
+      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1, kMostShuffles));
       PlotFile file(out, kSummaryFigure, dpi);
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();

@@ -1,12 +1,13 @@
 #include "plot_file.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <cctype>
 
+#include "atomic_file.h"
 #include "messages.h"
 
 namespace study {
@@ -49,6 +50,9 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 PlotFile::PlotFile(std::string path, QSizeF points, int dpi) : path_(std::move(path)), size_(points) {
   ensureGuiApplication();
+  if (dpi < kLeastDpi || dpi > kMostDpi)
+    throw StudyError("--dpi " + std::to_string(dpi) + ": from " + std::to_string(kLeastDpi) +
+                     " to " + std::to_string(kMostDpi));
   if (endsWith(path_, ".png")) {
     const double scale = dpi / 72.0;
     image_ = std::make_unique<QImage>(static_cast<int>(points.width() * scale + 0.5),
@@ -60,7 +64,8 @@ PlotFile::PlotFile(std::string path, QSizeF points, int dpi) : path_(std::move(p
     painter_.begin(image_.get());
     painter_.scale(scale, scale);
   } else if (endsWith(path_, ".pdf")) {
-    pdf_ = std::make_unique<QPdfWriter>(QString::fromStdString(path_));
+    pdfBytes_.open(QIODevice::WriteOnly);
+    pdf_ = std::make_unique<QPdfWriter>(&pdfBytes_);
     pdf_->setPageSize(QPageSize(points, QPageSize::Point));
     pdf_->setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf_->setResolution(72);
@@ -80,14 +85,22 @@ PlotFile::~PlotFile() {
 void PlotFile::finish() {
   if (finished_) return;
   finished_ = true;
-  painter_.end();
-  if (image_ && !image_->save(QString::fromStdString(path_), "PNG"))
-    throw StudyError(path_ + ": cannot be written");
-  if (pdf_) {
-    pdf_.reset();  // the file is complete once the writer is gone
-    if (!QFile::exists(QString::fromStdString(path_)))
-      throw StudyError(path_ + ": cannot be written");
+  if (!painter_.end()) throw StudyError(path_ + ": the figure cannot be drawn");
+  // The figure is made in memory and then written aside and renamed, so that a failed
+  // write (a full disk) leaves no cut file and whatever was there before.
+  QByteArray bytes;
+  if (image_) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image_->save(&buffer, "PNG")) throw StudyError(path_ + ": the PNG cannot be made");
+  } else {
+    pdf_.reset();  // the document is complete once the writer is gone
+    bytes = pdfBytes_.data();
   }
+  if (bytes.isEmpty()) throw StudyError(path_ + ": the figure came out empty; nothing is written");
+  AtomicFile file(path_);
+  file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  file.commit();
 }
 
 }  // namespace study

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 
+#include "atomic_file.h"
 #include "bundled_example.h"
+#include "core/line_reader.h"
+#include "core/shown_text.h"
+#include "file_reading.h"
 #include "number_text.h"
+#include "output_check.h"
 #include "study_parameters.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +49,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
     // Organ 0 has no age of its own when ages come from a column.
     const int start = ageColumn ? 1 : 0;
     if (ageColumn)
-      note(rowText(plant, 1) + ": plant " + plant.name +
+      note(rowText(plant, 1) + ": plant " + core::shown(plant.name) +
            ": the age column gives no age to the organ before this row; it and this row's "
            "divergence are left out");
 
@@ -62,7 +67,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
 
     if (options.missing == MissingAngles::Stop && runs.size() > 1) {
       const int dropped = organs - 1 - runs.front().last;
-      note(rowText(plant, runs.front().last + 1) + ": plant " + plant.name +
+      note(rowText(plant, runs.front().last + 1) + ": plant " + core::shown(plant.name) +
            ": missing angle; --na stop leaves out this row and the " +
            std::to_string(dropped - 1) + " after it");
       runs.resize(1);
@@ -75,7 +80,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
       const std::string name = split ? plant.name + "." + std::to_string(part) : plant.name;
       if (r.last == r.first) {
         made.push_back("no record (a lone organ)");
-        if (!split) note(plant.source + ": plant " + plant.name + ": no divergence: no record");
+        if (!split) note(plant.source + ": plant " + core::shown(plant.name) + ": no divergence: no record");
         continue;
       }
       ImportedRecord rec;
@@ -98,37 +103,48 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
         const DivergenceRow& row = plant.rows[(reverse ? k + 1 : k) - 1];
         double d = *row.divergence;
         if (options.units == AngleUnits::Radians) d = d * 180.0 / M_PI;
+        if (!std::isfinite(d))
+          throw StudyError(rowText(plant, (reverse ? k + 1 : k)) + ": plant " +
+                           core::shown(plant.name) + ": angle " + numberText(*row.divergence) +
+                           " radians is " + numberText(d) + " degrees, not a finite angle");
         rec.divergences.push_back(reverse ? 0.0 - d : d);
         rec.firstRow = std::min(rec.firstRow, row.row);
         rec.lastRow = std::max(rec.lastRow, row.row);
       }
       for (std::size_t j = 1; j < rec.ages.size(); ++j)
         if (rec.ages[j] < rec.ages[j - 1]) {
-          note(plant.source + ": plant " + plant.name + ": ages decrease from the youngest "
+          note(plant.source + ": plant " + core::shown(plant.name) + ": ages decrease from the youngest "
                "organ on (record " + std::to_string(rec.id) +
                ", primordium " + std::to_string(j) + "); the model reports it and analyses "
                "them as they are");
           break;
         }
-      made.push_back("record " + std::to_string(rec.id) + ", " + rec.plant);
+      made.push_back("record " + std::to_string(rec.id) + ", " + core::shown(rec.plant));
       records.push_back(std::move(rec));
     }
     for (std::size_t i = 1; i < runs.size(); ++i)
-      note(rowText(plant, runs[i].first) + ": plant " + plant.name +
+      note(rowText(plant, runs[i].first) + ": plant " + core::shown(plant.name) +
            ": missing angle, the plant is split: the organs before it are " + made[i - 1] +
            "; the organs after it are " + made[i]);
   }
   return records;
 }
 
+std::string inputLine(const ImportedRecord& r) {
+  std::string text = std::to_string(r.id) + " " + numberText(r.ages[0]);
+  for (std::size_t i = 0; i < r.divergences.size(); ++i) {
+    text += ' ';
+    text += numberText(r.divergences[i]);
+    text += ' ';
+    text += numberText(r.ages[i + 1]);
+  }
+  text += '\n';
+  return text;
+}
+
 std::string inputFileText(const std::vector<ImportedRecord>& records) {
   std::string text;
-  for (const ImportedRecord& r : records) {
-    text += std::to_string(r.id) + " " + numberText(r.ages[0]);
-    for (std::size_t i = 0; i < r.divergences.size(); ++i)
-      text += " " + numberText(r.divergences[i]) + " " + numberText(r.ages[i + 1]);
-    text += "\n";
-  }
+  for (const ImportedRecord& r : records) text += inputLine(r);
   return text;
 }
 
@@ -142,54 +158,112 @@ std::string recordsCsvText(const std::vector<ImportedRecord>& records) {
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw StudyError(path.string() + ": cannot be written");
+// Whether the files hold the same bytes, read a piece at a time.
+bool sameContent(const std::string& a, const std::string& b) {
+  InputFile x(a, kInputFileLimit), y(b, kInputFileLimit);
+  char p[1 << 16], q[1 << 16];
+  for (;;) {
+    x.stream().read(p, sizeof p);
+    y.stream().read(q, sizeof q);
+    const std::streamsize n = x.stream().gcount();
+    if (n != y.stream().gcount() || std::memcmp(p, q, static_cast<std::size_t>(n)) != 0) return false;
+    if (n == 0) return true;
+  }
+}
+
+// The lines of a file, read a piece at a time; 0 when it cannot be read.
+std::size_t lineCount(const std::string& path) {
+  try {
+    InputFile in(path, kInputFileLimit);
+    std::size_t lines = 0;
+    char piece[1 << 16];
+    do {
+      in.stream().read(piece, sizeof piece);
+      lines += static_cast<std::size_t>(std::count(piece, piece + in.stream().gcount(), '\n'));
+    } while (in.stream().gcount() > 0);
+    return lines;
+  } catch (const StudyError&) {
+    return 0;
+  }
 }
 
 // The records of an earlier import, or the user's own file of that name, are gone once
 // it is written over: a note names it unless it held nothing or just the same text.
-void replaceFile(const fs::path& path, const std::string& text, const Notes& notes) {
-  std::ifstream in(path, std::ios::binary);
-  if (in && notes) {
-    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!old.empty() && old != text)
-      notes(path.string() + ": replaced (it held " +
-            std::to_string(std::count(old.begin(), old.end(), '\n')) + " lines)");
+void noteReplaced(const AtomicFile& file, const Notes& notes) {
+  std::error_code ec;
+  if (!notes || !fs::exists(file.path(), ec)) return;
+  const std::size_t lines = lineCount(file.path());
+  bool same = false;
+  try {
+    same = sameContent(file.path(), file.temporary());
+  } catch (const StudyError&) {
   }
-  in.close();
-  writeFile(path, text);
+  if (lines > 0 && !same)
+    notes(file.path() + ": replaced (it held " + std::to_string(lines) + " lines)");
 }
 
 }  // namespace
 
 void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecord>& records,
-                         const Notes& notes) {
+                         const Notes& notes, const std::vector<std::string>& sources) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw StudyError(dir + ": cannot make this directory");
   const fs::path d(dir);
-  replaceFile(d / "input.txt", inputFileText(records), notes);
-  replaceFile(d / "records.csv", recordsCsvText(records), notes);
-  for (const auto& [name, text] : {std::pair{"view.v", bundledParameters()},
-                                   std::pair{"pal.map", bundledPalette()}}) {
-    if (fs::exists(d / name)) {
-      std::string also;
-      if (std::string(name) == "view.v") {
-        try {
-          const std::string in = readStudyParameters(dir).inFile;
-          if (in != "input.txt")
-            also = "; its InFile is " + in + ", not the input.txt written here";
-        } catch (const StudyError& e) {
-          also = std::string("; ") + e.what();
-        }
-      }
-      if (notes) notes((d / name).string() + ": kept as it is" + also);
+  const std::pair<const char*, std::string> bundled[] = {{"view.v", bundledParameters()},
+                                                         {"pal.map", bundledPalette()}};
+  std::vector<NamedFile> outputs = {{(d / "input.txt").string(), "the input file"},
+                                    {(d / "records.csv").string(), "the records' plant names"}};
+  for (const auto& [name, text] : bundled)
+    if (!fs::exists(fs::symlink_status(d / name, ec))) outputs.push_back({(d / name).string(), ""});
+  std::vector<NamedFile> inputs;
+  for (const std::string& s : sources) inputs.push_back({s, "the table being imported"});
+  checkOutputs(outputs, inputs);
+
+  // Every file is written aside and synced before any is renamed into place, so that a
+  // failure (a full disk, a plant too long for the model) leaves DIR as it was.
+  AtomicFile input(outputs[0].path), names(outputs[1].path);
+  for (const ImportedRecord& r : records) {
+    const std::string line = inputLine(r);
+    if (line.size() - 1 > core::LineReader::kMaxLine)
+      throw StudyError("plant " + core::shown(r.plant) + " (record " + std::to_string(r.id) +
+                       "): " + std::to_string(r.ages.size()) + " organs make a line of " +
+                       std::to_string(line.size() - 1) + " bytes, longer than the " +
+                       std::to_string(core::LineReader::kMaxLine >> 20) +
+                       " MiB the model reads; split the plant; nothing is written");
+    input.write(line);
+  }
+  names.write(recordsCsvText(records));
+  std::vector<std::unique_ptr<AtomicFile>> added;
+  for (const auto& [name, text] : bundled) {
+    if (fs::exists(fs::symlink_status(d / name, ec))) continue;
+    added.push_back(std::make_unique<AtomicFile>((d / name).string()));
+    added.back()->write(text);
+  }
+  input.finish();
+  names.finish();
+  for (const auto& f : added) f->finish();
+  noteReplaced(input, notes);
+  noteReplaced(names, notes);
+  input.commit();
+  names.commit();
+  for (const auto& f : added) f->commit();
+
+  for (const auto& [name, text] : bundled) {
+    if (std::any_of(added.begin(), added.end(),
+                    [&, n = name](const auto& f) { return f->path() == (d / n).string(); }))
       continue;
+    std::string also;
+    if (std::string(name) == "view.v") {
+      try {
+        const std::string in = readStudyParameters(dir).inFile;
+        if (in != "input.txt")
+          also = "; its InFile is " + core::shown(in) + ", not the input.txt written here";
+      } catch (const StudyError& e) {
+        also = std::string("; ") + e.what();
+      }
     }
-    writeFile(d / name, text);
+    if (notes) notes((d / name).string() + ": kept as it is" + also);
   }
 }
 

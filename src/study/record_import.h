@@ -51,6 +51,9 @@ struct ImportedRecord {
 std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
                                         const ImportOptions& options, const Notes& notes);
 
+// One record's line of the input file, its newline included.
+std::string inputLine(const ImportedRecord& record);
+
 // The model's input file: one line "id age0 d1 age1 d2 age2 ..." per record, numbers in
 // their shortest round-trip form.
 std::string inputFileText(const std::vector<ImportedRecord>& records);
@@ -60,8 +63,11 @@ std::string recordsCsvText(const std::vector<ImportedRecord>& records);
 
 // Writes DIR/input.txt and DIR/records.csv, and view.v (the bundled example's
 // parameters, InFile input.txt, OutFile results.csv) and pal.map when DIR has none;
-// makes DIR when it does not exist. Throws StudyError when a file cannot be written.
+// makes DIR when it does not exist. The files are replaced together or not at all.
+// Throws StudyError when a file cannot be written, when an output is one of `sources`
+// (the files imported) or another run's locked output (study/output_check.h), and when
+// a record is a line longer than the model reads (core::LineReader::kMaxLine).
 void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecord>& records,
-                         const Notes& notes);
+                         const Notes& notes, const std::vector<std::string>& sources = {});
 
 }  // namespace study

@@ -1,6 +1,5 @@
 #include "romi_json.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +10,9 @@
 #include <map>
 #include <string_view>
 
+#include "core/shown_text.h"
 #include "delimited_text.h"
+#include "file_reading.h"
 #include "messages.h"
 
 namespace fs = std::filesystem;
@@ -125,10 +126,9 @@ class JsonPositions {
 }  // namespace
 
 PlantSeries readRomiJson(const std::string& path, const std::string& name) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) throw StudyError(path + ": cannot be read");
+  const std::string bytes = readFileText(path, kJsonLimit);
   QJsonParseError error{};
-  const QByteArray text = file.readAll();
+  const QByteArray text = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   const JsonPositions positions(text);
   if (doc.isNull())
@@ -163,10 +163,11 @@ PlantSeries readRomiJson(const std::string& path, const std::string& name) {
     if (v.isDouble() && std::isfinite(v.toDouble())) {
       row.divergence = v.toDouble();
     } else if (!(v.isNull() || (v.isString() && isMissing(v.toString().toStdString())))) {
-      const QString text = v.isString() ? "\"" + v.toString() + "\""
+      const QString text = v.isString() ? v.toString()
                                         : QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-      throw StudyError(path + where + ": plant " + name + ": angle " + std::to_string(i + 1) + " (" +
-                       text.toStdString() + ") is not a number");
+      throw StudyError(path + where + ": plant " + core::shown(name) + ": angle " +
+                       std::to_string(i + 1) + " (" + core::shown(text.toStdString()) +
+                       ") is not a number");
     }
     plant.rows.push_back(row);
   }

@@ -6,9 +6,9 @@
 namespace study {
 
 void checkStudyOptions(const CommandLine& cl) {
-  cl.integer("--shuffles", 0, 1);
+  cl.integer("--shuffles", 0, 1, kMostShuffles);
   cl.integer("--seed", 1, 0);
-  cl.integer("--jobs", 0, 1);
+  cl.integer("--jobs", 0, 1, kMostJobs);
   if (cl.has("--seed") && !cl.has("--shuffles"))
     throw StudyError("--seed is the null model's: give --shuffles K too");
 }
@@ -22,14 +22,14 @@ StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes) {
 std::vector<RecordSummary> measureWithSummaries(const StudyData& data, const CommandLine& cl,
                                                 const Notes& notes,
                                                 std::vector<std::vector<OrganMeasures>>& measures) {
-  const int jobs = static_cast<int>(cl.integer("--jobs", 0, 1));
+  const int jobs = static_cast<int>(cl.integer("--jobs", 0, 1, kMostJobs));
   {
     ProgressBar bar("measure", "records", data.records.size());
     measures = measureStudy(data, jobs, [&](std::size_t done) { bar.update(done); });
   }
   std::vector<RecordSummary> summaries = summarizeStudy(data, measures);
   if (cl.has("--shuffles")) {
-    const int shuffles = static_cast<int>(cl.integer("--shuffles", 0, 1));
+    const int shuffles = static_cast<int>(cl.integer("--shuffles", 0, 1, kMostShuffles));
     const auto seed = static_cast<std::uint64_t>(cl.integer("--seed", 1, 0));
     ProgressBar bar("null model", "shuffles", shuffles);
     applyNullModel(runNullModel(data, shuffles, seed, jobs, notes,

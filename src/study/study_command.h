@@ -16,6 +16,11 @@ namespace study {
 // The options that both commands take.
 inline const std::set<std::string> kStudyOptions = {"--set", "--shuffles", "--seed", "--jobs"};
 
+// The ranges of the counts, checked before anything is allocated: --shuffles 1 to a
+// million (a p-value's resolution of 1e-6), --jobs 1 to 4096.
+constexpr long long kMostShuffles = 1000000;
+constexpr long long kMostJobs = 4096;
+
 // Throws StudyError for values out of range and a --seed without --shuffles.
 void checkStudyOptions(const CommandLine& cl);
 

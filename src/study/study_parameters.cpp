@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/parameter_keys.h"
+#include "file_reading.h"
 #include "host/parms.h"
 #include "messages.h"
 
@@ -35,11 +36,11 @@ std::pair<std::string, std::string> parseOverride(const std::string& text) {
 
 StudyParameters readStudyParameters(const std::string& dir, const Overrides& overrides) {
   const fs::path view = fs::path(dir) / "view.v";
-  std::ifstream in(view, std::ios::binary);
-  if (!in) throw StudyError(view.string() + ": cannot be read (is " + dir + " a model directory?)");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseStudyParameters(text.str(), view.string(), overrides);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(view, ec)))
+    throw StudyError(view.string() + ": cannot be read (is " + dir + " a model directory?)");
+  return parseStudyParameters(readFileText(view.string(), kParameterFileLimit), view.string(),
+                              overrides);
 }
 
 StudyParameters parseStudyParameters(std::string content, const std::string& source,

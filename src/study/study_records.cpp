@@ -1,10 +1,12 @@
 #include "study_records.h"
 
+#include <climits>
 #include <filesystem>
-#include <fstream>
 
 #include "core/line_reader.h"
+#include "core/shown_text.h"
 #include "delimited_text.h"
+#include "file_reading.h"
 #include "number_text.h"
 
 namespace fs = std::filesystem;
@@ -12,9 +14,10 @@ namespace fs = std::filesystem;
 namespace study {
 
 std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& notes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StudyError(path + ": the input file cannot be opened");
-  return readStudyRecords(in, path, notes);
+  InputFile in(path, kInputFileLimit);
+  std::vector<StudyRecord> records = readStudyRecords(in.stream(), path, notes);
+  in.finish();
+  return records;
 }
 
 std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
@@ -65,8 +68,9 @@ std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& p
 
 std::map<int, std::string> readRecordNames(const std::string& path) {
   std::map<int, std::string> names;
-  if (!fs::exists(path)) return names;
-  const DelimitedTable table = readDelimitedTable(path);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return names;
+  const DelimitedTable table = readDelimitedTable(path, kRecordNamesLimit);
   int recordColumn = -1, plantColumn = -1;
   for (std::size_t i = 0; i < table.header.size(); ++i) {
     if (table.header[i] == "record") recordColumn = static_cast<int>(i);
@@ -77,9 +81,10 @@ std::map<int, std::string> readRecordNames(const std::string& path) {
   for (const TextLine& row : table.rows) {
     const auto field = [&](int c) { return c < static_cast<int>(row.fields.size()) ? row.fields[c] : ""; };
     const auto id = parseNumber(field(recordColumn));
-    if (!id || *id != static_cast<int>(*id))
-      throw StudyError(path + ":" + std::to_string(row.number) + ": record '" +
-                       field(recordColumn) + "' is not an integer");
+    // The range first: a cast of a double beyond int's range is undefined.
+    if (!id || !(*id >= INT_MIN && *id <= INT_MAX) || *id != static_cast<int>(*id))
+      throw StudyError(path + ":" + std::to_string(row.number) + ": record " +
+                       core::shown(field(recordColumn)) + " is not an integer");
     names[static_cast<int>(*id)] = field(plantColumn);
   }
   return names;

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "command_line.h"
 #include "messages.h"
+#include "output_check.h"
 #include "progress_bar.h"
 #include "sweep_merge.h"
 #include "sweep_shard.h"
@@ -221,7 +223,12 @@ int sweepCommand(const std::vector<std::string>& args) {
   }
   try {
     jobs = study::jobCount(jobs);
-    // A local sweep's memory is checked before OUT is made; an array task checks its own.
+    // One run at a time sets up OUT and computes into it; a Slurm job's tasks share it.
+    std::error_code made;
+    std::filesystem::create_directories(cl->value("-o"), made);
+    std::optional<study::DirectoryLock> lock;
+    if (!made) lock.emplace(cl->value("-o"), study::DirectoryLock::Sole);
+    // A local sweep's memory is checked before OUT is filled; an array task checks its own.
     const auto memory = [&](const SweepJob& j) {
       if (!cl->has("--slurm"))
         checkShardMemory(j, std::min<std::size_t>(static_cast<std::size_t>(jobs), j.grid.shardCount()));
@@ -248,6 +255,7 @@ int sweepCommand(const std::vector<std::string>& args) {
         }
         return 0;
       }
+      lock.reset();  // the array's tasks take it, shared, and the merge job after them
       const SlurmJobs submitted = submitSweep(job, slurm);
       std::cerr << "submitted the array job " << submitted.array << " ("
                 << groupCount(shards, slurm) << " tasks) and the merge job " << submitted.merge
@@ -295,6 +303,7 @@ int sweepShardCommand(const std::vector<std::string>& args) {
   }
   try {
     const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    const study::DirectoryLock lock(job.out, study::DirectoryLock::Shared);
     const std::size_t shards = job.grid.shardCount();
     if (groups == 0) groups = shards;
     if (groups > shards)
@@ -335,7 +344,9 @@ int sweepMergeCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    return printMerged(openSweep(cl->positional()[0], noNotes()));
+    const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    const study::DirectoryLock lock(job.out, study::DirectoryLock::Sole);
+    return printMerged(job);
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
     return 1;

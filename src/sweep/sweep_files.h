@@ -1,50 +1,22 @@
 #pragma once
-// Files of a sweep's output directory that appear whole or not at all: written under a
-// temporary name beside their final one, flushed to the disk, then renamed over it. A
-// failure (a full disk, a vanished directory) removes the temporary file and throws,
-// leaving whatever was at the final name before, so no finished file is lost or cut.
-//
-// Threading: an AtomicFile belongs to one thread; distinct ones may be written at once
-// (their temporary names differ by process and object).
+// The files of a sweep's output directory: written whole (study/atomic_file.h) and read
+// within a bound (study/file_reading.h).
 
-#include <cstddef>
-#include <cstdio>
 #include <string>
-#include <string_view>
+
+#include "atomic_file.h"
 
 namespace sweep {
 
-class AtomicFile {
- public:
-  // Opens the temporary file; throws study::StudyError naming `path` and the reason.
-  explicit AtomicFile(std::string path);
-  ~AtomicFile();  // removes the temporary file unless committed
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+using study::AtomicFile;
+using study::removeLeftTemporaries;
+using study::writeFileAtomically;
 
-  void write(std::string_view text);
-  // Flushes, syncs and renames the file to its final name; throws on any failure.
-  void commit();
+// The largest file of a sweep that is read (grid, manifest, shard): 1 GiB.
+constexpr unsigned long long kSweepFileLimit = 1ULL << 30;
 
- private:
-  std::string path_, temporary_;
-  std::FILE* file_ = nullptr;
-  [[noreturn]] void fail(const std::string& what, int error);
-};
-
-// Removes from `dir` what AtomicFiles of processes that no longer run left behind (a
-// process killed while writing): the regular files named ".NAME.tmp-PID-N", as
-// AtomicFile names its temporaries, whose PID is no running process of this machine.
-// Anything else, and a temporary of a running process (which may still rename it),
-// is left alone. Returns how many were removed; a directory that cannot be read has
-// none. A process of another machine that shares the directory (a cluster's node)
-// must have ended: call this only when nothing can still be writing there.
-std::size_t removeLeftTemporaries(const std::string& dir);
-
-// `text` as the whole of `path`, atomically.
-void writeFileAtomically(const std::string& path, std::string_view text);
-
-// The whole of `path`; throws study::StudyError when it cannot be read.
+// The whole of `path`; throws study::StudyError when it cannot be read (not a regular
+// file, larger than kSweepFileLimit, a read error).
 std::string readWholeFile(const std::string& path);
 
 }  // namespace sweep

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "messages.h"
+#include "output_check.h"
 #include "sweep_digest.h"
 #include "sweep_files.h"
 
@@ -176,7 +177,12 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
     const std::string path = manifest.string();
     checkSame(parseManifest(readWholeFile(path), path).lines, now, job);
   } else {
-    if (fs::exists(o, ec) && !fs::is_empty(o, ec))
+    const auto holdsMore = [&] {  // more than the lock of study/output_check.h
+      for (const auto& entry : fs::directory_iterator(o, ec))
+        if (entry.path().filename() != study::DirectoryLock::kFileName) return true;
+      return false;
+    };
+    if (fs::exists(o, ec) && holdsMore())
       throw study::StudyError(job.out + " exists and is not a sweep's directory (it has no " +
                               kManifest + "); give a new or empty -o directory");
     fs::create_directories(o, ec);

@@ -2,6 +2,7 @@
 measures and notes, or the same refusal as the same exception; nothing the interpreter
 cannot survive."""
 
+import os
 import random
 
 import pandas as pd
@@ -50,6 +51,11 @@ CASES = [
 ]
 
 
+# Directories that give no analysis at all: qorstudy refuses them (status 1), and the
+# module's frame is empty.
+NO_ANALYSIS = {"EmptyFile", "BlankLinesOnly", "MinPrimsLargest"}
+
+
 def model_dir(tmp_path, data, lines):
     d = tmp_path / "dir"
     d.mkdir()
@@ -69,6 +75,10 @@ def test_hostile_directory_through_the_module(name, data, lines, error, tmp_path
         with pytest.raises(error) as raised:
             qor.measure(qor.read_records(d), d)
         assert raised.value.args[0] == run.message("measure")
+        return
+    if name in NO_ANALYSIS:
+        assert run.status == 1 and "no analysis" in run.err, run.err
+        assert len(qor.measure(qor.read_records(d), d)) == 0
         return
     assert run.status == 0, run.err
     records, notes = notes_of(lambda: qor.read_records(d))
@@ -90,7 +100,8 @@ PARAMS = [
      "--set alpha: the value holds a line break"),
     ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),
     ("Boolean", {"alpha": True}, ValueError, "params: alpha: True is not a number"),
-    ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError, "/nonexistent/view.v: cannot be read"),
+    ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError,
+     "/nonexistent/view.v: cannot be opened"),
     ("DirectoryWithoutViewFile", "/", FileNotFoundError, "/view.v: cannot be read (is / a model"),
     ("WrongType", 3.5, TypeError, "params: a dict of view.v keys"),
 ]
@@ -116,8 +127,9 @@ def test_missing_key_in_a_view_file_is_a_key_error(tmp_path):
 
 @pytest.mark.parametrize("call,message", [
     (lambda: qor.read_records("/nonexistent/input.txt"),
-     "/nonexistent/input.txt: the input file cannot be opened"),
-    (lambda: qor.import_table("/nonexistent/t.csv"), "/nonexistent/t.csv: cannot be read"),
+     "/nonexistent/input.txt: cannot be opened: No such file or directory"),
+    (lambda: qor.import_table("/nonexistent/t.csv"),
+     "/nonexistent/t.csv: cannot be opened: No such file or directory"),
 ], ids=["Records", "Table"])
 def test_missing_files_raise_file_not_found(call, message):
     with pytest.raises(FileNotFoundError) as raised:
@@ -198,3 +210,26 @@ def test_summary_of_a_frame_without_measure_columns_names_them(name, frame, miss
 
 def test_summary_of_the_frame_as_it_came_needs_no_plant_column():
     assert qor.summary(MEASURED.drop(columns="plant")).equals(qor.summary(MEASURED))
+
+
+# Files that are no regular files: refused at once with what they are, never read
+# without end or waited on.
+@pytest.mark.parametrize("kind,read", [
+    ("fifo", lambda p: qor.read_records(p)),
+    ("fifo", lambda p: qor.read_params(p)),
+    ("fifo", lambda p: qor.import_table(p)),
+    ("device", lambda p: qor.read_records(p)),
+    ("device", lambda p: qor.read_params(p)),
+    ("device", lambda p: qor.import_table(p)),
+], ids=["RecordsFifo", "ParamsFifo", "TableFifo", "RecordsDevice", "ParamsDevice",
+        "TableDevice"])
+def test_files_that_are_not_regular_are_refused(kind, read, tmp_path):
+    path = tmp_path / "input.csv"
+    if kind == "fifo":
+        os.mkfifo(path)
+    else:
+        path.symlink_to("/dev/zero")
+    with pytest.raises(ValueError) as raised:
+        read(str(path))
+    what = "a named pipe (FIFO)" if kind == "fifo" else "a character device"
+    assert raised.value.args[0] == f"{path}: is {what}, not a regular file"
