@@ -1,7 +1,8 @@
 """Every shell command that README.md and docs/*.md show runs as written and ends with
-status 0 (or the status its block says). Each page's commands run in their order in a scratch directory of the page's
-own, which holds `build` (a link to the build tree) and a copy of `examples/`, so that a
-page can build on what its earlier commands wrote and nothing lands in the checkout.
+status 0 (or the status its block says). Each page's commands run in their order in a
+scratch directory of the page's own, which holds `build` (a link to the build tree),
+`bench` (a link to the scripts there) and a copy of `examples/`, so that a page can
+build on what its earlier commands wrote and nothing lands in the checkout.
 
 A block the test must not run says why on the line before its fence:
     <!-- not run by the docs test: opens a window -->
@@ -53,6 +54,7 @@ def run_page(root, build, page):
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         os.symlink(build, Path(scratch) / "build")
+        os.symlink(root / "bench", Path(scratch) / "bench")
         shutil.copytree(root / "examples", Path(scratch) / "examples")
         for kind, text, before, number in blocks(page):
             where = f"{page.relative_to(root)}:{number}"

@@ -155,6 +155,7 @@ const ReportRefusal kRefusals[] = {
     {"MissingFit", {"report", "m", "-o", "r.html", "--fit", "nowhere"}, 1,
      "nowhere/fit.csv: no such file"},
     {"MissingDirectory", {"report", "absent", "-o", "r.html"}, 1, "qorstudy report: "},
+    {"OutputIsTheInput", {"report", "m", "-o", "m/input.txt"}, 1, "m/input.txt"},
 };
 
 class ReportRefuses : public ::testing::TestWithParam<ReportRefusal> {};

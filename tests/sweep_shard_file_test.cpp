@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output_check.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -269,7 +271,9 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   for (const char* f : {"sets.csv", "records.csv", "best.csv"})
     EXPECT_FALSE(fs::exists(out + "/" + f)) << f << " written from a refused shard";
   for (const auto& e : fs::directory_iterator(out))
-    EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " left behind";
+    if (e.path().filename() != study::DirectoryLock::kFileName) {
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " left behind";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepMerge, DamagedShard, ::testing::ValuesIn(kDamages),

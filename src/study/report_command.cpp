@@ -5,10 +5,11 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "atomic_file.h"
+#include "output_check.h"
 #include "plot_file.h"
 #include "report/study_report.h"
 #include "study_command.h"
-#include "sweep_files.h"
 
 namespace study {
 
@@ -61,6 +62,12 @@ int reportCommand(const std::vector<std::string>& args) {
       in.notes.push_back(line);
     };
     const StudyData data = loadCommandStudy(*cl, notes);
+    const std::string out = cl->value("-o");
+    std::vector<NamedFile> inputs = directoryInputs(data.dir, data.parameters.inFile);
+    if (cl->has("--fit"))
+      for (const char* name : {"/fit.csv", "/models.csv"})
+        inputs.push_back({cl->value("--fit") + name, "--fit"});
+    checkOutputs({{out, "-o"}}, inputs);
     std::vector<std::vector<OrganMeasures>> measures;
     const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
     in.data = &data;
@@ -73,8 +80,7 @@ int reportCommand(const std::vector<std::string>& args) {
     in.command = "qorstudy report";
     for (const std::string& a : args) in.command += " " + a;
     ensureGuiApplication();
-    const std::string out = cl->value("-o");
-    sweep::writeFileAtomically(out, studyReport(in));
+    writeFileAtomically(out, studyReport(in));
     std::cerr << "report: " << out << "\n";
     return 0;
   } catch (const StudyError& e) {

@@ -225,13 +225,21 @@ int sweepCommand(const std::vector<std::string>& args) {
     jobs = study::jobCount(jobs);
     // One run at a time sets up OUT and computes into it; a Slurm job's tasks share it.
     std::error_code made;
-    std::filesystem::create_directories(cl->value("-o"), made);
+    const bool created = std::filesystem::create_directories(cl->value("-o"), made);
     std::optional<study::DirectoryLock> lock;
     if (!made) lock.emplace(cl->value("-o"), study::DirectoryLock::Sole);
-    // A local sweep's memory is checked before OUT is filled; an array task checks its own.
+    // A local sweep's memory is checked before OUT is filled (an array task checks its
+    // own); a sweep refused then leaves no OUT that it made.
     const auto memory = [&](const SweepJob& j) {
-      if (!cl->has("--slurm"))
+      if (cl->has("--slurm")) return;
+      try {
         checkShardMemory(j, std::min<std::size_t>(static_cast<std::size_t>(jobs), j.grid.shardCount()));
+      } catch (...) {
+        lock.reset();
+        std::error_code ignored;
+        if (created) std::filesystem::remove_all(cl->value("-o"), ignored);
+        throw;
+      }
     };
     const SweepJob job = startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"),
                                     options, notesToStderr(), memory);

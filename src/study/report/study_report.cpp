@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "delimited_text.h"
+#include "file_reading.h"
 #include "html_page.h"
 #include "number_text.h"
 #include "plot_file.h"
@@ -135,7 +136,7 @@ void fitSection(HtmlPage& page, const ReportInput& in) {
     const std::string path = in.fitDir + "/" + name;
     if (!std::filesystem::exists(path))
       throw StudyError(path + ": no such file (--fit names the output directory of a fit)");
-    const DelimitedTable t = readDelimitedTable(path);
+    const DelimitedTable t = readDelimitedTable(path, kRecordNamesLimit);
     std::vector<std::vector<std::string>> rows;
     for (const TextLine& line : t.rows) rows.push_back(line.fields);
     page.heading(3, name);
