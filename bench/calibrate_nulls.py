@@ -4,7 +4,9 @@ which runs the same code): how often each rejects at 0.05 on data simulated unde
 null, and how often on data placed by the field (its power).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/calibrate_nulls.py [--sets 1000]
-        [--power-sets 200] [--shuffles 99] [--jobs 4]
+        [--power-sets 200] [--shuffles 99] [--field-kappa 4] [--jobs 4]
+
+(--sets 0 runs the power alone.)
 
 Every data set is 12 plants x 30 organs, analysed with the bundled example's
 parameters (qor.default_params()). Organs are generated from the oldest to the
@@ -19,7 +21,8 @@ youngest, as a plant makes them; each design is a small generator of its own her
             (kappa 10), no field (the golden null holds)
   field     each organ at the least-inhibited angle of the ring that its older organs
             make (the model's own inhibition, alpha, beta, Distance, MaxPrims of the
-            parameters) plus von Mises noise (kappa 4): the alternative, for power
+            parameters) plus von Mises noise (kappa 4, or --field-kappa): the
+            alternative, for power
 
 A test rejects when its pooled p is at most 0.05. Each rate is given with its 95 %
 Wilson interval. Data set k of a design uses the seed k (1, 2, ...).
@@ -67,7 +70,7 @@ def least_inhibited(angles_deg, c, params, points=720):
     return ring[np.argmin(field)] / TURN * 360.0
 
 
-def plant(design, rng, params):
+def plant(design, rng, params, kappa):
     """Absolute angles (file degrees) of the organs, index 0 the youngest."""
     a = np.zeros(ORGANS)
     a[ORGANS - 1] = rng.uniform(0, 360)
@@ -80,7 +83,7 @@ def plant(design, rng, params):
             a[c] = a[c + 1] + 137.5 + math.degrees(rng.vonmises(0.0, 10.0))
         elif design == "field":
             best = least_inhibited(a, c, params)
-            a[c] = best + math.degrees(rng.vonmises(0.0, 4.0))
+            a[c] = best + math.degrees(rng.vonmises(0.0, kappa))
         else:
             raise ValueError(design)
     return a
@@ -95,9 +98,9 @@ def record_line(rid, a):
     return " ".join(tokens)
 
 
-def data_set(design, seed, params, directory):
+def data_set(design, seed, params, directory, kappa=4.0):
     rng = np.random.default_rng(seed)
-    lines = [record_line(p + 1, plant(design, rng, params)) for p in range(PLANTS)]
+    lines = [record_line(p + 1, plant(design, rng, params, kappa)) for p in range(PLANTS)]
     path = os.path.join(directory, "input.txt")
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
@@ -131,6 +134,8 @@ def main():
     ap.add_argument("--sets", type=int, default=1000, help="data sets per null design")
     ap.add_argument("--power-sets", type=int, default=200, help="data sets of the field design")
     ap.add_argument("--shuffles", type=int, default=99, help="the shuffle null's permutations")
+    ap.add_argument("--field-kappa", type=float, default=4.0,
+                    help="the von Mises noise of the field design")
     ap.add_argument("--jobs", type=int, default=4)
     args = ap.parse_args()
     params = qor.default_params()
@@ -141,7 +146,7 @@ def main():
         ("golden", "clock", "137.5 deg clock, von Mises kappa 10, no field", (0, 6.5)),
     ]
     with tempfile.TemporaryDirectory() as directory:
-        for null, design, what, goal in designs:
+        for null, design, what, goal in designs if args.sets > 0 else []:
             start = time.monotonic()
             rejected = 0
             for seed in range(1, args.sets + 1):
@@ -153,13 +158,14 @@ def main():
         start = time.monotonic()
         power = {"position": 0, "shuffle": 0, "golden": 0}
         for seed in range(1, args.power_sets + 1):
-            records = data_set("field", seed, params, directory)
+            records = data_set("field", seed, params, directory, args.field_kappa)
             p = pooled_p(records, params, list(power), args.shuffles, args.jobs, seed)
             for kind in power:
                 power[kind] += p[kind] <= LEVEL
         for kind, rejected in power.items():
-            report(kind, "field", "least-inhibited angle + von Mises kappa 4 (power)", rejected,
-                   args.power_sets)
+            report(kind, "field",
+                   f"least-inhibited angle + von Mises kappa {args.field_kappa:g} (power)",
+                   rejected, args.power_sets)
         print(f"  ({time.monotonic() - start:.0f} s)", flush=True)
     return 0
 
