@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/analysis.h"
+#include "core/informative.h"
 #include "organ_measures.h"
 #include "record_summary.h"
 
@@ -47,14 +48,21 @@ void plainRingMeasures(const core::AnalysisResult& r, const double* sums, int po
                      : kNaN;
   m.localMinima = 0;
   m.minimumRank = kNaN;
+  m.informative = core::isInformative(r, m.acting);
+  const auto clear = [&] {
+    if (!m.informative) m.shareBelow = m.normalized = m.deviationDeg = m.minimumRank = kNaN;
+  };
   if (points < 1) {
     m.shareBelow = kNaN;
+    clear();
     return;
   }
-  int below = 0;
-  for (int k = 0; k < points; ++k)
+  int below = 0, equal = 0;
+  for (int k = 0; k < points; ++k) {
     if (sums[k] < r.actual) ++below;
-  m.shareBelow = static_cast<double>(below) / points;
+    if (sums[k] == r.actual) ++equal;
+  }
+  m.shareBelow = std::isnan(r.actual) ? kNaN : (below + 0.5 * equal) / points;
   const auto isMinimum = [&](int k) {
     const double before = sums[k == 0 ? points - 1 : k - 1];
     const double after = sums[k == points - 1 ? 0 : k + 1];
@@ -72,11 +80,13 @@ void plainRingMeasures(const core::AnalysisResult& r, const double* sums, int po
       nearestDistance = d;
     }
   }
-  if (nearest < 0) return;
-  int rank = 1;
-  for (int k = 0; k < points; ++k)
-    if (isMinimum(k) && sums[k] < sums[nearest]) ++rank;
-  m.minimumRank = rank;
+  if (nearest >= 0) {
+    int rank = 1;
+    for (int k = 0; k < points; ++k)
+      if (isMinimum(k) && sums[k] < sums[nearest]) ++rank;
+    m.minimumRank = rank;
+  }
+  clear();
 }
 
 // The median as first written: the defined values sorted.
@@ -119,6 +129,7 @@ void expectSameMeasures(const study::OrganMeasures& got, const study::OrganMeasu
   EXPECT_EQ(bits(got.deviationDeg), bits(want.deviationDeg));
   EXPECT_EQ(bits(got.shareBelow), bits(want.shareBelow));
   EXPECT_EQ(bits(got.normalized), bits(want.normalized));
+  EXPECT_EQ(got.informative, want.informative);
   if (ringMinima) {
     EXPECT_EQ(got.localMinima, want.localMinima);
     EXPECT_EQ(bits(got.minimumRank), bits(want.minimumRank));
@@ -130,10 +141,12 @@ void expectSameMeasures(const study::OrganMeasures& got, const study::OrganMeasu
 
 // Compares both forms with the plain one on `sums`, the organ at `organAngle` and the
 // actual inhibition `actual`.
-void expectSameRing(const std::vector<double>& sums, double actual, double organAngle) {
+void expectSameRing(const std::vector<double>& sums, double actual, double organAngle,
+                    int acting = 3) {
   const core::AnalysisResult r = resultOf(sums, actual);
   const int points = static_cast<int>(sums.size());
   study::OrganMeasures want, all, summary;
+  want.acting = all.acting = summary.acting = acting;
   plainRingMeasures(r, sums.data(), points, organAngle, want);
   study::fillRingMeasures(r, sums.data(), points, organAngle, all);
   study::fillRingMeasures(r, sums.data(), points, organAngle, summary,
@@ -153,6 +166,7 @@ struct RingCase {
   std::vector<double> sums;
   double actual;
   double organAngle;  // radians
+  int acting = 3;
 };
 
 const RingCase kRings[] = {
@@ -170,13 +184,16 @@ const RingCase kRings[] = {
     {"NaNSums", {3, kNaN, 1, 2, kNaN, 0.5, 4}, 2, 2},
     {"InfiniteSums", {kInf, 1, kInf, 2, kInf}, kInf, 4},
     {"ActualNaN", {3, 1, 2}, kNaN, 1},
+    {"NothingActs", {0, 0, 0, 0}, 0, 1, 0},
+    {"AlmostFlatRing", {1, 1 + 1e-13, 1, 1}, 1, 2},
+    {"TiedWithHalfTheRing", {1, 2, 2, 3}, 2, 0.5},
 };
 
 class RingIdentity : public ::testing::TestWithParam<RingCase> {};
 
 TEST_P(RingIdentity, IsThePlainFormulationBitForBit) {
   const RingCase& c = GetParam();
-  expectSameRing(c.sums, c.actual, c.organAngle);
+  expectSameRing(c.sums, c.actual, c.organAngle, c.acting);
 }
 
 INSTANTIATE_TEST_SUITE_P(RingMeasures, RingIdentity, ::testing::ValuesIn(kRings),
@@ -257,13 +274,16 @@ TEST(SummaryIdentity, RecordAndPooledSummariesAreThePlainOnes) {
       m.deviationDeg = i % 4 == 3 ? kNaN : std::floor(unit(random) * 8) * 5 - 20;
       m.shareBelow = std::floor(unit(random) * 4) / 4;
       m.ratio = i % 5 == 4 ? kNaN : 1 + unit(random);
+      // Every seventh uninformative: the summaries leave it out.
+      m.informative = i % 7 != 6;
       records[r].push_back(m);
+      if (!m.informative) continue;
       deviation.push_back(std::fabs(m.deviationDeg));
       share.push_back(m.shareBelow);
       ratio.push_back(m.ratio);
     }
   const study::RecordSummary pooled = study::summarizePooled(records, "all", "all");
-  EXPECT_EQ(pooled.analyses, deviation.size());
+  EXPECT_EQ(pooled.informative, deviation.size());
   EXPECT_EQ(bits(pooled.medianAbsDeviationDeg), bits(plainMedian(deviation)));
   EXPECT_EQ(bits(pooled.medianShareBelow), bits(plainMedian(share)));
   EXPECT_EQ(bits(pooled.medianRatio), bits(plainMedian(ratio)));
@@ -274,6 +294,7 @@ TEST(SummaryIdentity, RecordAndPooledSummariesAreThePlainOnes) {
   for (const auto& r : records) {
     std::vector<double> d, s, q;
     for (const study::OrganMeasures& m : r) {
+      if (!m.informative) continue;
       d.push_back(std::fabs(m.deviationDeg));
       s.push_back(m.shareBelow);
       q.push_back(m.ratio);

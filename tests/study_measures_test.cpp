@@ -67,16 +67,37 @@ std::string measuresCsv(const std::string& dir, int jobs) {
   return text;
 }
 
+// A case with expected_error.txt is refused: loading it throws a message ending so.
 const char* const kCaseNames[] = {"ring_of_one_point",    "ring_of_two_points",
                                   "ring_of_three_points", "flat_ring",
+                                  "flat_field",           "no_ring_point",
                                   "ties_on_the_ring",     "organs_on_ring_points",
                                   "negative_divergences", "records_too_short",
-                                  "named_spirals"};
+                                  "named_spirals",        "negative_alpha",
+                                  "negative_distance",    "alpha_not_a_number"};
+// The cases the measures take, for the comparison with the plug-in.
+const char* const kMeasuredCases[] = {
+    "ring_of_one_point", "ring_of_two_points", "ring_of_three_points", "flat_ring",
+    "flat_field",        "no_ring_point",      "ties_on_the_ring",     "organs_on_ring_points",
+    "negative_divergences", "records_too_short", "named_spirals"};
 
 class MeasureCase : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MeasureCase, EqualsTheIndependentCalculation) {
   const std::string dir = kCases + GetParam();
+  if (fs::exists(dir + "/expected_error.txt")) {
+    std::string want = slurp(dir + "/expected_error.txt");
+    want.pop_back();
+    try {
+      study::loadStudy(dir, {}, {});
+      ADD_FAILURE() << "taken, where '" << want << "' is expected";
+    } catch (const study::StudyError& e) {
+      const std::string got = e.what();
+      EXPECT_TRUE(got.size() >= want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
+          << got;
+    }
+    return;
+  }
   const auto expected = csvRows(slurp(dir + "/expected.csv"));
   const auto actual = csvRows(measuresCsv(dir, 3));
   ASSERT_EQ(actual.size(), expected.size()) << "analyses";
@@ -136,7 +157,7 @@ TEST_P(PluginCase, MinMaxActualAreThePluginsDoubles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(StudyMeasures, PluginCase, ::testing::ValuesIn(kCaseNames),
+INSTANTIATE_TEST_SUITE_P(StudyMeasures, PluginCase, ::testing::ValuesIn(kMeasuredCases),
                          [](const auto& info) { return std::string(info.param); });
 
 // The same through the programs: qorhost --batch's CSV (six digits) is what the

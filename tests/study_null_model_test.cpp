@@ -132,4 +132,58 @@ TEST(StudyNullModel, RecordsNotReadWholeAreKeptAsTheyAre) {
   EXPECT_NE(notes[0].find("not read whole, so not shuffled"), std::string::npos) << notes[0];
 }
 
+// Only the divergences that lead to analysed primordia move; those leading to the
+// primordia that only act stay in place.
+TEST(StudyNullModel, ShufflesKeepTheDivergencesOfActingOnlyOrgansInPlace) {
+  std::map<std::vector<int>, int> heads;
+  for (int s = 0; s < 200; ++s) {
+    study::ShuffleRandom random(3, 0, s);
+    // 9 primordia, 6 analysed (MinPrims 3): divergences 1 .. 5 move, 6 .. 8 stay.
+    const std::vector<int> p = study::shufflePermutation(9, 6, random);
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_EQ(std::vector<int>(p.begin() + 5, p.end()), (std::vector<int>{5, 6, 7}));
+    ++heads[std::vector<int>(p.begin(), p.begin() + 5)];
+  }
+  EXPECT_GT(heads.size(), 50u);
+  study::ShuffleRandom random(3, 0, 0);
+  // Fewer analysed than primordia at all, or none: nothing moves.
+  EXPECT_EQ(study::shufflePermutation(4, 1, random), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(study::shufflePermutation(4, 0, random), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(study::shufflePermutation(1, 1, random).empty());
+}
+
+// With one acting primordium an analysis sees only the divergence to it, so a shuffle
+// of the analysed divergences analyses the same divergences again: its statistic moves
+// only with where the ring's points fall (a step or two of 1/RingPoints), and the order
+// cannot be significant. Shuffling the acting-only divergences too would bring others in.
+TEST(StudyNullModel, OneActingOrganLeavesNothingForTheOrderToExplain) {
+  const study::StudyData data = study::loadStudy(kCases + "named_spirals", {{"MaxPrims", "1"}}, {});
+  auto summaries = study::summarizeStudy(data, study::measureStudy(data, 1));
+  const study::NullModel null = study::runNullModel(data, 60, 4, 3, {});
+  const double step = 1.0 / data.parameters.analysis.ringPoints;
+  for (std::size_t r = 0; r < data.records.size(); ++r)
+    for (const double m : null.recordMedians[r])
+      EXPECT_LE(std::fabs(m - summaries[r].medianShareBelow), 2 * step + 1e-12) << "record " << r;
+  study::applyNullModel(null, summaries);
+  EXPECT_GT(summaries.back().pShuffle, 0.05);
+}
+
+// The shuffle's p, its standard error and ties, and the pooled statistic: the mean of
+// the records' medians.
+TEST(StudyNullModel, PooledStatisticIsTheMeanOfThePlantsAndPHasItsError) {
+  const study::StudyData data = study::loadStudy(kCases + "named_spirals", {}, {});
+  auto summaries = study::summarizeStudy(data, study::measureStudy(data, 1));
+  const study::NullModel null = study::runNullModel(data, 40, 2, 2, {});
+  study::applyNullModel(null, summaries);
+  const study::RecordSummary& pooled = summaries.back();
+  EXPECT_DOUBLE_EQ(pooled.shuffleStatistic,
+                   (summaries[0].medianShareBelow + summaries[1].medianShareBelow) / 2);
+  for (const study::RecordSummary& s : summaries) {
+    EXPECT_DOUBLE_EQ(s.pShuffleSe, std::sqrt(s.pShuffle * (1 - s.pShuffle) / 40));
+    EXPECT_GE(s.pShuffle, 1.0 / 41);
+  }
+  EXPECT_EQ(summaries[0].shuffleTies,
+            static_cast<double>(study::shuffleTies(summaries[0].shuffleStatistic, null.recordMedians[0])));
+}
+
 }  // namespace

@@ -64,6 +64,36 @@ const CommandCase kCommands[] = {
      "inhibition (8 bytes per point and thread); at most 10000000\n"},
     {"NegativeMinPrimsRefused", {"measure", "d", "--set", "MinPrims=-1"}, 1, "",
      "MinPrims -1: below 0 the plug-in analyses positions past a record's end"},
+    {"AlphaNaNRefused", {"measure", "d", "--set", "alpha=nan"}, 2, "",
+     "qorstudy measure: --set alpha nan: not a finite number; the measures need a finite alpha\n"},
+    {"DistanceNaNRefused", {"measure", "d", "--set", "Distance=nan"}, 2, "",
+     "--set Distance nan: not a finite number"},
+    {"AlphaInfiniteRefused", {"measure", "d", "--set", "alpha=inf"}, 2, "",
+     "--set alpha inf: not a finite number"},
+    {"BetaInfiniteRefused", {"measure", "d", "--set", "beta=-inf"}, 2, "",
+     "--set beta -inf: not a finite number"},
+    {"DrawingKeyNaNRefused", {"measure", "d", "--set", "ZoomRadius=nan"}, 2, "",
+     "--set ZoomRadius nan: not a finite number"},
+    {"NegativeAlphaRefused", {"measure", "d", "--set", "alpha=-0.5"}, 2, "",
+     "--set alpha -0.5: negative: inhibition would grow with distance; use 0 or more"},
+    {"NegativeDistanceRefused", {"measure", "d", "--set", "Distance=-1"}, 2, "",
+     "--set Distance -1: negative: older organs would be placed inside the ring"},
+    {"PlotRefusesNaNToo",
+     {"plot", "d", "--record", "1", "--prim", "0", "-o", "p.png", "--set", "alpha=nan"}, 2, "",
+     "qorstudy plot: --set alpha nan: not a finite number"},
+    {"NegativeBetaWarned", {"measure", "d", "--set", "beta=-0.2"}, 0, "record,plant",
+     "warning: beta -0.2 is negative: older organs inhibit more than younger ones\n"},
+    {"SmallRingWarned", {"measure", "d", "--set", "RingPoints=12"}, 0, "record,plant",
+     "warning: RingPoints 12: share_below moves in steps of 1/12 on a ring of fewer than 36 "
+     "points\n"},
+    {"NoRingPointWarned", {"measure", "d", "--set", "RingPoints=0"}, 0, "record,plant",
+     "244 of 244 analyses are uninformative"},
+    {"MinPrimsZeroTaken", {"measure", "d", "--set", "MinPrims=0"}, 0, "record,plant",
+     "analyses are uninformative (nothing acts on the organ"},
+    {"UnknownNull", {"measure", "d", "--null", "clock"}, 2, "",
+     "--null clock: not a null; the nulls are position, shuffle and golden"},
+    {"SeedWithThePositionNullOnly", {"measure", "d", "--null", "position", "--seed", "2"}, 2, "",
+     "give --shuffles K too"},
 };
 
 class Command : public ::testing::TestWithParam<CommandCase> {};
@@ -124,13 +154,14 @@ TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
   EXPECT_EQ(line,
             "record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,"
             "best_angle_deg,organ_angle_deg,deviation_deg,share_below,normalized,"
-            "local_minima,minimum_rank");
+            "local_minima,minimum_rank,informative");
   std::getline(m, line);
   EXPECT_EQ(line.rfind("1,Col0_01,0,0,10,", 0), 0u) << line;
   EXPECT_NE(line.back(), ',');
   const std::string summary = dir.read("s.csv");
   EXPECT_EQ(summary.rfind("record,plant,analyses,median_abs_deviation_deg,within_20_deg,"
-                          "median_share_below,median_ratio\n1,Col0_01,13,", 0),
+                          "median_share_below,median_ratio,informative,circular_mean_deg,"
+                          "resultant_length,p_vtest\n1,Col0_01,13,", 0),
             0u)
       << summary;
   EXPECT_NE(summary.find("\n6,Col0_05.2,4,"), std::string::npos);
@@ -162,14 +193,54 @@ TEST(StudyProgram, NullModelAddsItsColumns) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string summary = dir.read("s.csv");
   EXPECT_EQ(summary.rfind("record,plant,analyses,median_abs_deviation_deg,within_20_deg,"
-                          "median_share_below,median_ratio,null_share_below_low,"
-                          "null_share_below_high,p_shuffle\n", 0), 0u) << summary;
-  // Every measured stem sits nearer its least inhibition than any of its 19 shuffles.
-  EXPECT_NE(summary.find(",0.05\n"), std::string::npos) << summary;
+                          "median_share_below,median_ratio,informative,circular_mean_deg,"
+                          "resultant_length,p_vtest,shuffle_statistic,null_share_below_low,"
+                          "null_share_below_high,p_shuffle,p_shuffle_se,shuffle_ties,q_shuffle\n",
+                          0),
+            0u)
+      << summary;
+  // The stems together sit nearer their least inhibition than any of their 19 shuffles:
+  // p = 1/20, its standard error sqrt(0.05 x 0.95 / 19), no tie, no q for the pooled row.
+  EXPECT_NE(summary.find(",0.05,0.05,0,\n"), std::string::npos) << summary;
   EXPECT_NE(r.err.find("p_shuffle"), std::string::npos);
+  EXPECT_NE(r.err.find("better than shuffled order (p = 0.05 ± 0.05)"), std::string::npos)
+      << r.err;
   ASSERT_EQ(qorstudy({"measure", "d", "-o", "m.csv", "--summary", "t.csv", "--shuffles", "19",
                       "--seed", "5", "--jobs", "1"}).status, 0);
   EXPECT_EQ(dir.read("t.csv"), summary);
+}
+
+// A refused value in view.v is no command-line error: status 1, naming the file.
+TEST(StudyProgram, RefusesANonFiniteValueOfViewV) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  dir.write("d/view.v", dir.read("d/view.v") + "alpha: nan\n");
+  const ProgramResult r = qorstudy({"measure", "d"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "qorstudy measure: d/view.v: alpha nan: not a finite number; the measures need a "
+            "finite alpha\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// The verdict line names every null run, its pooled p and the parameters.
+TEST(StudyProgram, VerdictLineFollowsTheSummary) {
+  ModelDir dir;
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "d"}).status, 0);
+  const ProgramResult r = qorstudy({"measure", "d", "-o", "m.csv", "--null", "position", "--null",
+                                    "golden", "--null", "shuffle", "--shuffles", "19"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("13 plants, 244 informative organs: better than random placement (p = ", 0),
+            0u)
+      << last;
+  EXPECT_NE(last.find("; better than shuffled order (p = 0.05 ± 0.05); "), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("137.5° clock (p = "), std::string::npos) << last;
+  EXPECT_NE(last.find("; alpha 2.5, beta 0.4, Distance 0.12, RingPoints 360, MinPrims 5, "
+                      "MaxPrims 10\n"),
+            std::string::npos)
+      << last;
 }
 
 }  // namespace

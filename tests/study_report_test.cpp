@@ -12,6 +12,7 @@
 #include "model_dir.h"
 #include "program.h"
 #include "record_summary.h"
+#include "study_run.h"
 #include "skip_or_fail.h"
 
 namespace {
@@ -40,7 +41,9 @@ class MeasuredReport : public ::testing::Test {
     dir_ = new ModelDir;
     ASSERT_EQ(qorstudy({"import", kMeasured, "-o", "measured"}, dir_->path()).status, 0);
     const ProgramResult r = qorstudy(
-        {"report", "measured", "-o", "report.html", "--shuffles", "40", "--seed", "3"}, dir_->path());
+        {"report", "measured", "-o", "report.html", "--shuffles", "40", "--seed", "3", "--null",
+         "position", "--null", "golden"},
+        dir_->path());
     ASSERT_EQ(r.status, 0) << r.err;
     page_ = new std::string(dir_->read("report.html"));
   }
@@ -61,10 +64,14 @@ TEST_F(MeasuredReport, HoldsTheDataParametersSummaryAndAFigurePerRecord) {
                               "<h2>Figures</h2>"})
     EXPECT_NE(page.find(section), std::string::npos) << section;
   EXPECT_NE(page.find("<td>organs</td><td>309</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td>null model: shuffles</td><td>40</td>"), std::string::npos);
-  // Every column of the summary with the null model's, in its order.
+  EXPECT_NE(page.find("<td>nulls</td><td>position, shuffle, golden</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>shuffle null: permutations</td><td>40</td>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"verdict\">13 plants, "), std::string::npos) << "the verdict";
+  // Every column of the summary with the nulls', in its order.
+  study::NullOptions nulls;
+  nulls.position = nulls.shuffle = nulls.golden = true;
   std::string header = "<thead><tr>";
-  std::string columns = study::summaryCsvHeader(true) + ",";
+  std::string columns = study::summaryCsvHeader(nulls.columns()) + ",";
   for (std::size_t at = 0, comma; (comma = columns.find(',', at)) != std::string::npos; at = comma + 1)
     header += "<th>" + columns.substr(at, comma - at) + "</th>";
   EXPECT_NE(page.find(header + "</tr></thead>"), std::string::npos) << header;

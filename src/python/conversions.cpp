@@ -1,6 +1,12 @@
 #include "conversions.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +73,47 @@ std::function<void(std::size_t)> pythonProgress(py::handle report, std::size_t t
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     if (!report.is_none()) report(done, total, what);
   };
+}
+
+void runInterruptibly(std::function<void()> work) {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  const auto state = std::make_shared<State>();
+  std::thread thread([state, work = std::move(work)] {
+    std::exception_ptr error;
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->error = error;
+    state->done = true;
+    state->finished.notify_all();
+  });
+  {
+    py::gil_scoped_release unlocked;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return state->done; })) {
+      lock.unlock();
+      bool interrupted;
+      {
+        py::gil_scoped_acquire locked;
+        interrupted = PyErr_CheckSignals() != 0;
+        if (interrupted) {
+          thread.detach();
+          throw py::error_already_set();
+        }
+      }
+      lock.lock();
+    }
+  }
+  thread.join();
+  if (state->error) std::rethrow_exception(state->error);
 }
 
 py::array doubleView(const double* data, std::size_t count, std::size_t stride,

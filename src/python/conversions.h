@@ -68,6 +68,14 @@ py::array doubleView(const double* data, std::size_t count, std::size_t stride, 
 std::function<void(std::size_t)> pythonProgress(py::handle report, std::size_t total,
                                                 const char* what);
 
+// Runs `work` on a thread of its own while the calling thread (which holds the GIL)
+// waits without it, checking for a signal every 50 ms. A signal (Ctrl+C raises
+// KeyboardInterrupt) is raised at once and the work's thread is left to finish alone,
+// so `work` must own everything it touches; an exception of `work` is rethrown here.
+// For a long computation that has no progress points of its own (one analysis of a
+// ring of millions of points).
+void runInterruptibly(std::function<void()> work);
+
 // The analysis parameters: `params` is a path to a view.v (or to the model directory
 // that holds it), or a dict of view.v keys, each of which replaces the bundled
 // example's value as `qorstudy measure --set Key=Value` does.

@@ -1,9 +1,10 @@
 // The measures of every analysis (qorstudy measure's columns), their per-record summary
-// with the null model, the ring profile of one analysis, and the default parameters.
+// with the nulls, the ring profile of one analysis, and the default parameters.
 
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 
 #include "bindings.h"
@@ -14,6 +15,7 @@
 #include "record_measures.h"
 #include "record_summary.h"
 #include "study_run.h"
+#include "study_verdict.h"
 
 namespace qorpy {
 
@@ -41,7 +43,8 @@ struct DoubleColumn {
 const IntColumn kIntColumns[] = {{"record", &OrganMeasures::record},
                                  {"prim", &OrganMeasures::prim},
                                  {"acting", &OrganMeasures::acting},
-                                 {"local_minima", &OrganMeasures::localMinima}};
+                                 {"local_minima", &OrganMeasures::localMinima},
+                                 {"informative", &OrganMeasures::informative}};
 const DoubleColumn kDoubleColumns[] = {{"age", &OrganMeasures::age},
                                        {"min_inhib", &OrganMeasures::minInhib},
                                        {"max_inhib", &OrganMeasures::maxInhib},
@@ -94,21 +97,54 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
   return columns;
 }
 
-// measure(records, params, shuffles, seed, jobs, progress) -> {"columns": {...}, "names": [...],
-// "records": [[id, plant, analyses], ...], "null": None or {...}, "notes": [...]}
-py::dict measure(const py::list& records, const py::object& params, int shuffles,
-                 std::uint64_t seed, int jobs, const py::object& progress) {
+// The summary rows as {"names": [...], "rows": [[record, plant, numbers...], ...]}.
+py::dict summaryDict(const std::vector<study::RecordSummary>& rows,
+                      const study::SummaryColumns& columns) {
+  py::list table;
+  for (const study::RecordSummary& s : rows) {
+    py::list row;
+    row.append(text(s.record));
+    row.append(text(s.plant));
+    for (const double v : study::summaryNumbers(s, columns)) row.append(v);
+    table.append(row);
+  }
+  py::dict out;
+  out["names"] = splitHeader(study::summaryCsvHeader(columns));
+  out["rows"] = table;
+  return out;
+}
+
+// measure(records, params, nulls, shuffles, seed, jobs, progress) -> {"columns": {...},
+// "names": [...], "records": [[id, plant, analyses], ...], "summary": None or the
+// summary with the nulls (as summaryDict gives it), "notes": [...]}. nulls: the kinds
+// ("position", "shuffle", "golden"); shuffles: the shuffle null's permutations.
+py::dict measure(const py::list& records, const py::object& params,
+                 const std::vector<std::string>& nullKinds, int shuffles, std::uint64_t seed,
+                 int jobs, const py::object& progress) {
+  study::NullOptions nulls;
+  for (const std::string& kind : nullKinds)
+    if (!nulls.add(kind))
+      throw py::value_error("nulls: " + kind + " is not a null; the nulls are position, shuffle "
+                            "and golden");
+  nulls.shuffles = shuffles;
+  nulls.seed = seed;
   const study::StudyData data = studyData(records, params);
   NoteLog log;
+  const study::Notes notes = log.sink();
+  for (const std::string& w : study::parameterWarnings(data.parameters)) notes(w);
   std::vector<std::vector<OrganMeasures>> measures;
-  study::NullModel null;
+  std::vector<study::RecordSummary> rows;
   {
     py::gil_scoped_release unlocked;
     measures = study::measureStudy(data, jobs,
                                    pythonProgress(progress, data.records.size(), "records"));
-    if (shuffles > 0)
-      null = study::runNullModel(data, shuffles, seed, jobs, log.sink(),
-                                 pythonProgress(progress, shuffles, "shuffles"));
+    rows = study::summarizeStudy(data, measures);
+    if (const std::string note = study::uninformativeNote(rows.back()); !note.empty())
+      notes(note);
+    if (nulls.any()) {
+      study::applyNulls(data, measures, nulls, jobs, notes, rows,
+                        pythonProgress(progress, shuffles, "shuffles"));
+    }
   }
   py::dict out;
   py::list recordList;
@@ -118,24 +154,17 @@ py::dict measure(const py::list& records, const py::object& params, int shuffles
   out["records"] = recordList;
   out["names"] = splitHeader(study::kMeasuresHeader);
   out["columns"] = measureColumns(std::move(measures), data);
-  if (shuffles > 0) {
-    py::dict n;
-    n["shuffles"] = null.shuffles;
-    n["seed"] = null.seed;
-    n["record_medians"] = null.recordMedians;
-    n["pooled_medians"] = null.pooledMedians;
-    out["null"] = n;
-  } else {
-    out["null"] = py::none();
-  }
+  out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
+  if (nulls.any())
+    out["verdict"] = text(study::verdictLine(rows.back(), nulls, data.parameters));
   out["notes"] = log.take();
   return out;
 }
 
-// summary(columns, records, null) -> {"names": [...], "rows": [[...], ...]}: the
-// measures of `columns` (arrays by name, one row per analysis) cut into the records
-// of `records` ([id, plant, analyses] in row order), summarized, with the null model.
-py::dict summary(const py::dict& columns, const py::list& records, const py::object& null) {
+// summary(columns, records) -> {"names": [...], "rows": [[...], ...]}: the measures of
+// `columns` (arrays by name, one row per analysis) cut into the records of `records`
+// ([id, plant, analyses] in row order), summarized without nulls.
+py::dict summary(const py::dict& columns, const py::list& records) {
   std::vector<std::vector<OrganMeasures>> measures;
   study::StudyData data;
   for (const py::handle r : records) {
@@ -160,35 +189,7 @@ py::dict summary(const py::dict& columns, const py::list& records, const py::obj
     for (auto& rec : measures)
       for (OrganMeasures& m : rec) m.*c.field = get(row++);
   }
-  std::vector<study::RecordSummary> rows = study::summarizeStudy(data, measures);
-  const bool withNull = !null.is_none();
-  if (withNull) {
-    study::NullModel n;
-    n.shuffles = null["shuffles"].cast<int>();
-    n.seed = null["seed"].cast<std::uint64_t>();
-    n.recordMedians = null["record_medians"].cast<std::vector<std::vector<double>>>();
-    n.pooledMedians = null["pooled_medians"].cast<std::vector<double>>();
-    if (n.recordMedians.size() != data.records.size())
-      throw py::value_error("the null model is not that of these records");
-    study::applyNullModel(n, rows);
-  }
-  py::list table;
-  for (const study::RecordSummary& s : rows) {
-    py::list row;
-    row.append(text(s.record));
-    row.append(text(s.plant));
-    row.append(s.analyses);
-    for (const double v : {s.medianAbsDeviationDeg, s.within20Deg, s.medianShareBelow,
-                           s.medianRatio})
-      row.append(v);
-    if (withNull)
-      for (const double v : {s.nullLow, s.nullHigh, s.pShuffle}) row.append(v);
-    table.append(row);
-  }
-  py::dict out;
-  out["names"] = splitHeader(study::summaryCsvHeader(withNull));
-  out["rows"] = table;
-  return out;
+  return summaryDict(study::summarizeStudy(data, measures), study::SummaryColumns());
 }
 
 // The ring of one analysis, its sums and angles as NumPy views of this object's own
@@ -199,13 +200,21 @@ struct Profile {
 
 Profile ringProfile(const study::StudyRecord& record, int prim, const py::object& params) {
   const study::StudyParameters p = parametersFrom(params);
-  Profile out;
-  bool analysed;
-  {
-    py::gil_scoped_release unlocked;
+  // The work owns its copy of the record: on Ctrl+C it is left to finish alone.
+  struct Work {
+    std::vector<core::Primordium> prims;
+    study::RingProfile ring;
+    bool analysed = false;
+  };
+  const auto work = std::make_shared<Work>();
+  work->prims = record.prims;
+  runInterruptibly([work, id = record.id, prim, p] {
     study::RecordMeasurer measurer;
-    analysed = measurer.profile(record.prims, record.id, prim, p, out.ring);
-  }
+    work->analysed = measurer.profile(work->prims, id, prim, p, work->ring);
+  });
+  Profile out;
+  out.ring = std::move(work->ring);
+  const bool analysed = work->analysed;
   if (!analysed)
     throw py::value_error("record " + std::to_string(record.id) + " has no analysis of primordium " +
                           std::to_string(prim) + ": its primordia are 0 to " +
@@ -238,9 +247,9 @@ py::dict parameterDict(const study::StudyParameters& p) {
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
   m.attr("measure_columns") = splitHeader(study::kMeasuresHeader);
-  m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("shuffles"),
-        py::arg("seed"), py::arg("jobs"), py::arg("progress"));
-  m.def("summary", &summary, py::arg("columns"), py::arg("records"), py::arg("null"));
+  m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("nulls"),
+        py::arg("shuffles"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+  m.def("summary", &summary, py::arg("columns"), py::arg("records"));
   m.def("default_params", [] {
     return parameterDict(
         study::parseStudyParameters(study::bundledParameters(), "the bundled view.v"));

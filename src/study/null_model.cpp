@@ -32,7 +32,33 @@ std::vector<std::string> tokens(const std::string& line) {
   return out;
 }
 
+// The informative analyses' share_below.
+void informativeShares(const std::vector<OrganMeasures>& measures, std::vector<double>& out) {
+  out.clear();
+  for (const OrganMeasures& m : measures)
+    if (m.informative) out.push_back(m.shareBelow);
+}
+
 }  // namespace
+
+std::vector<int> shufflePermutation(int count, int analysed, ShuffleRandom& random) {
+  const int divergences = std::max(count - 1, 0);
+  const int free = std::clamp(analysed - 1, 0, divergences);
+  std::vector<int> p = randomPermutation(free, random);
+  for (int j = free; j < divergences; ++j) p.push_back(j);
+  return p;
+}
+
+double meanOfDefined(const std::vector<double>& values) {
+  double sum = 0;
+  int n = 0;
+  for (const double v : values)
+    if (!std::isnan(v)) {
+      sum += v;
+      ++n;
+    }
+  return n ? sum / n : kNaN;
+}
 
 std::string shuffledLine(const StudyRecord& record, const std::vector<int>& permutation) {
   std::vector<std::string> t = tokens(record.text);
@@ -65,34 +91,36 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
     RecordMeasurer measurer;
     core::RecordLine line;
     std::vector<OrganMeasures> measures;
-    std::vector<double> shares, pooled;
+    std::vector<double> shares, recordStatistics;
   };
   std::vector<Scratch> scratch(jobs);
   runTasks(
       shuffles, jobs,
       [&](std::size_t s, int worker) {
         Scratch& w = scratch[worker];
-        w.pooled.clear();
+        w.recordStatistics.clear();
         for (const StudyRecord& r : data.records) {
           if (r.prims.empty()) continue;
           w.measures.clear();
           if (!r.readWhole) {
-            // Kept as it is, so the pooled shuffles cover the same analyses as the real run.
+            // Kept as it is, so the pooled shuffles cover the same records as the real run.
             w.measurer.measure(r.prims, r.id, data.parameters, w.measures);
-            for (const OrganMeasures& m : w.measures) w.pooled.push_back(m.shareBelow);
+            informativeShares(w.measures, w.shares);
+            w.recordStatistics.push_back(median(w.shares));
             continue;
           }
+          const int count = static_cast<int>(r.prims.size());
+          const int analysed = std::max(count - data.parameters.minPrims, 0);
           ShuffleRandom random(seed, r.index, s);
-          const std::vector<int> permutation =
-              randomPermutation(static_cast<int>(r.prims.size()) - 1, random);
-          core::readRecordLine(shuffledLine(r, permutation), w.line);
+          core::readRecordLine(shuffledLine(r, shufflePermutation(count, analysed, random)),
+                               w.line);
           w.measurer.measure(w.line.prims, r.id, data.parameters, w.measures);
-          w.shares.clear();
-          for (const OrganMeasures& m : w.measures) w.shares.push_back(m.shareBelow);
-          w.pooled.insert(w.pooled.end(), w.shares.begin(), w.shares.end());
-          null.recordMedians[r.index][s] = median(w.shares);
+          informativeShares(w.measures, w.shares);
+          const double statistic = median(w.shares);
+          w.recordStatistics.push_back(statistic);
+          null.recordMedians[r.index][s] = statistic;
         }
-        null.pooledMedians[s] = median(w.pooled);
+        null.pooledMedians[s] = meanOfDefined(w.recordStatistics);
       },
       progress);
   return null;
@@ -106,16 +134,33 @@ double pShuffle(double real, const std::vector<double>& shuffleMedians) {
   return (1.0 + atMost) / (shuffleMedians.size() + 1.0);
 }
 
+std::size_t shuffleTies(double real, const std::vector<double>& shuffleMedians) {
+  std::size_t ties = 0;
+  for (const double m : shuffleMedians) ties += m == real;
+  return ties;
+}
+
 void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries) {
+  std::vector<double> recordStatistics;
+  for (std::size_t i = 0; i + 1 < summaries.size(); ++i)
+    recordStatistics.push_back(summaries[i].medianShareBelow);
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const bool pooled = i == summaries.size() - 1;
     const std::vector<double>& medians = pooled ? null.pooledMedians : null.recordMedians[i];
-    bool any = false;
-    for (const double m : medians) any = any || !std::isnan(m);
+    std::vector<double> defined;
+    for (const double m : medians)
+      if (!std::isnan(m)) defined.push_back(m);
     RecordSummary& s = summaries[i];
+    s.shuffleStatistic = pooled ? meanOfDefined(recordStatistics) : s.medianShareBelow;
     s.nullLow = quantile(medians, 0.025);
     s.nullHigh = quantile(medians, 0.975);
-    s.pShuffle = any ? pShuffle(s.medianShareBelow, medians) : kNaN;
+    s.pShuffle = defined.empty() ? kNaN : pShuffle(s.shuffleStatistic, defined);
+    s.pShuffleSe = std::isnan(s.pShuffle)
+                       ? kNaN
+                       : std::sqrt(s.pShuffle * (1 - s.pShuffle) / defined.size());
+    s.shuffleTies = std::isnan(s.pShuffle) ? kNaN
+                                           : static_cast<double>(shuffleTies(s.shuffleStatistic,
+                                                                             defined));
   }
 }
 

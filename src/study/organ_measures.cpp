@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/informative.h"
+
 namespace study {
 
 namespace {
@@ -16,15 +18,18 @@ double angularDistance(double a, double b) { return std::fabs(wrapHalfTurn(a - b
 // is scanned a second time for them.
 constexpr int kHeldMinima = 64;
 
-// The number of the ring's sums strictly below `actual`, two at a time in each of two
-// counts: a vector comparison gives -1 where it holds (false for a NaN, as the scalar
-// one), and the counts are subtracted. Two doubles are the widest vector every x86-64
-// has; GCC and Clang split it where the target has none.
-int countBelow(const double* sums, int points, double actual) {
+// The numbers of the ring's sums strictly below `actual` and equal to it, two at a time
+// in each of two counts: a vector comparison gives -1 where it holds (false for a NaN,
+// as the scalar one), and the counts are subtracted. Two doubles are the widest vector
+// every x86-64 has; GCC and Clang split it where the target has none.
+struct BelowAndEqual {
+  long long below = 0, equal = 0;
+};
+BelowAndEqual countBelowAndEqual(const double* sums, int points, double actual) {
   typedef double Doubles __attribute__((vector_size(16)));
   typedef long long Counts __attribute__((vector_size(16)));
   const Doubles limit = {actual, actual};
-  Counts low = {0, 0}, high = {0, 0};
+  Counts low = {0, 0}, high = {0, 0}, lowEqual = {0, 0}, highEqual = {0, 0};
   int k = 0;
   for (; k + 4 <= points; k += 4) {
     Doubles a, b;
@@ -32,10 +37,30 @@ int countBelow(const double* sums, int points, double actual) {
     std::memcpy(&b, sums + k + 2, sizeof b);
     low -= a < limit;
     high -= b < limit;
+    lowEqual -= a == limit;
+    highEqual -= b == limit;
   }
-  long long below = low[0] + low[1] + high[0] + high[1];
-  for (; k < points; ++k) below += sums[k] < actual;
-  return static_cast<int>(below);
+  BelowAndEqual n;
+  n.below = low[0] + low[1] + high[0] + high[1];
+  n.equal = lowEqual[0] + lowEqual[1] + highEqual[0] + highEqual[1];
+  for (; k < points; ++k) {
+    n.below += sums[k] < actual;
+    n.equal += sums[k] == actual;
+  }
+  return n;
+}
+
+// Mid-rank ties: a ring point equal to the organ's inhibition counts as half below, so
+// a flat ring gives 0.5, the share of an organ placed at random, and never 0. No ring
+// point compares with a NaN: its share is not defined.
+double midRankShare(long long below, long long equal, int points, double actual) {
+  if (std::isnan(actual)) return kNaN;
+  return (static_cast<double>(below) + 0.5 * static_cast<double>(equal)) / points;
+}
+
+// What an uninformative analysis cannot say.
+void clearPlacement(OrganMeasures& m) {
+  m.shareBelow = m.normalized = m.deviationDeg = m.minimumRank = kNaN;
 }
 
 }  // namespace
@@ -71,12 +96,16 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
                      : kNaN;
   m.localMinima = 0;
   m.minimumRank = kNaN;
+  m.informative = core::isInformative(r, m.acting) ? 1 : 0;
   if (points < 1) {
     m.shareBelow = kNaN;
+    clearPlacement(m);
     return;
   }
   if (which == RingMeasures::ForSummary) {
-    m.shareBelow = static_cast<double>(countBelow(sums, points, r.actual)) / points;
+    const BelowAndEqual n = countBelowAndEqual(sums, points, r.actual);
+    m.shareBelow = midRankShare(n.below, n.equal, points, r.actual);
+    if (!m.informative) clearPlacement(m);
     return;
   }
 
@@ -84,7 +113,7 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
   // that the nearest minimum is the first on a tie; the minima's sums are kept for
   // their ranks.
   const double actual = r.actual;
-  int below = 0;
+  long long below = 0, equal = 0;
   int nearest = -1;
   double nearestDistance = 0;
   double heldSums[kHeldMinima];
@@ -103,20 +132,27 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
     return sums[k] < before && sums[k] <= after;
   };
   below += sums[0] < actual;
+  equal += sums[0] == actual;
   if (isMinimum(0)) minimum(0);
   if (points > 1) {
     double before = sums[0], here = sums[1];
     for (int k = 1; k + 1 < points; ++k) {
       const double after = sums[k + 1];
       below += here < actual;
+      equal += here == actual;
       if (here < before && here <= after) minimum(k);
       before = here;
       here = after;
     }
     below += sums[points - 1] < actual;
+    equal += sums[points - 1] == actual;
     if (isMinimum(points - 1)) minimum(points - 1);
   }
-  m.shareBelow = static_cast<double>(below) / points;
+  m.shareBelow = midRankShare(below, equal, points, actual);
+  if (!m.informative) {
+    clearPlacement(m);
+    return;
+  }
   if (nearest < 0) return;
   int rank = 1;
   if (m.localMinima <= kHeldMinima) {
@@ -156,6 +192,8 @@ std::string measuresCsvLine(const OrganMeasures& m, const std::string& plant) {
   line += std::to_string(m.localMinima);
   line += ',';
   line += numberText(m.minimumRank);
+  line += ',';
+  line += std::to_string(m.informative);
   return line;
 }
 

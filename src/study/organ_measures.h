@@ -6,8 +6,10 @@
 // pi): the ring's turn of 6.283 radians is then 359.989 degrees, so ring angles near
 // the end of the turn and organ angles wrapped to [0, 360) compare as the plane has
 // them. A value that is not defined is a NaN (written as an empty field):
-// best_angle_deg, deviation_deg, share_below, normalized and minimum_rank with no
-// ring point or no local minimum, normalized when max = min.
+// best_angle_deg with no ring point; minimum_rank with no local minimum; and
+// share_below, normalized, deviation_deg and minimum_rank of an uninformative analysis
+// (core/informative.h: nothing acts, no ring point, or a flat ring), whose organ's
+// place on its ring says nothing.
 
 #include <string>
 #include <vector>
@@ -28,10 +30,12 @@ struct OrganMeasures {
   double bestAngleDeg = 0;   // ring angle of the least, degrees
   double organAngleDeg = 0;  // the organ's cumulative angle, degrees in [0, 360)
   double deviationDeg = 0;   // organ minus best, degrees in (-180, 180]
-  double shareBelow = 0;     // share of ring points strictly below actualInhib
+  // (ring points strictly below actualInhib + 1/2 x those exactly equal) / ring points
+  double shareBelow = 0;
   double normalized = 0;     // (actual - min) / (max - min)
   int localMinima = 0;       // local minima of the ring's sums, taken as a cycle
   double minimumRank = 0;    // rank by value (1: least) of the minimum nearest the organ
+  int informative = 0;       // 1 when core::isInformative holds for the analysis
 };
 
 double degrees(double radians);
@@ -41,7 +45,9 @@ double wrapDegrees(double deg);
 double wrapHalfTurn(double deg);
 
 // Fills the ring measures of `m` (from minInhib on) from one analysis: its result, the
-// ring's sums S(0 .. points - 1) and the analysed organ's cumulative angle, radians.
+// ring's sums S(0 .. points - 1) and the analysed organ's cumulative angle, radians;
+// `m.acting` must be set (it decides, with the result, whether the analysis is
+// informative).
 // A point k is a local minimum when S(k) < S(k - 1) and S(k) <= S(k + 1), indices
 // taken round the ring; the minimum nearest the organ is the one whose ring angle is
 // the least angular distance away (the first such point on a tie), and its rank is 1
@@ -62,7 +68,7 @@ namespace study {
 // doubles in shortest round-trip form, undefined values empty.
 constexpr const char* kMeasuresHeader =
     "record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,best_angle_deg,"
-    "organ_angle_deg,deviation_deg,share_below,normalized,local_minima,minimum_rank";
+    "organ_angle_deg,deviation_deg,share_below,normalized,local_minima,minimum_rank,informative";
 std::string measuresCsvLine(const OrganMeasures& m, const std::string& plant);
 
 }  // namespace study

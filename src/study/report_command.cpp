@@ -20,18 +20,21 @@ const char* const kHelp = R"(Usage: qorstudy report DIR -o FILE.html [options]
 Runs the study of the model directory DIR as qorstudy measure does (the same options
 give the same numbers) and writes one HTML page that needs nothing else: the data (the
 input file, its records, plants and organs, and what reading them noted), the
-parameters, the per-record and pooled summary with the null model's columns when it
-was run, a fit's tables (--fit), and the figures (the summary, and one per record)
-inline. It can be mailed, attached to a notebook, opened without a network and printed.
+parameters, the per-record and pooled summary with the columns of the nulls run and
+the verdict line, a fit's tables (--fit), and the figures (the summary, and one per
+record) inline. It can be mailed, attached to a notebook, opened without a network and printed.
 
 Options:
   -o FILE            the page to write (written whole or not at all)
   --fit OUT          the output directory of a fit, whose fit.csv and models.csv join
                      the page
   --set Key=Value    override a parameter of view.v (repeatable)
-  --shuffles K       the null model (see qorstudy measure --help)
-  --seed S           the null model's seed (default 1)
-  --jobs N           threads (default: every processor)
+  --null KIND        a null to test against: position, shuffle, golden (repeatable;
+                     see qorstudy measure --help)
+  --shuffles K       the shuffle null's permutations, 1 to 1000000; alone it means
+                     --null shuffle
+  --seed S           the shuffle null's seed (default 1)
+  --jobs N           threads, 1 to 4096 (default: every processor)
   --help             this text
 )";
 
@@ -41,9 +44,9 @@ int reportCommand(const std::vector<std::string>& args) {
   std::unique_ptr<CommandLine> cl;
   try {
     std::set<std::string> valued = kStudyOptions;
-    valued.insert({"-o", "--fit"});
+    valued.insert({"-o", "--fit", "--null"});
     cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
-                                       std::set<std::string>{"--set"});
+                                       std::set<std::string>{"--set", "--null"});
     if (cl->has("--help") || cl->has("-h")) {
       std::cout << kHelp;
       return 0;
@@ -73,9 +76,7 @@ int reportCommand(const std::vector<std::string>& args) {
     in.data = &data;
     in.measures = &measures;
     in.summaries = &summaries;
-    in.withNull = cl->has("--shuffles");
-    in.shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1));
-    in.seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
+    in.nulls = nullOptions(*cl);
     in.fitDir = cl->has("--fit") ? cl->value("--fit") : "";
     in.command = "qorstudy report";
     for (const std::string& a : args) in.command += " " + a;

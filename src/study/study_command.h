@@ -21,14 +21,19 @@ inline const std::set<std::string> kStudyOptions = {"--set", "--shuffles", "--se
 constexpr long long kMostShuffles = 1000000;
 constexpr long long kMostJobs = 4096;
 
-// Throws StudyError for values out of range and a --seed without --shuffles.
+// Throws StudyError for values out of range, a --seed without the shuffle null, an
+// unknown --null kind, and a --set value that the measures refuse.
 void checkStudyOptions(const CommandLine& cl);
+
+// The nulls that --null KIND (repeatable: position, shuffle, golden) and --shuffles K
+// (the shuffle null with K permutations) ask for.
+NullOptions nullOptions(const CommandLine& cl);
 
 // The directory (the one positional argument) with the --set overrides.
 StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes);
 
-// Every analysis's measures (into `measures`) and the summaries, with the null model's
-// columns when --shuffles is given.
+// Every analysis's measures (into `measures`) and the summaries, with the columns of
+// the nulls asked for.
 std::vector<RecordSummary> measureWithSummaries(const StudyData& data, const CommandLine& cl,
                                                 const Notes& notes,
                                                 std::vector<std::vector<OrganMeasures>>& measures);

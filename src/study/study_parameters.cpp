@@ -2,6 +2,7 @@
 
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,21 +11,57 @@
 #include "file_reading.h"
 #include "host/parms.h"
 #include "messages.h"
+#include "number_text.h"
 
 namespace fs = std::filesystem;
 
 namespace study {
 
-std::string refusedValueText(const std::string& key, long long value) {
+std::string refusedValueText(const std::string& key, double value) {
+  const std::string shown = std::isnan(value)   ? "nan"
+                           : std::isinf(value) ? (value > 0 ? "inf" : "-inf")
+                                               : numberText(value);
+  const std::string text = key + " " + shown + ": ";
+  if (!std::isfinite(value))
+    return text + "not a finite number; the measures need a finite " + key;
   if (key == "RingPoints" && value > kMostRingPoints)
-    return "RingPoints " + std::to_string(value) +
-           ": the measures keep every ring point's inhibition (8 bytes per point and thread); "
+    return text +
+           "the measures keep every ring point's inhibition (8 bytes per point and thread); "
            "at most " + std::to_string(kMostRingPoints);
   if (key == "MinPrims" && value < 0)
-    return "MinPrims " + std::to_string(value) +
-           ": below 0 the plug-in analyses positions past a record's end, where there is no "
+    return text +
+           "below 0 the plug-in analyses positions past a record's end, where there is no "
            "organ to measure; use 0 or more";
+  if (key == "alpha" && value < 0)
+    return text + "negative: inhibition would grow with distance; use 0 or more";
+  if (key == "Distance" && value < 0)
+    return text + "negative: older organs would be placed inside the ring; use 0 or more";
   return "";
+}
+
+std::string refusedOverrideText(const std::string& key, const std::string& value) {
+  const core::ParameterKey* k = core::findParameterKey(key);
+  if (!k || k->type != core::ParameterKey::Real) return "";
+  bool ok = false;
+  const double v = QString::fromStdString(value).trimmed().toDouble(&ok);
+  if (!ok) return "";
+  const std::string why = refusedValueText(key, v);
+  return why.empty() ? "" : "--set " + why;
+}
+
+std::vector<std::string> parameterWarnings(const StudyParameters& p) {
+  std::vector<std::string> out;
+  if (p.analysis.beta < 0)
+    out.push_back("warning: beta " + numberText(p.analysis.beta) +
+                  " is negative: older organs inhibit more than younger ones");
+  if (p.analysis.ringPoints < 36)
+    out.push_back("warning: RingPoints " + std::to_string(p.analysis.ringPoints) +
+                  (p.analysis.ringPoints < 1
+                       ? ": no ring point, so every analysis is uninformative"
+                       : ": share_below moves in steps of 1/" +
+                             std::to_string(p.analysis.ringPoints) +
+                             " on a ring of fewer than 36 points"));
+  return out;
 }
 
 std::pair<std::string, std::string> parseOverride(const std::string& text) {
@@ -87,10 +124,22 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
   if (!parms("Main", "RingPoints", p.analysis.ringPoints)) throw fail("RingPoints");
   if (!parms("Main", "alpha", p.analysis.alpha)) throw fail("alpha");
   if (!parms("Main", "beta", p.analysis.beta)) throw fail("beta");
-  for (const auto& [key, value] : {std::pair<std::string, long long>{"RingPoints", p.analysis.ringPoints},
-                                    {"MinPrims", p.minPrims}})
+  for (const auto& [key, value] :
+       {std::pair<std::string, double>{"RingPoints", p.analysis.ringPoints},
+        {"MinPrims", p.minPrims},
+        {"Distance", p.analysis.distance},
+        {"alpha", p.analysis.alpha},
+        {"beta", p.analysis.beta}})
     if (const std::string why = refusedValueText(key, value); !why.empty())
       throw StudyError(source + ": " + why);
+  // The drawing's real keys do not change the measures, but a non-finite one is no
+  // value a study states.
+  for (const core::ParameterKey& k : core::kParameterKeys) {
+    double v = 0;
+    if (k.type != core::ParameterKey::Real || k.analysis || !parms("Main", k.name, v)) continue;
+    if (const std::string why = refusedValueText(k.name, v); !why.empty())
+      throw StudyError(source + ": " + why);
+  }
   return p;
 }
 

@@ -151,12 +151,18 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
       figure.nullRanges.push_back(QRectF(chart.map(i - 0.18, s.nullHigh), chart.map(i + 0.18, s.nullLow)));
     }
     const bool pooled = i == n - 1;
-    chart.marker(i, s.medianShareBelow, pooled ? 's' : 'o', pooled ? palette::kOrange : palette::kBlue, 6);
-    figure.medians.push_back(chart.map(i, s.medianShareBelow));
+    // The shuffle null's pooled statistic is the mean of the records' medians: the
+    // pooled point is that one where its range is drawn.
+    const double value =
+        pooled && std::isfinite(s.shuffleStatistic) ? s.shuffleStatistic : s.medianShareBelow;
+    chart.marker(i, value, pooled ? 's' : 'o', pooled ? palette::kOrange : palette::kBlue, 6);
+    figure.medians.push_back(chart.map(i, value));
   }
   chart.drawFrame();
   std::vector<Chart::Entry> legend{{"median share below, per record", 'o', palette::kBlue},
-                                   {"all records pooled", 's', palette::kOrange},
+                                   {shuffles > 0 ? "all records: mean of their medians"
+                                                 : "all records pooled",
+                                    's', palette::kOrange},
                                    {"0.5: random placement", '-', palette::kGrey, Qt::DashLine}};
   if (shuffles > 0) legend.push_back({"shuffles: 2.5 to 97.5 %", 's', QColor(190, 190, 190)});
   chart.legend(legend, true);

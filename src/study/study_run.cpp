@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include "clock_null.h"
+#include "multiple_testing.h"
+#include "null_model.h"
+#include "position_null.h"
 #include "record_measures.h"
 #include "task_pool.h"
 
@@ -12,6 +18,8 @@ StudyData loadStudy(const std::string& dir, const Overrides& overrides, const No
   data.dir = dir;
   data.parameters = readStudyParameters(dir, overrides);
   data.records = readDirectoryRecords(dir, data.parameters.inFile, notes);
+  if (notes)
+    for (const std::string& w : parameterWarnings(data.parameters)) notes(w);
   return data;
 }
 
@@ -39,6 +47,55 @@ std::vector<RecordSummary> summarizeStudy(const StudyData& data,
                              data.records[i].plant));
   rows.push_back(summarizePooled(measures, "all", "all"));
   return rows;
+}
+
+SummaryColumns NullOptions::columns() const {
+  SummaryColumns c;
+  c.position = position;
+  c.shuffle = shuffle;
+  c.golden = golden;
+  return c;
+}
+
+bool NullOptions::add(const std::string& kind) {
+  bool* flag = kind == "position" ? &position
+               : kind == "shuffle" ? &shuffle
+               : kind == "golden"  ? &golden
+                                   : nullptr;
+  if (flag) *flag = true;
+  return flag != nullptr;
+}
+
+namespace {
+
+// The q-values of one p column over the records' rows.
+void fillQ(std::vector<RecordSummary>& summaries, double RecordSummary::*p, double RecordSummary::*q) {
+  std::vector<double> ps;
+  for (std::size_t i = 0; i + 1 < summaries.size(); ++i) ps.push_back(summaries[i].*p);
+  const std::vector<double> qs = benjaminiHochberg(ps);
+  for (std::size_t i = 0; i < qs.size(); ++i) summaries[i].*q = qs[i];
+  summaries.back().*q = NAN;
+}
+
+}  // namespace
+
+void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasures>>& measures,
+                const NullOptions& nulls, int jobs, const Notes& notes,
+                std::vector<RecordSummary>& summaries,
+                const std::function<void(std::size_t)>& progress) {
+  if (nulls.position) {
+    applyPositionNull(measures, summaries);
+    fillQ(summaries, &RecordSummary::pPosition, &RecordSummary::qPosition);
+  }
+  if (nulls.shuffle) {
+    applyNullModel(runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress),
+                   summaries);
+    fillQ(summaries, &RecordSummary::pShuffle, &RecordSummary::qShuffle);
+  }
+  if (nulls.golden) {
+    applyClockNull(data, measures, summaries);
+    fillQ(summaries, &RecordSummary::pGolden, &RecordSummary::qGolden);
+  }
 }
 
 }  // namespace study

@@ -5,6 +5,7 @@
 // Threading: measureStudy runs the records on `jobs` threads (see task_pool.h); its
 // results are the same whatever the number.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,27 @@ StudyData loadStudy(const std::string& dir, const Overrides& overrides, const No
 // is called now and then with the number of records done.
 std::vector<std::vector<OrganMeasures>> measureStudy(
     const StudyData& data, int jobs, const std::function<void(std::size_t)>& progress = {});
+
+// The nulls to run on a study's measures (position_null.h, null_model.h, clock_null.h).
+struct NullOptions {
+  bool position = false;
+  bool shuffle = false;
+  bool golden = false;
+  int shuffles = 1000;     // the shuffle null's permutations
+  std::uint64_t seed = 1;  // the shuffle null's seed
+  bool any() const { return position || shuffle || golden; }
+  SummaryColumns columns() const;
+  // Turns on the null named `kind` (position, shuffle, golden); false for another name.
+  bool add(const std::string& kind);
+};
+
+// Fills the columns of the nulls asked for, with the Benjamini-Hochberg q-values of
+// each over the records' rows (the pooled row's q is NaN). `progress` is called with
+// the shuffles done.
+void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasures>>& measures,
+                const NullOptions& nulls, int jobs, const Notes& notes,
+                std::vector<RecordSummary>& summaries,
+                const std::function<void(std::size_t)>& progress = {});
 
 // One summary per record, in record order, then the pooled one.
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,

@@ -43,7 +43,10 @@ CASES = [
     ("MaxPrimsLargest", GOOD, ["MaxPrims: 2147483647"], None),
     ("MinPrimsLargest", GOOD, ["MinPrims: 2147483647"], None),
     ("NegativeRingPoints", GOOD, ["RingPoints: -5"], None),
-    ("NanAlpha", GOOD, ["alpha: nan"], None),
+    ("NanAlphaRefused", GOOD, ["alpha: nan"], ValueError),
+    ("InfiniteDistanceRefused", GOOD, ["Distance: inf"], ValueError),
+    ("NegativeDistanceRefused", GOOD, ["Distance: -0.1"], ValueError),
+    ("NegativeBetaTaken", GOOD, ["beta: -0.3"], None),
     ("NegativeMinPrimsRefused", GOOD, ["MinPrims: -1"], ValueError),
     ("UnreadableAlphaRefused", GOOD, ["alpha: 2,5"], ValueError),
     ("FractionalMaxPrimsRefused", GOOD, ["MaxPrims: 1.5"], ValueError),
@@ -82,9 +85,10 @@ def test_hostile_directory_through_the_module(name, data, lines, error, tmp_path
         return
     assert run.status == 0, run.err
     records, notes = notes_of(lambda: qor.read_records(d))
-    frame = qor.measure(records, d)
+    # The measures add what they left out of the summaries, as qorstudy does.
+    frame, measured = notes_of(lambda: qor.measure(records, d))
     assert_same_doubles(measures_csv_frame(frame), read_csv_exact(run.out))
-    assert notes == run.err.splitlines()
+    assert notes + measured == run.err.splitlines()
     qor.summary(frame)
 
 
@@ -99,6 +103,14 @@ PARAMS = [
     ("LineBreakInValue", {"alpha": "1\n[Main]\nbeta: 3"}, ValueError,
      "--set alpha: the value holds a line break"),
     ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),
+    ("AlphaNaN", {"alpha": float("nan")}, ValueError,
+     "params: alpha nan: not a finite number; the measures need a finite alpha"),
+    ("DistanceInfinite", {"Distance": float("inf")}, ValueError,
+     "params: Distance inf: not a finite number"),
+    ("NegativeAlpha", {"alpha": -1.0}, ValueError,
+     "params: alpha -1: negative: inhibition would grow with distance"),
+    ("NegativeDistance", {"Distance": -0.5}, ValueError,
+     "params: Distance -0.5: negative: older organs would be placed inside the ring"),
     ("Boolean", {"alpha": True}, ValueError, "params: alpha: True is not a number"),
     ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError,
      "/nonexistent/view.v: cannot be opened"),

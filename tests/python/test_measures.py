@@ -65,6 +65,36 @@ def test_summary_equals_qorstudy_summary(shuffles, measured_dir, tmp_path):
                         read_csv_exact((tmp_path / "m.csv").read_text()))
 
 
+NULLS = [
+    ("Position", ["position"], 0),
+    ("Golden", ["golden"], 0),
+    ("AllThree", ["position", "shuffle", "golden"], 25),
+    ("ShuffleByItsCount", [], 25),
+]
+
+
+@pytest.mark.parametrize("name,nulls,shuffles", NULLS, ids=[n[0] for n in NULLS])
+def test_nulls_equal_qorstudy(name, nulls, shuffles, measured_dir, tmp_path):
+    records = qor.read_records(measured_dir)
+    frame = qor.measure(records, measured_dir, nulls=nulls, shuffles=shuffles, seed=7, jobs=3)
+    args = [a for kind in nulls for a in ("--null", kind)]
+    if shuffles:
+        args += ["--shuffles", shuffles, "--seed", 7]
+    run = qorstudy("measure", measured_dir, "-o", tmp_path / "m.csv", "--summary",
+                   tmp_path / "s.csv", *args)
+    assert run.status == 0, run.err
+    table = qor.summary(frame)
+    expected = read_csv_exact((tmp_path / "s.csv").read_text())
+    assert list(table.columns) == list(expected.columns)
+    assert_same_doubles(table, expected)
+    assert frame.attrs["qor.verdict"] == run.err.splitlines()[-1]
+
+
+def test_unknown_null_is_refused():
+    with pytest.raises(ValueError, match="nulls: 'clock' is not a null"):
+        qor.measure(qor.read_records(EXAMPLES), {}, nulls=["clock"])
+
+
 def test_null_model_does_not_depend_on_the_threads(measured_dir):
     records = qor.read_records(measured_dir)
     one = qor.summary(qor.measure(records, measured_dir, shuffles=30, seed=3, jobs=1))

@@ -70,3 +70,22 @@ def test_ctrl_c_interrupts_a_computation():
         qor.measure(r, {}, shuffles=200, jobs=2, progress=press_ctrl_c)
     assert len(calls) == 1
     assert len(qor.measure(r, {})) > 0
+
+
+def test_ctrl_c_interrupts_one_long_ring_profile():
+    # One analysis of a ring of millions of points has no progress points of its own:
+    # Ctrl+C must still end it within a moment, not when the ring is done.
+    import threading
+    import time
+
+    angles = [137.5] * 400
+    r = qor.import_table(pd.DataFrame({"plant": ["p"] * len(angles), "angle": angles}))[0]
+    params = {"RingPoints": 10000000, "MaxPrims": 390, "MinPrims": 1}
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    start = time.monotonic()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        qor.ring_profile(r, 0, params)
+    assert time.monotonic() - start < 2.0
+    timer.cancel()
+    assert qor.ring_profile(r, 0, {"RingPoints": 36}).sums.size == 36

@@ -154,27 +154,46 @@ def import_table(source, order="base-first", units=None, na="split", plant=None,
     return records
 
 
-def measure(records, params, shuffles=0, seed=1, jobs=None, progress=None):
+_NULLS = ("position", "shuffle", "golden")
+
+
+def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=None):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
     of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
 
     params: a dict of view.v keys (each replaces the bundled example's value, as
     qorstudy measure --set does; see default_params()), or the path of a view.v or of a
-    model directory. shuffles=K, seed=S: the null model, whose results summary() adds.
+    model directory. Values qorstudy refuses (not finite, a negative alpha or
+    Distance) raise ValueError.
+    nulls: the nulls to run, any of "position", "shuffle", "golden" (qorstudy measure
+    --null, the same definitions); summary() then gives their columns and the frame's
+    attrs["qor.verdict"] the verdict line. shuffles=K: the shuffle null's permutations
+    (default 1000; alone it means nulls=["shuffle"]); seed=S its seed.
     jobs: threads (default: every processor); the results do not depend on it.
     progress: None, or a callable progress(done, total, what) called a few times a
     second ("records", then "shuffles"); an exception it raises stops the work, as
     Ctrl+C does.
     """
     records = _records(records)
-    out = _qor.measure(records, _params(params), _whole("shuffles", shuffles, 0, 2**31 - 1),
+    if isinstance(nulls, str):
+        nulls = [nulls]
+    nulls = list(nulls)
+    for kind in nulls:
+        if kind not in _NULLS:
+            raise ValueError(f"nulls: {kind!r} is not a null; the nulls are "
+                             f"{', '.join(_NULLS)}")
+    shuffles = _whole("shuffles", shuffles, 0, 2**31 - 1)
+    if shuffles > 0 and "shuffle" not in nulls:
+        nulls.append("shuffle")
+    out = _qor.measure(records, _params(params), nulls, shuffles or 1000,
                        _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress)
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])
     frame.attrs["qor.records"] = [list(r) for r in out["records"]]
-    if out["null"] is not None:
-        frame.attrs["qor.null"] = out["null"]
+    if out["summary"] is not None:
+        frame.attrs["qor.summary"] = out["summary"]
+        frame.attrs["qor.verdict"] = out["verdict"]
     return frame
 
 
@@ -189,11 +208,11 @@ def _need_columns(measures, names):
 
 def summary(measures):
     """The per-record summary of a measure() frame, with the pooled row "all": the
-    columns of qorstudy measure --summary (with the null model's when measure() ran
-    one). Records keep their order; a record without analyses has a row too.
+    columns of qorstudy measure --summary (with the nulls' when measure() ran them).
+    Records keep their order; a record without analyses has a row too.
 
     A frame that is not measure()'s as it came (rows left out or reordered) is
-    summarized by record id in the order of first appearance, without the null model.
+    summarized by record id in the order of first appearance, without the nulls.
     A frame without some of measure()'s columns raises KeyError naming them ("plant"
     is needed only in that second case).
     """
@@ -202,7 +221,7 @@ def summary(measures):
     needed = [name for name in _qor.measure_columns if name != "plant"]
     _need_columns(measures, needed)
     records = measures.attrs.get("qor.records")
-    null = measures.attrs.get("qor.null")
+    nulls = measures.attrs.get("qor.summary")
     if records is not None:
         expected = np.repeat([r[0] for r in records], [r[2] for r in records])
         if len(expected) != len(measures) or not np.array_equal(
@@ -210,7 +229,7 @@ def summary(measures):
             records = None
     if records is None:
         _need_columns(measures, ["plant"])
-        null = None
+        nulls = None
         ids = pd.unique(measures["record"])
         records = []
         for i in ids:
@@ -218,10 +237,16 @@ def summary(measures):
             records.append([int(i), str(rows["plant"].iloc[0]), len(rows)])
         measures = pd.concat([measures[measures["record"] == i] for i in ids]) \
             if len(ids) else measures
-    columns = {name: measures[name].to_numpy() for name in measures.columns if name != "plant"}
-    out = _qor.summary(columns, [tuple(r) for r in records], null)
+    if nulls is not None:
+        out = nulls
+    else:
+        columns = {name: measures[name].to_numpy() for name in measures.columns
+                   if name != "plant"}
+        out = _qor.summary(columns, [tuple(r) for r in records])
     frame = pd.DataFrame(out["rows"], columns=out["names"])
-    frame["analyses"] = frame["analyses"].astype("int64")
+    for count in ("analyses", "informative", "below_half", "above_half"):
+        if count in frame.columns:
+            frame[count] = frame[count].astype("int64")
     return frame
 
 

@@ -24,6 +24,7 @@ figure { margin: 1.5em 0; page-break-inside: avoid; }
 figure img { max-width: 100%; height: auto; border: 1px solid #ddd; }
 figcaption { font-size: 0.9em; color: #444; }
 p.made, p.note { font-size: 0.85em; color: #555; }
+p.verdict { font-weight: bold; }
 @media print { body { max-width: none; margin: 0; } .scroll { overflow: visible; } }
 )";
 

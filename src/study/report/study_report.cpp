@@ -15,6 +15,7 @@
 #include "number_text.h"
 #include "plot_file.h"
 #include "study_plots.h"
+#include "study_verdict.h"
 
 namespace study {
 
@@ -111,9 +112,15 @@ void parameterSection(HtmlPage& page, const ReportInput& in) {
       {"alpha", number(p.analysis.alpha)},
       {"beta", number(p.analysis.beta)},
       {"RingPoints", std::to_string(p.analysis.ringPoints)}};
-  if (in.withNull) {
-    rows.push_back({"null model: shuffles", std::to_string(in.shuffles)});
-    rows.push_back({"null model: seed", std::to_string(in.seed)});
+  std::string nulls;
+  for (const auto& [on, name] : {std::pair{in.nulls.position, "position"},
+                                 std::pair{in.nulls.shuffle, "shuffle"},
+                                 std::pair{in.nulls.golden, "golden"}})
+    if (on) nulls += (nulls.empty() ? "" : ", ") + std::string(name);
+  rows.push_back({"nulls", nulls.empty() ? "none" : nulls});
+  if (in.nulls.shuffle) {
+    rows.push_back({"shuffle null: permutations", std::to_string(in.nulls.shuffles)});
+    rows.push_back({"shuffle null: seed", std::to_string(in.nulls.seed)});
   }
   page.table({"key", "value"}, rows);
 }
@@ -123,10 +130,13 @@ void summarySection(HtmlPage& page, const ReportInput& in) {
   page.paragraph("One row per record, then the pooled row of every record together (in "
                  "bold); the columns are those of qorstudy measure --summary, whose CSV "
                  "file keeps every digit that is rounded to four here.");
-  const std::vector<std::string> header = fields(summaryCsvHeader(in.withNull));
+  const SummaryColumns columns = in.nulls.columns();
+  const std::vector<std::string> header = fields(summaryCsvHeader(columns));
   std::vector<std::vector<std::string>> rows;
-  for (const RecordSummary& s : *in.summaries) rows.push_back(fields(summaryCsvLine(s, in.withNull)));
+  for (const RecordSummary& s : *in.summaries) rows.push_back(fields(summaryCsvLine(s, columns)));
   page.table(header, shownRows(rows), {rows.empty() ? 0 : rows.size() - 1});
+  if (!in.summaries->empty())
+    page.paragraph(verdictLine(in.summaries->back(), in.nulls, in.data->parameters), "verdict");
 }
 
 void fitSection(HtmlPage& page, const ReportInput& in) {
@@ -149,9 +159,11 @@ void figureSection(HtmlPage& page, const ReportInput& in) {
   QTemporaryDir dir;
   if (!dir.isValid()) throw StudyError("no temporary directory for the figures");
   page.figure(drawn(dir, "summary.png", kSummaryFigure,
-                    [&](PlotFile& f) { drawSummaryFigure(f, *in.summaries, in.shuffles); }),
+                    [&](PlotFile& f) {
+                      drawSummaryFigure(f, *in.summaries, in.nulls.shuffle ? in.nulls.shuffles : 0);
+                    }),
               "Median share_below of every record and of all records pooled" +
-                  std::string(in.withNull ? ", with the shuffles' 2.5 to 97.5 % range." : "."));
+                  std::string(in.nulls.shuffle ? ", with the shuffles' 2.5 to 97.5 % range." : "."));
   const StudyData& data = *in.data;
   for (std::size_t i = 0; i < data.records.size(); ++i) {
     const StudyRecord& r = data.records[i];

@@ -2,13 +2,12 @@
 // The report of a model directory's study as one HTML page (see html_page.h): the data
 // (input file, records, plants, organs, analyses, and what reading them noted), the
 // parameters, the per-record and pooled summary with the columns of every null that
-// was run, a fit's tables when one is given, and the figures (the summary, then one
-// per record), all inline.
+// was run and the verdict line, a fit's tables when one is given, and the figures (the
+// summary, then one per record), all inline.
 //
 // Threading: draws with Qt's painter, so it runs on the thread that made the
 // application (see plot_file.h).
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,7 @@ struct ReportInput {
   const StudyData* data = nullptr;
   const std::vector<std::vector<OrganMeasures>>* measures = nullptr;  // per record
   const std::vector<RecordSummary>* summaries = nullptr;  // per record, then pooled
-  bool withNull = false;  // the summaries carry the null model's columns
-  int shuffles = 0;
-  std::uint64_t seed = 1;
+  NullOptions nulls;  // the nulls run, whose columns the summaries carry
   std::vector<std::string> notes;  // what reading the directory said, line by line
   std::string fitDir;              // a fit's output directory, or empty
   std::string command;             // the command line that made the report

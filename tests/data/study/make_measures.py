@@ -21,7 +21,7 @@ BASE = dict(InFile="input.txt", OutFile="results.csv", DebugLevel=0, ZoomRadius=
 
 HEADER = ("record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,"
           "best_angle_deg,organ_angle_deg,deviation_deg,share_below,normalized,"
-          "local_minima,minimum_rank")
+          "local_minima,minimum_rank,informative")
 
 
 def read_line(line):
@@ -89,14 +89,19 @@ def one_analysis(ages, angles, c, l, p):
     actual = field(*pos[c]) if l > c else 0.0
 
     organ = wrap360(deg(angles[c]))
+    # Informative: something acts, a ring point became the least, the ring not flat.
+    informative = l > c and best is not None and greatest - least > 1e-12 * greatest
     row = dict(min=least, max=greatest, actual=actual, ratio=divide(actual, least),
                organ=organ, best=None, deviation=None, share=None, normalized=None,
-               minima=0, rank=None)
+               minima=0, rank=None, informative=int(informative))
     if best is not None:
         row["best"] = deg(ring[best])
         row["deviation"] = wrap180(organ - row["best"])
     if n >= 1:
-        row["share"] = sum(1 for s in sums if s < actual) / n
+        # Ties count half: equal is exact equality of the doubles.
+        below = sum(1 for s in sums if s < actual)
+        equal = sum(1 for s in sums if s == actual)
+        row["share"] = (below + 0.5 * equal) / n
         if greatest != least:
             row["normalized"] = (actual - least) / (greatest - least)
         minima = [k for k in range(n) if sums[k] < sums[k - 1] and sums[k] <= sums[(k + 1) % n]]
@@ -105,6 +110,8 @@ def one_analysis(ages, angles, c, l, p):
             # The nearest to the organ; the first one on a tie.
             nearest = min(minima, key=lambda k: (abs(wrap180(deg(ring[k]) - organ)), k))
             row["rank"] = 1 + sum(1 for k in minima if sums[k] < sums[nearest])
+    if not informative:
+        row["deviation"] = row["share"] = row["normalized"] = row["rank"] = None
     return row
 
 
@@ -131,7 +138,7 @@ def measure(lines, p, names):
             out.append(",".join(text(v) for v in [
                 rid, names.get(rid, ""), c, ages[c], l - c, r["min"], r["max"], r["actual"],
                 r["ratio"], r["best"], r["organ"], r["deviation"], r["share"],
-                r["normalized"], r["minima"], r["rank"]]))
+                r["normalized"], r["minima"], r["rank"], r["informative"]]))
             c += 1
     return out
 
@@ -162,6 +169,19 @@ def write_case(name, lines, names=None, **overrides):
         f.write("".join(l + "\n" for l in measure(lines, p, names or {})))
 
 
+def write_refused(name, lines, message, **overrides):
+    """A case the measures refuse: expected_error.txt holds the message's end."""
+    p = dict(BASE, **overrides)
+    d = os.path.join("measures", name)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "view.v"), "w") as f:
+        f.write("[Main]\n" + "".join("%s: %s\n" % kv for kv in p.items()))
+    with open(os.path.join(d, "input.txt"), "w") as f:
+        f.write("".join(l + "\n" for l in lines))
+    with open(os.path.join(d, "expected_error.txt"), "w") as f:
+        f.write(message + "\n")
+
+
 def main():
     os.chdir(os.path.dirname(os.path.abspath(__file__)))
     rng = random.Random(1221)
@@ -171,6 +191,20 @@ def main():
     write_case("ring_of_three_points", [spiral(rng, 3, 9)], RingPoints=3, MaxPrims=4)
     # Nothing acts: every sum is 0, a flat ring without a local minimum.
     write_case("flat_ring", example, MaxPrims=0, RingPoints=12)
+    # alpha 0: every term is 1 times its age factor wherever the point is, a flat field
+    # though something acts; share_below 0.5, uninformative.
+    write_case("flat_field", example, alpha=0, RingPoints=12)
+    # No ring point: nothing is sampled, every analysis uninformative.
+    write_case("no_ring_point", example, RingPoints=0)
+    write_refused("negative_alpha", example,
+                  "alpha -1: negative: inhibition would grow with distance; use 0 or more",
+                  alpha=-1)
+    write_refused("negative_distance", example,
+                  "Distance -0.5: negative: older organs would be placed inside the ring; "
+                  "use 0 or more", Distance=-0.5)
+    write_refused("alpha_not_a_number", example,
+                  "alpha nan: not a finite number; the measures need a finite alpha",
+                  alpha="nan")
     # Steep decay: far from the acting primordia the terms underflow to exactly 0, so
     # runs of equal sums (plateaus) lie on the ring.
     write_case("ties_on_the_ring", ["4 0 90 1 180 2 45 3"], alpha=800, Distance=0.01,
