@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/fixed_base_pow.h"
 #include "host/err.h"
 #include "host/parms.h"
 #include "model.h"
@@ -55,4 +56,11 @@ void MyModel::readParms() {
   // A misspelt key shows otherwise only as the missing one.
   parms.reportUnusedKeys();
   warnOfTheView(zoomRead, zoomRadius, primSect);
+  // The analysis keeps the C library's scalar pow where its vector form disagreed with
+  // it at start-up: the same numbers, only slower, so said only to who asks, and once.
+  static bool vectorPowExplained = false;
+  if (debugLevel >= 1 && !vectorPowExplained && core::decayPowChoice().selfCheckFailed) {
+    vectorPowExplained = true;
+    util::err << "MyModel: " << core::decayPowChoice().reason.c_str() << "\n" << Qt::flush;
+  }
 }
