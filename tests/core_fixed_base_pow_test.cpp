@@ -17,6 +17,7 @@
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
+#include "model_dir.h"
 #include "program.h"
 
 namespace {
@@ -159,6 +160,52 @@ TEST(VectorPow, EveryLengthInPlaceAndMixedLanes) {
     }
 }
 
+// The distance factors of one primordium at a block of points, vector against the
+// plain formula, for primordia near and far, huge and non-finite, and every block
+// length up to a ring block's 64 points and past it.
+struct GeometryCase {
+  const char* name;
+  double xj, yj, negAlpha;
+};
+
+const GeometryCase kGeometries[] = {
+    {"NearPrimordium", 1.1, -0.4, -2.5},
+    {"FarPrimordium", -37.0, 12.5, -1.3},
+    {"FactorsUnderflow", 400.0, -300.0, -9.0},
+    {"NegativeAlphaOverflows", 300.0, 200.0, 3.0},
+    {"ZeroAlpha", 2.0, 2.0, 0.0},
+    {"OnTheRing", 1.0, 0.0, -4.0},
+    {"HugePosition", 1e200, -1e200, -1e-190},
+    {"InfinitePosition", INFINITY, 0.0, -1.0},
+    {"NaNPosition", NAN, 1.0, -1.0},
+    {"NaNAlpha", 3.0, 1.0, NAN},
+};
+
+class VectorDistanceFactors : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(VectorDistanceFactors, EqualThePlainFormula) {
+  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+  const GeometryCase& c = GetParam();
+  for (int n : {0, 1, 2, 3, 4, 5, 7, 36, 63, 64, 65, 360}) {
+    std::vector<double> px(n), py(n), vector(n), plain(n);
+    for (int i = 0; i < n; ++i) {
+      const double angle = 6.283 * i / n;
+      px[i] = std::cos(angle);
+      py[i] = std::sin(angle);
+    }
+    core::distanceFactorsVector(px.data(), py.data(), n, c.xj, c.yj, c.negAlpha, vector.data());
+    for (int i = 0; i < n; ++i) {
+      const double dx = px[i] - c.xj, dy = py[i] - c.yj;
+      plain[i] = std::pow(core::kDecayBase, c.negAlpha * std::sqrt(dx * dx + dy * dy));
+    }
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(bitsOf(vector[i]), bitsOf(plain[i])) << n << " points, point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorDistanceFactors, ::testing::ValuesIn(kGeometries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // decayPow, whichever form this process chose, against std::pow.
 TEST(DecayPow, ChosenFormGivesTheCLibrarysDoubles) {
   std::vector<double> y;
@@ -229,6 +276,64 @@ TEST_P(DecayPowChoice, FreshProcessChoosesAsTheSettingsSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedBasePow, DecayPowChoice, ::testing::ValuesIn(kChoices),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The plug-in run by the batch host on the bundled example: where the self-check keeps
+// the scalar pow, its results are those of the scalar pow (the same run with the
+// vector form switched off), and DebugLevel 1 or more says why in one line.
+struct FallbackCase {
+  const char* name;
+  bool plainLibrary;  // the C library's pow without FMA
+  int debugLevel;
+  bool explained;  // one line "MyModel: the vector pow is off: ..." on standard error
+};
+
+const FallbackCase kFallbacks[] = {
+    {"PlainLibraryAtDebugLevelOneSaysWhy", true, 1, true},
+    {"PlainLibraryAtDebugLevelZeroIsSilent", true, 0, false},
+    {"FmaLibraryAtDebugLevelOneIsSilent", false, 1, false},
+};
+
+class VectorPowFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(VectorPowFallback, GivesTheScalarResultsAndSaysWhyOnlyWhenAsked) {
+  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+  const FallbackCase& c = GetParam();
+  testing_support::ModelDir dir;
+  dir.copyExample();
+  std::string view = dir.read("view.v");
+  const std::size_t key = view.find("DebugLevel: 0");
+  ASSERT_NE(key, std::string::npos) << view;
+  view.replace(key, 13, "DebugLevel: " + std::to_string(c.debugLevel));
+  auto run = [&](const char* vectorPow) {
+    dir.write("view.v", view);
+    std::vector<std::string> env = {"DISPLAY", std::string("QOR_VECTOR_POW=") + vectorPow};
+    env.push_back(c.plainLibrary ? kPlainLibrary : "GLIBC_TUNABLES");
+    testing_support::ProgramResult r = testing_support::runProgram(
+        {{testing_support::binaryDir() + "/qorhost", "--batch", "--quiet", dir.path()}, "",
+         env});
+    r.out += "\n--- out.csv\n" + dir.read("out.csv");
+    return r;
+  };
+  const testing_support::ProgramResult scalar = run("off");
+  const testing_support::ProgramResult chosen = run("auto");
+  ASSERT_EQ(scalar.status, 0) << scalar.err;
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(chosen.out, scalar.out);
+  const std::string line = "MyModel: the vector pow is off: pow(2.71828, ";
+  std::size_t lines = 0;
+  for (std::size_t at = chosen.err.find(line); at != std::string::npos;
+       at = chosen.err.find(line, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, c.explained ? 1u : 0u) << chosen.err;
+  EXPECT_EQ(scalar.err.find("vector pow"), std::string::npos) << scalar.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorPowFallback, ::testing::ValuesIn(kFallbacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The analysis of one window, near its pow floor: the ring is sampled in blocks of
 // points, the acting primordia in the outer loop and the block's points in the inner
-// one, so that each primordium's distance factors over a block are one call of decayPow
-// (fixed_base_pow.h: std::pow's doubles, four at a time where the processor allows).
+// one, so that each primordium's distance factors over a block are one call of
+// distanceFactors (fixed_base_pow.h: std::pow's doubles, four at a time where the
+// processor allows).
 // Each sum still adds its terms from 0 in the order of the acting primordia.
 
 #include "core/analysis.h"
@@ -21,17 +22,6 @@ constexpr int kBlockPoints = 64;
 // Largest ring whose tables are kept between analyses: 1.5 MB. A larger ring has each
 // block's values computed afresh (the same doubles), so memory does not grow with it.
 constexpr int kCachedPoints = 65536;
-
-// The exponents of the distance factors of primordium (xj, yj) at points
-// (px[i], py[i]), i < n: -alpha times the distance.
-inline void distanceExponents(const double* px, const double* py, int n, double xj,
-                              double yj, double negAlpha, double* exponent) {
-  for (int i = 0; i < n; ++i) {
-    const double dx = px[i] - xj;
-    const double dy = py[i] - yj;
-    exponent[i] = negAlpha * std::sqrt(dx * dx + dy * dy);
-  }
-}
 
 }  // namespace
 
@@ -54,8 +44,9 @@ void Analyser::prepareRing(int points) {
 double Analyser::inhibitionAt(double px, double py, int acting, double negAlpha) {
   factor_.resize(acting);
   double* factor = factor_.data();
-  for (int j = 0; j < acting; ++j) distanceExponents(&px, &py, 1, x_[j], y_[j], negAlpha, factor + j);
-  decayPow(factor, factor, acting);
+  // The distances from the analysed primordium to each acting one are those from each
+  // to it: px - x and x - px differ only in sign, which squaring drops exactly.
+  distanceFactors(x_.data(), y_.data(), acting, px, py, negAlpha, factor);
   double sum = 0;
   for (int j = 0; j < acting; ++j) sum += factor[j] * ageFactor_[j];
   return sum;
@@ -108,16 +99,14 @@ void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResul
     // all, then the running sums: term = distance factor * age factor, added in order.
     double factor[kBlockPoints];
     for (int j = 0; j < last; ++j) {
-      distanceExponents(px, py, n, x[j], y[j], negAlpha, factor);
-      decayPow(factor, factor, n);
+      distanceFactors(px, py, n, x[j], y[j], negAlpha, factor);
       const double fj = ageFactor[j];
       if (j == 0)
         for (int i = 0; i < n; ++i) sum[i] = 0.0 + factor[i] * fj;
       else
         for (int i = 0; i < n; ++i) sum[i] += factor[i] * fj;
     }
-    distanceExponents(px, py, n, x[last], y[last], negAlpha, factor);
-    decayPow(factor, factor, n);
+    distanceFactors(px, py, n, x[last], y[last], negAlpha, factor);
     const double fj = ageFactor[last];
     if (last == 0)
       for (int i = 0; i < n; ++i) compare(0.0 + factor[i] * fj, first + i);

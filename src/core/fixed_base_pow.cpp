@@ -14,7 +14,10 @@
 
 namespace core {
 
-void decayPowAvx2(const double* y, double* out, int n);  // fixed_base_pow_avx2.cpp
+// fixed_base_pow_avx2.cpp
+void decayPowAvx2(const double* y, double* out, int n);
+void distanceFactorsAvx2(const double* px, const double* py, int n, double xj, double yj,
+                         double negAlpha, double* out);
 
 namespace {
 
@@ -76,6 +79,20 @@ void decayPowScalar(const double* y, double* out, int n) {
 
 void decayPowVector(const double* y, double* out, int n) { decayPowAvx2(y, out, n); }
 
+void distanceFactorsScalar(const double* px, const double* py, int n, double xj, double yj,
+                           double negAlpha, double* out) {
+  for (int i = 0; i < n; ++i) {
+    const double dx = px[i] - xj;
+    const double dy = py[i] - yj;
+    out[i] = std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy));
+  }
+}
+
+void distanceFactorsVector(const double* px, const double* py, int n, double xj, double yj,
+                           double negAlpha, double* out) {
+  distanceFactorsAvx2(px, py, n, xj, yj, negAlpha, out);
+}
+
 bool vectorPowSupported() {
 #if defined(__x86_64__)
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -111,6 +128,15 @@ void decayPow(const double* y, double* out, int n) {
     decayPowAvx2(y, out, n);
   else
     decayPowScalar(y, out, n);
+}
+
+void distanceFactors(const double* px, const double* py, int n, double xj, double yj,
+                     double negAlpha, double* out) {
+  static const bool vector = decayPowChoice().vector;
+  if (vector)
+    distanceFactorsAvx2(px, py, n, xj, yj, negAlpha, out);
+  else
+    distanceFactorsScalar(px, py, n, xj, yj, negAlpha, out);
 }
 
 }  // namespace core

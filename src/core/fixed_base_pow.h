@@ -36,6 +36,13 @@ namespace core {
 // out[i] = std::pow(kDecayBase, y[i]) for i in 0 .. n - 1, bit for bit. `out` may be `y`.
 void decayPow(const double* y, double* out, int n);
 
+// The distance factors of the primordium at (xj, yj) at the points (px[i], py[i]),
+// i < n: out[i] = std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy)) with
+// dx = px[i] - xj and dy = py[i] - yj, each operation rounded on its own (no fused
+// multiply-add), bit for bit. In the form decayPow uses.
+void distanceFactors(const double* px, const double* py, int n, double xj, double yj,
+                     double negAlpha, double* out);
+
 // The form decayPow uses in this process, and why the other is not used.
 struct DecayPowChoice {
   bool vector = false;  // the AVX2 form
@@ -47,10 +54,14 @@ struct DecayPowChoice {
 };
 const DecayPowChoice& decayPowChoice();
 
-// The two forms themselves, whatever the choice, for the tests and benchmarks.
-// decayPowVector may be called only where vectorPowSupported() is true.
+// The two forms themselves, whatever the choice, for the tests and benchmarks. The
+// vector ones may be called only where vectorPowSupported() is true.
 void decayPowScalar(const double* y, double* out, int n);
 void decayPowVector(const double* y, double* out, int n);
+void distanceFactorsScalar(const double* px, const double* py, int n, double xj, double yj,
+                           double negAlpha, double* out);
+void distanceFactorsVector(const double* px, const double* py, int n, double xj, double yj,
+                           double negAlpha, double* out);
 bool vectorPowSupported();  // the processor has AVX2 and FMA
 
 // The self-check's verdict on the vector form: empty when every one of its few

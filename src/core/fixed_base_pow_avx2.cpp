@@ -1,5 +1,5 @@
-// The AVX2 form of decayPow (see fixed_base_pow.h): four exponents at a time, each
-// lane the C library's pow(2.71828, y) step by step.
+// The AVX2 forms of decayPow and distanceFactors (see fixed_base_pow.h): four
+// exponents at a time, each lane the C library's pow(2.71828, y) step by step.
 //
 // Built with -mavx2 -mfma -ffp-contract=off (src/core/CMakeLists.txt): every fused
 // multiply-add below is written out where the C library's sequence has one, and no
@@ -222,31 +222,51 @@ inline __m256d pow4(__m256d y, int& offPath) {
   return _mm256_fmadd_pd(tmp, scale, scale);
 }
 
-// Four lanes into out, the lanes off the main path by the C library's pow.
-inline void store4(const double* y, double* out, int lanes) {
-  alignas(32) double in[4] = {-1.0, -1.0, -1.0, -1.0};  // spare lanes: on the main path
-  for (int l = 0; l < lanes; ++l) in[l] = y[l];
+// Four exponents into out, the lanes off the main path by the C library's pow.
+inline void finish4(__m256d exponent, double* out, int lanes) {
   int offPath = 0;
-  alignas(32) double result[4];
-  _mm256_store_pd(result, pow4(_mm256_load_pd(in), offPath));
-  for (int l = 0; l < lanes; ++l)
-    out[l] = offPath >> l & 1 ? pow(kDecayBase, in[l]) : result[l];
+  const __m256d p = pow4(exponent, offPath);
+  if (offPath == 0 && lanes == 4) {
+    _mm256_storeu_pd(out, p);
+    return;
+  }
+  alignas(32) double in[4], result[4];
+  _mm256_store_pd(in, exponent);
+  _mm256_store_pd(result, p);
+  for (int l = 0; l < lanes; ++l) out[l] = offPath >> l & 1 ? pow(kDecayBase, in[l]) : result[l];
 }
 
 }  // namespace
 
+void distanceFactorsAvx2(const double* px, const double* py, int n, double xj, double yj,
+                         double negAlpha, double* out) {
+  const __m256d x = _mm256_set1_pd(xj), y = _mm256_set1_pd(yj), a = _mm256_set1_pd(negAlpha);
+  auto exponent = [&](__m256d pxs, __m256d pys) {
+    const __m256d dx = _mm256_sub_pd(pxs, x);
+    const __m256d dy = _mm256_sub_pd(pys, y);
+    return _mm256_mul_pd(
+        a, _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    finish4(exponent(_mm256_loadu_pd(px + i), _mm256_loadu_pd(py + i)), out + i, 4);
+  if (i < n) {
+    // The spare lanes sit at the primordium itself: exponent -0, off the main path but
+    // not raised, since only the first n - i lanes are kept.
+    alignas(32) double restX[4] = {xj, xj, xj, xj}, restY[4] = {yj, yj, yj, yj};
+    for (int l = 0; l < n - i; ++l) restX[l] = px[i + l], restY[l] = py[i + l];
+    finish4(exponent(_mm256_load_pd(restX), _mm256_load_pd(restY)), out + i, n - i);
+  }
+}
+
 void decayPowAvx2(const double* y, double* out, int n) {
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d v = _mm256_loadu_pd(y + i);
-    int offPath = 0;
-    const __m256d p = pow4(v, offPath);
-    if (offPath == 0)
-      _mm256_storeu_pd(out + i, p);
-    else
-      store4(y + i, out + i, 4);
+  for (; i + 4 <= n; i += 4) finish4(_mm256_loadu_pd(y + i), out + i, 4);
+  if (i < n) {
+    alignas(32) double rest[4] = {-1.0, -1.0, -1.0, -1.0};  // spare lanes: on the main path
+    for (int l = 0; l < n - i; ++l) rest[l] = y[i + l];
+    finish4(_mm256_load_pd(rest), out + i, n - i);
   }
-  if (i < n) store4(y + i, out + i, n - i);
 }
 
 }  // namespace core

@@ -29,13 +29,6 @@ constexpr int kCachedPoints = 65536;
 // Aligned as a double, so that the factors' and sums' plain vectors can hold them.
 typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 
-// The exponent of the distance factor at (px, py) of the primordium at (xj, yj).
-inline double distanceExponent(double px, double py, double xj, double yj, double negAlpha) {
-  const double dx = px - xj;
-  const double dy = py - yj;
-  return negAlpha * std::sqrt(dx * dx + dy * dy);
-}
-
 // One beta's sums over a block of kBlock ring points: for 32 points at a time, the
 // running sums over the acting primordia held in eight lane groups (written out one by
 // one, so that the compiler keeps them in registers), each window length's sums taken
@@ -185,9 +178,7 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
       for (int i = n; i < kBlock; ++i) blockCos[i] = blockSin[i] = 0;  // unused lanes
       for (int j = 0; j < longest; ++j) {
         double* f = distanceFactor_.data() + static_cast<std::size_t>(j) * kBlock;
-        for (int i = 0; i < n; ++i)
-          f[i] = distanceExponent(blockCos[i], blockSin[i], x_[j], y_[j], negAlpha);
-        decayPow(f, f, n);
+        distanceFactors(blockCos, blockSin, n, x_[j], y_[j], negAlpha, f);
         for (int i = n; i < kBlock; ++i) f[i] = 0;
       }
       blockSums_.resize(static_cast<std::size_t>(na) * kBlock);
@@ -209,9 +200,9 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
 
   // The actual inhibition, at the analysed primordium: the same prefix sums.
   actualFactor_.resize(longest);
-  for (int j = 0; j < longest; ++j)
-    actualFactor_[j] = distanceExponent(x0, y0, x_[j], y_[j], negAlpha);
-  decayPow(actualFactor_.data(), actualFactor_.data(), longest);
+  // From each acting primordium to the analysed one: the same distances as Analyser's
+  // from it to them, the differences negated, which squaring drops exactly.
+  distanceFactors(x_.data(), y_.data(), longest, x0, y0, negAlpha, actualFactor_.data());
   for (int b = 0; b < nb; ++b) {
     const double* af = ageFactor_.data() + static_cast<std::size_t>(b) * longest;
     double s = 0;

@@ -1,6 +1,7 @@
 // Reading the model's parameters from "view.v".
 
 #include <cmath>
+#include <iostream>
 
 #include "core/fixed_base_pow.h"
 #include "host/err.h"
@@ -57,10 +58,11 @@ void MyModel::readParms() {
   parms.reportUnusedKeys();
   warnOfTheView(zoomRead, zoomRadius, primSect);
   // The analysis keeps the C library's scalar pow where its vector form disagreed with
-  // it at start-up: the same numbers, only slower, so said only to who asks, and once.
+  // it at start-up: the same numbers, only slower, so said only to who asks, once, and
+  // not on util::err, which counts problems (the run's exit status) and this is none.
   static bool vectorPowExplained = false;
   if (debugLevel >= 1 && !vectorPowExplained && core::decayPowChoice().selfCheckFailed) {
     vectorPowExplained = true;
-    util::err << "MyModel: " << core::decayPowChoice().reason.c_str() << "\n" << Qt::flush;
+    std::cerr << "MyModel: " << core::decayPowChoice().reason << std::endl;
   }
 }
