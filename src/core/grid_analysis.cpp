@@ -64,7 +64,10 @@ __attribute__((target_clones("avx2", "default"))) void betaBlockSums(
 // the greatest, so ties keep the earlier point and a NaN changes nothing. Faster, the
 // same result: the block's least and greatest are found first with independent
 // accumulators (which never take a NaN either), and only a block whose least beats
-// `least` is scanned point by point for the first point that does.
+// `least` is looked at point by point: the point-by-point comparisons would end on the
+// first point equal to the block's least (each earlier point is greater, each later
+// one no smaller), so that point is the best and its sum the least (of its own sign,
+// where the block's least is a zero).
 inline void compareBlock(const double* sum, int n, int first, double& least, double& greatest,
                          int& best) {
   double lo[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
@@ -82,11 +85,10 @@ inline void compareBlock(const double* sum, int n, int first, double& least, dou
   const double blockLeast = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
   const double blockGreatest = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
   if (blockLeast < least) {
-    for (int j = 0; j < n; ++j)
-      if (sum[j] < least) {
-        least = sum[j];
-        best = first + j;
-      }
+    int j = 0;
+    while (!(sum[j] == blockLeast)) ++j;
+    least = sum[j];
+    best = first + j;
   }
   if (blockGreatest > greatest) greatest = blockGreatest;
 }
