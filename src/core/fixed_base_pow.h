@@ -15,8 +15,9 @@
 // The constants and the table (fixed_base_pow_avx2.cpp) are the data of the installed
 // C library's exp (readable with a debugger from its debug symbols) and agree with the
 // algorithm's definition (each table entry is 2^(i / 128) as a double and its
-// rounding error). Exponents off the main path (|y| < 2^-65 or >= 2^63, NaN, an
-// infinity, a result that overflows, underflows or is subnormal) go to std::pow.
+// rounding error). Exponents off the main path go to std::pow: |y * log x| below
+// 2^-54 or from 512 on (so every result that overflows, underflows or is subnormal),
+// |y| below 2^-65 or from 2^63 on, NaN and the infinities.
 //
 // Which form runs is decided once per process, on first use:
 // - the scalar loop of std::pow when the processor lacks AVX2 or FMA, when the
