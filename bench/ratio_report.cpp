@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/fixed_base_pow.h"
 #include "grid.h"
 
 namespace bench {
@@ -106,15 +107,19 @@ void RatioReport::Finalize() {
                                         gridName("BM_Floor", ring, acting)))
             << "\n";
       }
-    // The goals are read from the step and the floor taken in turns.
+    // The goals are read from the step and the floor taken in turns; they depend on the
+    // form of pow this process uses (core/fixed_base_pow.h).
     const double wide = counter(gridName("BM_StepOverFloor", 360, 10), "step_over_floor");
     const double narrow = counter(gridName("BM_StepOverFloor", 36, 1), "step_over_floor");
     const double literal = ratio(gridName("BM_Literal", 360, 10), gridName("BM_Step", 360, 10));
-    out << "\nGoals\n"
-        << format("  step / floor at 360 x 10, in turns: %6.3f", wide) << " (at most 1.15) "
-        << verdict(wide <= 1.15, wide) << "\n"
-        << format("  step / floor at 36 x 1, in turns:   %6.3f", narrow) << " (at most 1.3)  "
-        << verdict(narrow <= 1.3, narrow) << "\n"
+    const core::DecayPowChoice& pow = core::decayPowChoice();
+    const double wideGoal = pow.vector ? 0.35 : 1.15, narrowGoal = pow.vector ? 0.8 : 1.3;
+    out << "\nGoals (pow: " << (pow.vector ? "vector, AVX2" : "scalar")
+        << (pow.reason.empty() ? "" : "; " + pow.reason) << ")\n"
+        << format("  step / floor at 360 x 10, in turns: %6.3f", wide)
+        << format(" (at most %.2f) ", wideGoal) << verdict(wide <= wideGoal, wide) << "\n"
+        << format("  step / floor at 36 x 1, in turns:   %6.3f", narrow)
+        << format(" (at most %.2f) ", narrowGoal) << verdict(narrow <= narrowGoal, narrow) << "\n"
         << format("  literal / step at 360 x 10:         %6.3f", literal) << " (at least 2.5) "
         << verdict(literal >= 2.5, literal) << "\n";
   }

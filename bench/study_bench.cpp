@@ -10,13 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <thread>
 
 #include "bench_support.h"
 #include "model.h"
 #include "null_model.h"
 #include "source_import.h"
 #include "study_run.h"
+#include "task_pool.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ BENCHMARK(BM_NullModel)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
-    ->Arg(std::max(1u, std::thread::hardware_concurrency()));
+    ->Arg(study::processorsAvailable());
 
 }  // namespace
 

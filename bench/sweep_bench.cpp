@@ -17,10 +17,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "model_dir.h"
 #include "program.h"
+#include "task_pool.h"
 #include "sweep_job.h"
 #include "core/grid_analysis.h"
 #include "study_run.h"
@@ -71,9 +71,9 @@ BENCHMARK(BM_Alpha20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Alpha20Beta20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Alpha20Beta20MaxPrims5)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The 20 x 20 grid on 2, 4, ... threads up to the machine's processors.
+// The 20 x 20 grid on 2, 4, ... threads up to the processors this process may use.
 void threadArgs(benchmark::internal::Benchmark* b) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = study::processorsAvailable();
   for (int n = 2; n < cores; n *= 2) b->Arg(n);
   if (cores > 1) b->Arg(cores);
 }

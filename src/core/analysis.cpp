@@ -1,6 +1,8 @@
 // The analysis of one window, near its pow floor: the ring is sampled in blocks of
 // points, the acting primordia in the outer loop and the block's points in the inner
-// one, so that each inner loop is a long run of pow calls with little between them.
+// one, so that each primordium's distance factors over a block are one call of
+// distanceFactors (fixed_base_pow.h: std::pow's doubles, four at a time where the
+// processor allows).
 // Each sum still adds its terms from 0 in the order of the acting primordia.
 
 #include "core/analysis.h"
@@ -9,6 +11,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/fixed_base_pow.h"
 
 namespace core {
 
@@ -19,14 +22,6 @@ constexpr int kBlockPoints = 64;
 // Largest ring whose tables are kept between analyses: 1.5 MB. A larger ring has each
 // block's values computed afresh (the same doubles), so memory does not grow with it.
 constexpr int kCachedPoints = 65536;
-
-// Term j of the inhibition at (px, py): its distance factor times its age factor.
-inline double term(double px, double py, double xj, double yj, double negAlpha,
-                   double ageFactor) {
-  const double dx = px - xj;
-  const double dy = py - yj;
-  return std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy)) * ageFactor;
-}
 
 }  // namespace
 
@@ -46,12 +41,14 @@ void Analyser::prepareRing(int points) {
   }
 }
 
-double Analyser::inhibitionAt(double px, double py, int acting, double negAlpha) const {
-  const double* x = x_.data();
-  const double* y = y_.data();
-  const double* ageFactor = ageFactor_.data();
+double Analyser::inhibitionAt(double px, double py, int acting, double negAlpha) {
+  factor_.resize(acting);
+  double* factor = factor_.data();
+  // The distances from the analysed primordium to each acting one are those from each
+  // to it: px - x and x - px differ only in sign, which squaring drops exactly.
+  distanceFactors(x_.data(), y_.data(), acting, px, py, negAlpha, factor);
   double sum = 0;
-  for (int j = 0; j < acting; ++j) sum += term(px, py, x[j], y[j], negAlpha, ageFactor[j]);
+  for (int j = 0; j < acting; ++j) sum += factor[j] * ageFactor_[j];
   return sum;
 }
 
@@ -98,20 +95,23 @@ void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResul
     }
     const double* px = cached ? cosRing + first : blockCos;
     const double* py = cached ? sinRing + first : blockSin;
+    // Each primordium's distance factors at the block's points, one pow call for them
+    // all, then the running sums: term = distance factor * age factor, added in order.
+    double factor[kBlockPoints];
     for (int j = 0; j < last; ++j) {
-      const double xj = x[j], yj = y[j], fj = ageFactor[j];
+      distanceFactors(px, py, n, x[j], y[j], negAlpha, factor);
+      const double fj = ageFactor[j];
       if (j == 0)
-        for (int i = 0; i < n; ++i) sum[i] = 0.0 + term(px[i], py[i], xj, yj, negAlpha, fj);
+        for (int i = 0; i < n; ++i) sum[i] = 0.0 + factor[i] * fj;
       else
-        for (int i = 0; i < n; ++i) sum[i] += term(px[i], py[i], xj, yj, negAlpha, fj);
+        for (int i = 0; i < n; ++i) sum[i] += factor[i] * fj;
     }
-    const double xj = x[last], yj = y[last], fj = ageFactor[last];
+    distanceFactors(px, py, n, x[last], y[last], negAlpha, factor);
+    const double fj = ageFactor[last];
     if (last == 0)
-      for (int i = 0; i < n; ++i)
-        compare(0.0 + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
+      for (int i = 0; i < n; ++i) compare(0.0 + factor[i] * fj, first + i);
     else
-      for (int i = 0; i < n; ++i)
-        compare(sum[i] + term(px[i], py[i], xj, yj, negAlpha, fj), first + i);
+      for (int i = 0; i < n; ++i) compare(sum[i] + factor[i] * fj, first + i);
   }
   r.least = least;
   r.greatest = greatest;
@@ -145,9 +145,10 @@ AnalysisResult Analyser::analyse(const Primordium* window, int size,
       } else {
         x_[i - 1] = x;
         y_[i - 1] = y;
-        ageFactor_[i - 1] = std::pow(kDecayBase, -p.beta * (q.age - age0));
+        ageFactor_[i - 1] = -p.beta * (q.age - age0);  // the exponent, raised below
       }
     }
+    decayPow(ageFactor_.data(), ageFactor_.data(), acting);
   }
 
   AnalysisResult r;

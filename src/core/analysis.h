@@ -70,11 +70,12 @@ class Analyser {
   };
   Ring ring_;
   std::vector<double> x_, y_, ageFactor_;  // the acting primordia, contiguous
+  std::vector<double> factor_;             // distance factors at the analysed primordium
 
   void prepareRing(int points);
   template <bool keepSums>
   void sampleRing(int acting, double negAlpha, int points, AnalysisResult& r, double* sums);
-  double inhibitionAt(double px, double py, int acting, double negAlpha) const;
+  double inhibitionAt(double px, double py, int acting, double negAlpha);
 };
 
 // The angle of ring point k of a ring of `points` points: 6.283 * k / points, radians.

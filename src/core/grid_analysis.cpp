@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "core/constants.h"
+#include "core/fixed_base_pow.h"
 
 namespace core {
 
@@ -22,14 +23,40 @@ constexpr int kBlock = 64;
 // Largest ring whose cosines and sines are kept between analyses, as Analyser keeps.
 constexpr int kCachedPoints = 65536;
 
-// Two doubles side by side, multiplied and added lane by lane: each lane is the same
-// IEEE operation on the same doubles as the plain loop, two points at a time.
-typedef double Lanes __attribute__((vector_size(16)));
+// Four doubles side by side, multiplied and added lane by lane: each lane is the same
+// IEEE operation on the same doubles as the plain loop. Where the processor has AVX2
+// a lane group is one register; elsewhere the compiler splits it into two of SSE2.
+// Aligned as a double, so that the factors' and sums' plain vectors can hold them.
+typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 
-inline double distanceFactor(double px, double py, double xj, double yj, double negAlpha) {
-  const double dx = px - xj;
-  const double dy = py - yj;
-  return std::pow(kDecayBase, negAlpha * std::sqrt(dx * dx + dy * dy));
+// One beta's sums over a block of kBlock ring points: for 32 points at a time, the
+// running sums over the acting primordia held in eight lane groups (written out one by
+// one, so that the compiler keeps them in registers), each window length's sums taken
+// as the running sum reaches it. `factors` [j][i] are the distance factors, `af` [j]
+// the beta's age factors, `lengths` the window lengths shortest first and `order`
+// their indices into `sums` [a][i]. Built twice, for AVX2 and for plain x86-64, and
+// chosen by the processor: the operations on each point's sum are the same in both.
+__attribute__((target_clones("avx2", "default"))) void betaBlockSums(
+    const double* factors, const double* af, int longest, const int* lengths,
+    const int* order, int na, double* sums) {
+  for (int i0 = 0; i0 < kBlock; i0 += 32) {
+    Lanes s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0,
+          s7 = s0;
+    int next = 0;
+    for (int j = -1; j < longest && next < na; ++j) {
+      if (j >= 0) {
+        const Lanes* f = reinterpret_cast<const Lanes*>(
+            factors + static_cast<std::size_t>(j) * kBlock + i0);
+        const Lanes fj = {af[j], af[j], af[j], af[j]};
+        s0 += f[0] * fj, s1 += f[1] * fj, s2 += f[2] * fj, s3 += f[3] * fj;
+        s4 += f[4] * fj, s5 += f[5] * fj, s6 += f[6] * fj, s7 += f[7] * fj;
+      }
+      for (; next < na && lengths[next] == j + 1; ++next) {
+        Lanes* o = reinterpret_cast<Lanes*>(sums + static_cast<std::size_t>(order[next]) * kBlock + i0);
+        o[0] = s0, o[1] = s1, o[2] = s2, o[3] = s3, o[4] = s4, o[5] = s5, o[6] = s6, o[7] = s7;
+      }
+    }
+  }
 }
 
 // The comparisons of Analyser on ring points first .. first + n - 1, in ring order: a
@@ -37,7 +64,10 @@ inline double distanceFactor(double px, double py, double xj, double yj, double 
 // the greatest, so ties keep the earlier point and a NaN changes nothing. Faster, the
 // same result: the block's least and greatest are found first with independent
 // accumulators (which never take a NaN either), and only a block whose least beats
-// `least` is scanned point by point for the first point that does.
+// `least` is looked at point by point: the point-by-point comparisons would end on the
+// first point equal to the block's least (each earlier point is greater, each later
+// one no smaller), so that point is the best and its sum the least (of its own sign,
+// where the block's least is a zero).
 inline void compareBlock(const double* sum, int n, int first, double& least, double& greatest,
                          int& best) {
   double lo[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
@@ -55,11 +85,10 @@ inline void compareBlock(const double* sum, int n, int first, double& least, dou
   const double blockLeast = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
   const double blockGreatest = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
   if (blockLeast < least) {
-    for (int j = 0; j < n; ++j)
-      if (sum[j] < least) {
-        least = sum[j];
-        best = first + j;
-      }
+    int j = 0;
+    while (!(sum[j] == blockLeast)) ++j;
+    least = sum[j];
+    best = first + j;
   }
   if (blockGreatest > greatest) greatest = blockGreatest;
 }
@@ -112,11 +141,12 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
       } else {
         x_[i - 1] = x;
         y_[i - 1] = y;
-        for (int b = 0; b < nb; ++b)
+        for (int b = 0; b < nb; ++b)  // the exponents, raised below
           ageFactor_[static_cast<std::size_t>(b) * longest + i - 1] =
-              std::pow(kDecayBase, -p.betas[b] * (q.age - age0));
+              -p.betas[b] * (q.age - age0);
       }
     }
+    decayPow(ageFactor_.data(), ageFactor_.data(), static_cast<int>(ageFactor_.size()));
   }
 
   for (int i = 0; i < nb * na; ++i) {
@@ -150,34 +180,14 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
       for (int i = n; i < kBlock; ++i) blockCos[i] = blockSin[i] = 0;  // unused lanes
       for (int j = 0; j < longest; ++j) {
         double* f = distanceFactor_.data() + static_cast<std::size_t>(j) * kBlock;
-        for (int i = 0; i < n; ++i)
-          f[i] = distanceFactor(blockCos[i], blockSin[i], x_[j], y_[j], negAlpha);
+        distanceFactors(blockCos, blockSin, n, x_[j], y_[j], negAlpha, f);
         for (int i = n; i < kBlock; ++i) f[i] = 0;
       }
       blockSums_.resize(static_cast<std::size_t>(na) * kBlock);
       for (int b = 0; b < nb; ++b) {
         const double* af = ageFactor_.data() + static_cast<std::size_t>(b) * longest;
-        // Sixteen points at a time, their running sums held in eight registers over the
-        // acting primordia (written out one by one, so that the compiler keeps them
-        // there); each window length's sums are taken as the running sum reaches it.
-        for (int i0 = 0; i0 < kBlock; i0 += 16) {
-          Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-          auto take = [&](int a) {
-            Lanes* o = reinterpret_cast<Lanes*>(blockSums_.data() +
-                                                static_cast<std::size_t>(a) * kBlock + i0);
-            o[0] = s0, o[1] = s1, o[2] = s2, o[3] = s3, o[4] = s4, o[5] = s5, o[6] = s6, o[7] = s7;
-          };
-          int next = 0;
-          while (next < na && lengths[next] == 0) take(order_[next++]);
-          for (int j = 0; j < longest && next < na; ++j) {
-            const Lanes* f = reinterpret_cast<const Lanes*>(
-                distanceFactor_.data() + static_cast<std::size_t>(j) * kBlock + i0);
-            const Lanes fj = {af[j], af[j]};
-            s0 += f[0] * fj, s1 += f[1] * fj, s2 += f[2] * fj, s3 += f[3] * fj;
-            s4 += f[4] * fj, s5 += f[5] * fj, s6 += f[6] * fj, s7 += f[7] * fj;
-            while (next < na && lengths[next] == j + 1) take(order_[next++]);
-          }
-        }
+        betaBlockSums(distanceFactor_.data(), af, longest, lengths, order_.data(), na,
+                      blockSums_.data());
         for (int a = 0; a < na; ++a) {
           const double* sum = blockSums_.data() + static_cast<std::size_t>(a) * kBlock;
           const std::size_t r = static_cast<std::size_t>(b) * na + a;
@@ -192,8 +202,9 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
 
   // The actual inhibition, at the analysed primordium: the same prefix sums.
   actualFactor_.resize(longest);
-  for (int j = 0; j < longest; ++j)
-    actualFactor_[j] = distanceFactor(x0, y0, x_[j], y_[j], negAlpha);
+  // From each acting primordium to the analysed one: the same distances as Analyser's
+  // from it to them, the differences negated, which squaring drops exactly.
+  distanceFactors(x_.data(), y_.data(), longest, x0, y0, negAlpha, actualFactor_.data());
   for (int b = 0; b < nb; ++b) {
     const double* af = ageFactor_.data() + static_cast<std::size_t>(b) * longest;
     double s = 0;

@@ -1,7 +1,9 @@
 // Reading the model's parameters from "view.v".
 
 #include <cmath>
+#include <iostream>
 
+#include "core/fixed_base_pow.h"
 #include "host/err.h"
 #include "host/parms.h"
 #include "model.h"
@@ -55,4 +57,12 @@ void MyModel::readParms() {
   // A misspelt key shows otherwise only as the missing one.
   parms.reportUnusedKeys();
   warnOfTheView(zoomRead, zoomRadius, primSect);
+  // The analysis keeps the C library's scalar pow where its vector form disagreed with
+  // it at start-up: the same numbers, only slower, so said only to who asks, once, and
+  // not on util::err, which counts problems (the run's exit status) and this is none.
+  static bool vectorPowExplained = false;
+  if (debugLevel >= 1 && !vectorPowExplained && core::decayPowChoice().selfCheckFailed) {
+    vectorPowExplained = true;
+    std::cerr << "MyModel: " << core::decayPowChoice().reason << std::endl;
+  }
 }

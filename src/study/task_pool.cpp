@@ -1,6 +1,10 @@
 #include "task_pool.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -10,11 +14,31 @@
 
 namespace study {
 
-int jobCount(int requested) {
-  if (requested > 0) return requested;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
+int processorsAvailable() {
+  // The processors this process may run on: under a batch system or taskset these are
+  // the ones it was given, which the count of the machine's processors is not.
+  int n = 0;
+  constexpr int kMostProcessors = 8192;
+  cpu_set_t* set = CPU_ALLOC(kMostProcessors);
+  if (set) {
+    const std::size_t size = CPU_ALLOC_SIZE(kMostProcessors);
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) n = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+  }
+  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  // Slurm's cpus-per-task, where set, bounds it too.
+  if (const char* slurm = std::getenv("SLURM_CPUS_PER_TASK")) {
+    char* end = nullptr;
+    errno = 0;
+    const long perTask = std::strtol(slurm, &end, 10);
+    if (errno == 0 && end != slurm && *end == '\0' && perTask > 0 && (n <= 0 || perTask < n))
+      n = static_cast<int>(perTask);
+  }
+  return n > 0 ? n : 1;
 }
+
+int jobCount(int requested) { return requested > 0 ? requested : processorsAvailable(); }
 
 void runTasks(std::size_t count, int jobs,
               const std::function<void(std::size_t, int)>& task,

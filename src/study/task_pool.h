@@ -16,7 +16,12 @@
 
 namespace study {
 
-// The jobs to use: `requested` when positive, else the processors available.
+// The processors this process may use: those of its CPU affinity (what taskset or a
+// batch system's allocation leaves it), at most SLURM_CPUS_PER_TASK when that is set
+// to a positive number; at least 1.
+int processorsAvailable();
+
+// The jobs to use: `requested` when positive, else processorsAvailable().
 int jobCount(int requested);
 
 void runTasks(std::size_t count, int jobs,
