@@ -140,10 +140,10 @@ int run(int argc, char** argv, bool& windowRun) {
     const QByteArray viewCopy = privateDir.file("parameters/view.v", error);
     const QByteArray paletteCopy = privateDir.file("parameters/pal.map", error);
     if (viewCopy.isEmpty() || paletteCopy.isEmpty()) return fail(error);
-    // A key view.v does not have is the command line's fault; a file that cannot be
-    // copied is not.
-    if (!writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error))
-      return fail(error, error.startsWith(QLatin1String("--set")) ? 2 : 1);
+    // A key view.v does not have, or an output over the model's own files, is the
+    // command line's fault; a file that cannot be copied is not.
+    const CopyOutcome copied = writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error);
+    if (copied != CopyOutcome::Written) return fail(error, copied == CopyOutcome::BadEdit ? 2 : 1);
     module.makeIn(copyDir, modelDir);
   } else if (!options.batch && !options.wantsPictures()) {
     warnOfReplacedResults(modelDir);

@@ -63,6 +63,24 @@ bool writeFile(const QByteArray& path, const QByteArray& text, QString& error) {
   return true;
 }
 
+// Which of the model directory's own files `outFile` (absolute) is, whatever name
+// leads to it (./, a symbolic or a hard link), or nullptr.
+const char* ownFileAt(const QByteArray& outFile, const QByteArray& modelDir,
+                      const QByteArray& inFile) {
+  struct stat out {};
+  if (outFile.isEmpty() || stat(outFile.constData(), &out) != 0) return nullptr;
+  const std::pair<const char*, QByteArray> own[] = {
+      {"input file", inFile}, {"parameter file", modelDir + "/view.v"},
+      {"palette file", modelDir + "/pal.map"}};
+  for (const auto& [what, name] : own) {
+    struct stat st {};
+    if (!name.isEmpty() && stat(name.constData(), &st) == 0 && st.st_dev == out.st_dev &&
+        st.st_ino == out.st_ino)
+      return what;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value) {
@@ -76,15 +94,16 @@ bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& v
   return found;
 }
 
-bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
-                        const QByteArray& paletteCopy, const ParameterEdits& edits,
-                        QString& error) {
+CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
+                               const QByteArray& paletteCopy, const ParameterEdits& edits,
+                               QString& error) {
   QByteArray text;
-  if (!readFile(modelDir + "/view.v", text, error)) return false;
+  if (!readFile(modelDir + "/view.v", text, error)) return CopyOutcome::Failed;
   std::map<QByteArray, QByteArray> wanted;
   for (const auto& [key, value] : edits.values) wanted[key] = value;
 
   std::map<QByteArray, bool> seen;
+  std::map<QByteArray, QByteArray> lastValues;  // the last value of each key, as the copy has it
   QByteArray copy;
   QList<QByteArray> keys;
   Entry e;
@@ -103,6 +122,7 @@ bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
       if (e.key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
         value = modelDir + '/' + value;
       if (edited || value != e.value) line = e.key + ": " + value;
+      lastValues[e.key] = value;
     }
     copy += line;
     if (i + 1 < lines.size()) copy += '\n';
@@ -114,12 +134,19 @@ bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
     error = QStringLiteral("--set %1: %2/view.v has no key %1 (its keys: %3)")
                 .arg(QString::fromLocal8Bit(key), QString::fromLocal8Bit(modelDir),
                      known.join(QStringLiteral(", ")));
-    return false;
+    return CopyOutcome::BadEdit;
   }
-  if (!writeFile(viewCopy, copy, error)) return false;
+  const QByteArray& outFile = lastValues["OutFile"];
+  if (const char* own = ownFileAt(outFile, modelDir, lastValues["InFile"])) {
+    error = QStringLiteral("output file \"%1\" is the model's %2; it is left as it is and "
+                           "the model is not run")
+                .arg(QString::fromLocal8Bit(outFile), QLatin1String(own));
+    return wanted.count("OutFile") ? CopyOutcome::BadEdit : CopyOutcome::Unusable;
+  }
+  if (!writeFile(viewCopy, copy, error)) return CopyOutcome::Failed;
 
   struct stat st {};
-  if (stat((modelDir + "/pal.map").constData(), &st) != 0) return true;
+  if (stat((modelDir + "/pal.map").constData(), &st) != 0) return CopyOutcome::Written;
   // A palette that is no regular file, or is too large, is the model's to report:
   // it gets a link to it.
   QByteArray palette;
@@ -128,9 +155,9 @@ bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
     if (symlink((modelDir + "/pal.map").constData(), paletteCopy.constData()) != 0) {
       error = QStringLiteral("cannot link %1/pal.map: %2")
                   .arg(QString::fromLocal8Bit(modelDir), QString::fromLocal8Bit(std::strerror(errno)));
-      return false;
+      return CopyOutcome::Failed;
     }
-    return true;
+    return CopyOutcome::Written;
   }
-  return writeFile(paletteCopy, palette, error);
+  return writeFile(paletteCopy, palette, error) ? CopyOutcome::Written : CopyOutcome::Failed;
 }
