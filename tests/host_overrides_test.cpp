@@ -77,6 +77,43 @@ TEST_P(SetOverride, RunsAsIfViewVSaidIt) {
 INSTANTIATE_TEST_SUITE_P(HostOverrides, SetOverride, ::testing::ValuesIn(kSets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --set edits only keys that view.v has; anything else is refused before the model
+// is made, and view.v keeps every byte.
+struct UnknownKeyCase {
+  const char* name;
+  const char* set;
+  const char* key;  // the key named in the refusal
+};
+
+const UnknownKeyCase kUnknownKeys[] = {
+    {"AKeyTheModelDoesNotRead", "PrimSizes=2", "PrimSizes"},
+    {"ADifferentCase", "Alpha=2", "Alpha"},
+    {"AKeyInACommentOnly", "gamma=1", "gamma"},
+    {"ASectionName", "Main=1", "Main"},
+};
+
+class UnknownKey : public ::testing::TestWithParam<UnknownKeyCase> {};
+
+TEST_P(UnknownKey, IsABadCommandLine) {
+  const UnknownKeyCase& c = GetParam();
+  ModelDir dir;
+  dir.writeModel(kInput);
+  dir.write("view.v", dir.read("view.v") + "# gamma: 3\n");
+  const std::string view = dir.read("view.v");
+  const ProgramResult r = host(dir, {"--batch", "--steps", "5", "--set", c.set});
+  EXPECT_EQ(r.status, 2);
+  const std::string start = std::string("qorhost: --set ") + c.key + ": " + dir.path() +
+                            "/view.v has no key " + c.key + " (its keys: ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("alpha, "), std::string::npos) << "lists the keys: " << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(dir.exists("out.csv"));
+  EXPECT_EQ(dir.read("view.v"), view);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostOverrides, UnknownKey, ::testing::ValuesIn(kUnknownKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostOverrides, OutputIsRelativeToWhereQorhostStarted) {
   ModelDir dir;
   dir.writeModel(kInput);
