@@ -8,29 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
+
+#include "core/parameter_file.h"
 
 namespace {
 
 // Larger files are not parameter files; the model's own reader says so.
 constexpr qint64 kMaxCopied = 16 * 1024 * 1024;
-
-struct Entry {
-  QByteArray key, value;
-};
-
-// "Key: value" as the parameter reader takes it; false for comments, sections and
-// lines without a colon.
-bool entryOf(const QByteArray& line, Entry& e) {
-  const QByteArray t = line.trimmed();
-  if (t.isEmpty() || t.startsWith('#') || t.startsWith("//") ||
-      (t.startsWith('[') && t.endsWith(']')))
-    return false;
-  const int colon = t.indexOf(':');
-  if (colon < 0) return false;
-  e.key = t.left(colon).trimmed();
-  e.value = t.mid(colon + 1).trimmed();
-  return true;
-}
 
 bool readFile(const QByteArray& path, QByteArray& text, QString& error) {
   QFile f;
@@ -81,17 +66,16 @@ const char* ownFileAt(const QByteArray& outFile, const QByteArray& modelDir,
   return nullptr;
 }
 
+QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_cast<int>(s.size())); }
+
 }  // namespace
 
 bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value) {
-  bool found = false;
-  Entry e;
-  for (const QByteArray& line : text.split('\n'))
-    if (entryOf(line, e) && e.key == key) {
-      value = e.value;
-      found = true;
-    }
-  return found;
+  const core::ParameterFile file(std::string_view(text.constData(), text.size()));
+  const std::string* found =
+      file.lastValue(core::kModelSection, std::string_view(key.constData(), key.size()));
+  if (found) value = bytesOf(*found);
+  return found != nullptr;
 }
 
 CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
@@ -102,35 +86,31 @@ CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& vie
   std::map<QByteArray, QByteArray> wanted;
   for (const auto& [key, value] : edits.values) wanted[key] = value;
 
+  // Only the model's section is edited: the model reads no other.
+  core::ParameterFile copy(std::string_view(text.constData(), text.size()));
   std::map<QByteArray, bool> seen;
   std::map<QByteArray, QByteArray> lastValues;  // the last value of each key, as the copy has it
-  QByteArray copy;
-  QList<QByteArray> keys;
-  Entry e;
-  const QList<QByteArray> lines = text.split('\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QByteArray line = lines[i];
-    if (entryOf(line, e)) {
-      if (!keys.contains(e.key)) keys << e.key;
-      QByteArray value = e.value;
-      const auto w = wanted.find(e.key);
-      const bool edited = w != wanted.end();
-      if (edited) {
-        value = w->second;
-        seen[e.key] = true;
-      }
-      if (e.key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
-        value = modelDir + '/' + value;
-      if (edited || value != e.value) line = e.key + ": " + value;
-      lastValues[e.key] = value;
+  for (std::size_t i = 0; i < copy.lines().size(); ++i) {
+    const core::ParameterLine& line = copy.lines()[i];
+    if (line.kind != core::ParameterLine::Entry || line.section != core::kModelSection) continue;
+    const QByteArray key = bytesOf(line.key);
+    QByteArray value = bytesOf(line.value);
+    const auto w = wanted.find(key);
+    const bool edited = w != wanted.end();
+    if (edited) {
+      value = w->second;
+      seen[key] = true;
     }
-    copy += line;
-    if (i + 1 < lines.size()) copy += '\n';
+    if (key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
+      value = modelDir + '/' + value;
+    if (edited || value != bytesOf(line.value))
+      copy.setValue(i, std::string_view(value.constData(), value.size()));
+    lastValues[key] = value;
   }
   for (const auto& [key, value] : wanted) {
     if (seen.count(key)) continue;
     QStringList known;
-    for (const QByteArray& k : keys) known << QString::fromLocal8Bit(k);
+    for (const std::string& k : copy.keys(core::kModelSection)) known << QString::fromLocal8Bit(bytesOf(k));
     error = QStringLiteral("--set %1: %2/view.v has no key %1 (its keys: %3)")
                 .arg(QString::fromLocal8Bit(key), QString::fromLocal8Bit(modelDir),
                      known.join(QStringLiteral(", ")));
@@ -143,7 +123,7 @@ CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& vie
                 .arg(QString::fromLocal8Bit(outFile), QLatin1String(own));
     return wanted.count("OutFile") ? CopyOutcome::BadEdit : CopyOutcome::Unusable;
   }
-  if (!writeFile(viewCopy, copy, error)) return CopyOutcome::Failed;
+  if (!writeFile(viewCopy, bytesOf(copy.text()), error)) return CopyOutcome::Failed;
 
   struct stat st {};
   if (stat((modelDir + "/pal.map").constData(), &st) != 0) return CopyOutcome::Written;
