@@ -16,7 +16,7 @@
 #include "messages.h"
 #include "module.h"
 #include "options.h"
-#include "output_counter.h"
+#include "output_tap.h"
 #include "parameter_copy.h"
 #include "private_dir.h"
 #include "signals.h"
