@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # single-node Slurm cluster that the sweep tests start and stop themselves. gdb shows
 # where a program a test had to kill was stuck.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
-          xvfb xauth fonts-dejavu-core libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
+          xvfb xauth fonts-dejavu-core libcli11-dev libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
           valgrind gdb poppler-utils slurm-wlm munge
           pybind11-dev python3-dev python3-pytest python3-numpy python3-pandas python3-matplotlib
           ${QOR_EXTRA_PACKAGES:-})
