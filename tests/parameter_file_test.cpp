@@ -88,13 +88,14 @@ struct EditCase {
   std::string text;
   std::size_t line;        // the entry edited
   std::string value;
-  std::string editedLine;  // its bytes afterwards
+  std::string editedLine;  // its bytes afterwards; empty: the edit is refused
 };
 
 const EditCase kEdits[] = {
     {"PlainLines", "[Main]\nalpha: 2\nbeta: 1\n", 1, "3.5", "alpha: 3.5"},
-    {"CarriageReturnLineEndsKept", "[Main]\r\n  alpha :2\r\n# note\r\nbeta: 1\r\n", 1, "3",
-     "alpha: 3\r"},
+    {"CarriageReturnLineEndsAndIndentKept", "[Main]\r\n  alpha :2 \r\n# note\r\nbeta: 1\r\n", 1,
+     "3", "  alpha: 3 \r"},
+    {"AFirstLineIndentedBeforeAByteOrderMark", "\t\xEF\xBB\xBF: v\n", 0, "w", "\t\xEF\xBB\xBF: w"},
     {"NoFinalLineFeed", "[Main]\nbeta: 1\nalpha: 2", 2, "4", "alpha: 4"},
     {"ByteOrderMarkKeptOnTheFirstLine", "\xEF\xBB\xBF" "alpha: 2\n[Main]\n", 0, "7",
      "\xEF\xBB\xBF" "alpha: 7"},
@@ -102,6 +103,9 @@ const EditCase kEdits[] = {
      "/abs/b.csv", "OutFile: /abs/b.csv"},
     {"ValueTrimmed", "[Main]\nk: v\n", 1, "  spaced  ", "k: spaced"},
     {"EmptyValue", "[Main]\nOutFile: r.csv\n", 1, "", "OutFile: "},
+    {"ALineFeedInTheValueIsRefused", "[Main]\nk: v\nj: w\n", 1, "a\nb: c", ""},
+    {"AValueThatWouldMakeASectionIsRefused", "[Main]\n[k: v\n", 1, "x]", ""},
+    {"ABracketKeyTakesOtherValues", "[Main]\n[k: v\n", 1, "x] y", "[k: x] y"},
 };
 
 class ParameterFileEdit : public ::testing::TestWithParam<EditCase> {};
@@ -110,7 +114,12 @@ TEST_P(ParameterFileEdit, ChangesOnlyTheEditedLine) {
   const EditCase& c = GetParam();
   const ParameterFile original(c.text);
   ParameterFile edited(c.text);
-  edited.setValue(c.line, c.value);
+  const bool accepted = edited.setValue(c.line, c.value);
+  EXPECT_EQ(accepted, !c.editedLine.empty());
+  if (!accepted) {
+    EXPECT_EQ(edited.text(), c.text) << "a refused edit changes nothing";
+    return;
+  }
   ASSERT_EQ(edited.lines().size(), original.lines().size());
   for (std::size_t i = 0; i < original.lines().size(); ++i)
     if (i != c.line) {

@@ -73,14 +73,21 @@ std::vector<std::string> ParameterFile::keys(std::string_view section) const {
   return keys;
 }
 
-void ParameterFile::setValue(std::size_t index, std::string_view value) {
+bool ParameterFile::setValue(std::size_t index, std::string_view value) {
   ParameterLine& l = lines_.at(index);
-  const bool carriageReturn = !l.bytes.empty() && l.bytes.back() == '\r';
-  l.value = trimmed(value);
+  const std::string v = trimmed(value);
+  if (v.find('\n') != std::string::npos ||
+      (startsWith(l.key, "[") && !v.empty() && v.back() == ']'))
+    return false;
+  // The blanks (and a first line's byte-order mark) around the content stay.
+  std::size_t from = index == 0 && startsWith(l.bytes, kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (from < l.bytes.size() && isBlank(l.bytes[from])) ++from;
+  std::size_t to = l.bytes.size();
+  while (to > from && isBlank(l.bytes[to - 1])) --to;
+  l.value = v;
   l.content = l.key + ": " + l.value;
-  l.bytes = (index == 0 && startsWith(l.bytes, kByteOrderMark) ? std::string(kByteOrderMark)
-                                                                 : std::string()) +
-            l.content + (carriageReturn ? "\r" : "");
+  l.bytes = l.bytes.substr(0, from) + l.content + l.bytes.substr(to);
+  return true;
 }
 
 std::string ParameterFile::text() const {

@@ -48,10 +48,13 @@ class ParameterFile {
   // The keys of a section, each once, in the order of their first entry.
   std::vector<std::string> keys(std::string_view section) const;
 
-  // Gives entry line `index` the value `value` (one line: without line feeds): the
-  // line becomes "Key: value" (with the carriage return it ended in, if any). Every
-  // other line keeps its bytes.
-  void setValue(std::size_t index, std::string_view value);
+  // Gives entry line `index` the value `value`: the line becomes "Key: value", between
+  // the blanks (and the carriage return) that it had around its content. Every other
+  // line keeps its bytes. False,
+  // and nothing changed, when the line would then not read as that entry with that
+  // value: a value with a line feed, or a key starting with "[" given a value ending
+  // in "]" (the line would be a section).
+  bool setValue(std::size_t index, std::string_view value);
 
   // The whole text: the lines joined by line feeds, byte for byte as read but for
   // the lines edited.

@@ -103,8 +103,14 @@ CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& vie
     }
     if (key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
       value = modelDir + '/' + value;
-    if (edited || value != bytesOf(line.value))
-      copy.setValue(i, std::string_view(value.constData(), value.size()));
+    if ((edited || value != bytesOf(line.value)) &&
+        !copy.setValue(i, std::string_view(value.constData(), value.size()))) {
+      error = QStringLiteral("--set %1: view.v's line %2 cannot hold the value \"%3\"")
+                  .arg(QString::fromLocal8Bit(key))
+                  .arg(i + 1)
+                  .arg(QString::fromLocal8Bit(value));
+      return edited ? CopyOutcome::BadEdit : CopyOutcome::Failed;
+    }
     lastValues[key] = value;
   }
   for (const auto& [key, value] : wanted) {
