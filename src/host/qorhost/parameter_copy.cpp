@@ -11,27 +11,19 @@
 #include <string>
 
 #include "core/parameter_file.h"
+#include "host/model_file.h"
 
 namespace {
 
-// Larger files are not parameter files; the model's own reader says so.
-constexpr qint64 kMaxCopied = 16 * 1024 * 1024;
-
+// The model directory's own reader, bounded and never blocked by a FIFO: a file it
+// would refuse cannot be copied either.
 bool readFile(const QByteArray& path, QByteArray& text, QString& error) {
-  QFile f;
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxCopied ||
-      !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    const int e = fd < 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
-    if (fd >= 0 && !f.isOpen()) ::close(fd);
-    error = QStringLiteral("cannot copy %1: %2")
-                .arg(QString::fromLocal8Bit(path),
-                     e == EINVAL ? QStringLiteral("not a regular file")
-                                 : QString::fromLocal8Bit(std::strerror(e)));
+  const util::ModelFile f = util::readModelFile(path);
+  if (f.outcome != util::ModelFile::Read) {
+    error = QStringLiteral("cannot copy %1: it %2").arg(QString::fromLocal8Bit(path), f.problem());
     return false;
   }
-  text = f.readAll();
+  text = f.bytes;
   return true;
 }
 
