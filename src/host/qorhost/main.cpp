@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,11 +75,8 @@ bool planEdits(const Options& o, PrivateDir& dir, ParameterEdits& edits, QString
 // A window run writes the model's OutFile as view.v names it: a file it replaces is
 // said, so results are never lost without a word.
 void warnOfReplacedResults(const QByteArray& modelDir) {
-  QFile view(QStringLiteral("view.v"));
   QByteArray outFile;
-  if (!view.open(QIODevice::ReadOnly) || !parameterValue(view.read(16 << 20), "OutFile", outFile) ||
-      outFile.isEmpty())
-    return;
+  if (!parameterValue("view.v", "OutFile", outFile) || outFile.isEmpty()) return;
   const QByteArray path = outFile.startsWith('/') ? outFile : modelDir + '/' + outFile;
   struct stat st {};
   if (stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)

@@ -62,8 +62,10 @@ QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_ca
 
 }  // namespace
 
-bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value) {
-  const core::ParameterFile file(std::string_view(text.constData(), text.size()));
+bool parameterValue(const QByteArray& path, const QByteArray& key, QByteArray& value) {
+  const util::ModelFile read = util::readModelFile(path);
+  if (read.outcome != util::ModelFile::Read) return false;
+  const core::ParameterFile file(std::string_view(read.bytes.constData(), read.bytes.size()));
   const std::string* found =
       file.lastValue(core::kModelSection, std::string_view(key.constData(), key.size()));
   if (found) value = bytesOf(*found);

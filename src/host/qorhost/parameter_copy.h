@@ -19,8 +19,10 @@ struct ParameterEdits {
   std::vector<std::pair<QByteArray, QByteArray>> values;
 };
 
-// The value view.v's text gives `key` (its last entry), and whether it has one.
-bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value);
+// The value the parameter file at `path` gives `key` in the model's section (its last
+// entry), and whether it has one. The file is read as the model reads it: a FIFO or a
+// device is never opened, and a file that cannot be read has no value.
+bool parameterValue(const QByteArray& path, const QByteArray& key, QByteArray& value);
 
 // How writing the copy went; a refusal's reason is in the message.
 enum class CopyOutcome {
