@@ -8,17 +8,18 @@
 # input that did it is left in the work directory, whose path is then printed.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS: default 20; TARGET: input_steps,
-#                                         input_lines, parameters, palette, drawing,
-#                                         sweep_grid, sweep_shard, long_table, json_measures,
-#                                         study_records (default: all)
+#                                         input_lines, parameters, parameter_file,
+#                                         palette, drawing, sweep_grid, sweep_shard,
+#                                         long_table, json_measures, study_records
+#                                         (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters palette drawing sweep_grid sweep_shard
-  long_table json_measures study_records)
+[ ${#targets[@]} -gt 0 ] || targets=(input_steps input_lines parameters parameter_file palette drawing
+  sweep_grid sweep_shard long_table json_measures study_records)
 build=${QOR_FUZZ_BUILD_DIR:-build-fuzz}
 
 # Configured every time: a tree made before a target was added has no rule for it.
@@ -51,7 +52,7 @@ gather_seeds() {
       head -n 3 examples/input.txt > "$dir/example_head.txt"
       tail -n 2 examples/input.txt > "$dir/example_tail.txt"
       for d in tests/data/analysis/*/; do cp "$d/input.txt" "$dir/$(basename "$d").txt"; done ;;
-    parameters | drawing)
+    parameters | parameter_file | drawing)
       cp examples/view.v "$dir/example.v"
       for d in tests/data/analysis/*/; do cp "$d/view.v" "$dir/$(basename "$d").v"; done ;;
     palette)

@@ -77,6 +77,88 @@ TEST_P(SetOverride, RunsAsIfViewVSaidIt) {
 INSTANTIATE_TEST_SUITE_P(HostOverrides, SetOverride, ::testing::ValuesIn(kSets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --set edits only keys that view.v has; anything else is refused before the model
+// is made, and view.v keeps every byte.
+struct UnknownKeyCase {
+  const char* name;
+  const char* set;
+  const char* key;  // the key named in the refusal
+};
+
+const UnknownKeyCase kUnknownKeys[] = {
+    {"AKeyTheModelDoesNotRead", "PrimSizes=2", "PrimSizes"},
+    {"ADifferentCase", "Alpha=2", "Alpha"},
+    {"AKeyInACommentOnly", "gamma=1", "gamma"},
+    {"ASectionName", "Main=1", "Main"},
+};
+
+class UnknownKey : public ::testing::TestWithParam<UnknownKeyCase> {};
+
+TEST_P(UnknownKey, IsABadCommandLine) {
+  const UnknownKeyCase& c = GetParam();
+  ModelDir dir;
+  dir.writeModel(kInput);
+  dir.write("view.v", dir.read("view.v") + "# gamma: 3\n");
+  const std::string view = dir.read("view.v");
+  const ProgramResult r = host(dir, {"--batch", "--steps", "5", "--set", c.set});
+  EXPECT_EQ(r.status, 2);
+  const std::string start = std::string("qorhost: --set ") + c.key + ": " + dir.path() +
+                            "/view.v has no key " + c.key + " (its keys: ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("alpha, "), std::string::npos) << "lists the keys: " << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(dir.exists("out.csv"));
+  EXPECT_EQ(dir.read("view.v"), view);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostOverrides, UnknownKey, ::testing::ValuesIn(kUnknownKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --set edits the section the model reads, [Main], in a view.v as editors write them.
+struct SectionCase {
+  const char* name;
+  const char* before;  // bytes before the [Main] view.v, and after it
+  const char* after;
+  const char* key;
+  const char* value;
+  int status;  // 0: runs as if [Main] said it; 2: refused
+};
+
+const SectionCase kSections[] = {
+    {"ByteOrderMark", "\xEF\xBB\xBF", "", "MaxPrims", "2", 0},
+    {"AnotherSectionHasTheKeyToo", "", "[Other]\nalpha: 9\n", "alpha", "2.5", 0},
+    {"AKeyOfAnotherSectionOnly", "", "[Other]\ngamma: 9\n", "gamma", "2", 2},
+    {"AKeyBeforeAnySection", "gamma: 1\n", "", "gamma", "2", 2},
+};
+
+class SetSection : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(SetSection, EditsTheModelsSection) {
+  const SectionCase& c = GetParam();
+  ModelDir plain;
+  plain.writeModel(kInput);
+  plain.write("view.v", c.before + plain.read("view.v") + c.after);
+  const std::string view = plain.read("view.v");
+  const ProgramResult r =
+      host(plain, {"--batch", "--steps", "30", "--set", std::string(c.key) + "=" + c.value});
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(plain.read("view.v"), view) << "view.v untouched";
+  if (c.status != 0) {
+    EXPECT_NE(r.err.find(std::string("has no key ") + c.key), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    return;
+  }
+  ModelDir edited;
+  edited.writeModel(kInput, {{c.key, c.value}});
+  const ProgramResult expected = host(edited, {"--batch", "--steps", "30"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_EQ(plain.read("out.csv"), edited.read("out.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostOverrides, SetSection, ::testing::ValuesIn(kSections),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostOverrides, OutputIsRelativeToWhereQorhostStarted) {
   ModelDir dir;
   dir.writeModel(kInput);

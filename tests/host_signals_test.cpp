@@ -2,6 +2,7 @@
 // X server it started and its temporary files, and no process of it is left over.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTest>
 
@@ -145,6 +146,28 @@ TEST(HostWindowLife, AWindowDestroyedByAnotherClientEndsTheRun) {
                        std::filesystem::canonical(dir.path()).string() + "/out.csv (16 bytes)"),
             std::string::npos)
       << r.err;
+}
+
+// A window run reads view.v's OutFile to say what it replaces: a view.v that is a FIFO
+// must not hold the window back (the model reports it when it is made), and the run
+// still ends on a signal.
+TEST(HostSignals, AWindowRunOnAFifoViewVOpensAndEnds) {
+  ModelDir dir;
+  dir.writeModel("7 0 137.5 1 137.5 2\n");
+  std::filesystem::remove("view.v");
+  ASSERT_EQ(mkfifo("view.v", 0600), 0);
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  BackgroundProgram host({{binaryDir() + "/qorhost", dir.path()},
+                          "",
+                          {"DISPLAY=" + display.name(), testing_support::kNoSessionBus},
+                          60});
+  const std::string reported = "Parameter file view.v is a named pipe (FIFO), not a regular file";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host.err().find(reported) != std::string::npos; }, 15000))
+      << host.err();
+  host.signal(SIGTERM);
+  const ProgramResult r = host.wait(10000);
+  EXPECT_NE(r.status, -1) << "the window run ends on SIGTERM";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bounded memory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -96,6 +97,45 @@ TEST(HostileHost, AnEmptyDirectoryIsRefusedNamingIt) {
                        "that holds it\n");
   EXPECT_EQ(r.out, "");
 }
+
+// A view.v that is no file to copy, with a --set: refused at once, never waited on.
+struct UncopiedCase {
+  const char* name;
+  const char* what;  // how the refusal names it
+};
+
+const UncopiedCase kUncopied[] = {
+    {"NamedPipe", "a named pipe (FIFO)"},
+    {"Device", "a character device"},
+    {"Directory", "a directory"},
+};
+
+class UncopiedView : public ::testing::TestWithParam<UncopiedCase> {};
+
+TEST_P(UncopiedView, IsRefusedAtOnce) {
+  const UncopiedCase& c = GetParam();
+  ModelDir dir;
+  dir.writeModel(kInput);
+  std::filesystem::remove("view.v");
+  const std::string name = c.name;
+  if (name == "NamedPipe") {
+    ASSERT_EQ(mkfifo("view.v", 0600), 0);
+  }
+  if (name == "Device") std::filesystem::create_symlink("/dev/zero", "view.v");
+  if (name == "Directory") std::filesystem::create_directory("view.v");
+  const ProgramResult r = runProgram({{binaryDir() + "/qorhost", "--batch", "--quiet", "--set",
+                                       "alpha=2", dir.path()},
+                                      "",
+                                      {"DISPLAY"},
+                                      20});
+  EXPECT_EQ(r.status, 1);
+  const std::string view = std::filesystem::canonical(dir.path()).string() + "/view.v";
+  EXPECT_EQ(r.err, "qorhost: cannot copy " + view + ": it is " + c.what + ", not a regular file\n");
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileHost, UncopiedView, ::testing::ValuesIn(kUncopied),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string formatted(double v) {
   std::ostringstream s;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "model.h"
 #include "model_dir.h"
@@ -86,6 +87,74 @@ ProgramResult run(std::vector<std::string> argv) {
   options.argv = std::move(argv);
   return testing_support::runProgram(options);
 }
+
+// qorhost runs the model of --set and --output on a private copy of view.v, where the
+// model cannot recognise the directory's own files: qorhost refuses those outputs itself.
+struct HostRefusalCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" stands for the model directory
+  const char* outFile;            // view.v's OutFile
+  Link link;                      // link.csv / hard.csv made a link to `target`
+  const char* target;             // the file that must stay as it is
+  const char* refused;            // the file named in the refusal
+  int status;
+};
+
+const HostRefusalCase kHostRefusals[] = {
+    {"OutputIsTheParameterFile", {"--output", "DIR/view.v"}, "out.csv", Link::None, "view.v",
+     "parameter file", 2},
+    {"OutputIsThePaletteFile", {"--output", "DIR/pal.map"}, "out.csv", Link::None, "pal.map",
+     "palette file", 2},
+    {"OutputIsTheInputFile", {"--output", "DIR/input.txt"}, "out.csv", Link::None, "input.txt",
+     "input file", 2},
+    {"OutputByAnotherPath", {"--output", "DIR/./view.v"}, "out.csv", Link::None, "view.v",
+     "parameter file", 2},
+    {"OutputASymbolicLinkToTheParameterFile", {"--output", "DIR/link.csv"}, "out.csv",
+     Link::Symbolic, "view.v", "parameter file", 2},
+    {"OutputAHardLinkToTheParameterFile", {"--output", "DIR/hard.csv"}, "out.csv", Link::Hard,
+     "view.v", "parameter file", 2},
+    {"SetOutFileToTheParameterFile", {"--set", "OutFile=view.v"}, "out.csv", Link::None,
+     "view.v", "parameter file", 2},
+    {"SetOutFileToThePaletteFile", {"--set", "OutFile=pal.map"}, "out.csv", Link::None,
+     "pal.map", "palette file", 2},
+    {"SetOutFileByAnotherPath", {"--set", "OutFile=./input.txt"}, "out.csv", Link::None,
+     "input.txt", "input file", 2},
+    {"SetOutFileToASymbolicLink", {"--set", "OutFile=link.csv"}, "out.csv", Link::Symbolic,
+     "pal.map", "palette file", 2},
+    {"ViewVsOwnOutFileUnderAnotherKeysEdit", {"--set", "alpha=2"}, "view.v", Link::None,
+     "view.v", "parameter file", 1},
+};
+
+class HostRefusedOutFile : public ::testing::TestWithParam<HostRefusalCase> {};
+
+TEST_P(HostRefusedOutFile, LeavesTheFileAloneAndRunsNothing) {
+  const HostRefusalCase& c = GetParam();
+  ModelDir dir;
+  dir.writeModel(kInput, {{"OutFile", c.outFile}});
+  if (c.link == Link::Symbolic) std::filesystem::create_symlink(c.target, "link.csv");
+  if (c.link == Link::Hard) std::filesystem::create_hard_link(c.target, "hard.csv");
+  const std::string before = dir.read(c.target);
+  std::vector<std::string> argv = {qorhost(), "--batch", "--steps", "6"};
+  std::string named;  // the output file as qorhost resolves it
+  for (std::string a : c.args) {
+    if (a.rfind("DIR/", 0) == 0) a = dir.path() + a.substr(3);
+    argv.push_back(a);
+    if (a.rfind("OutFile=", 0) == 0) named = dir.path() + "/" + a.substr(8);
+    if (a.rfind(dir.path(), 0) == 0) named = a;
+  }
+  if (named.empty()) named = dir.path() + "/" + c.outFile;
+  argv.push_back(dir.path());
+  const ProgramResult r = run(argv);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, "qorhost: output file \"" + named + "\" is the model's " + c.refused +
+                       "; it is left as it is and the model is not run\n");
+  EXPECT_EQ(r.out, "") << "no step was taken";
+  EXPECT_EQ(dir.read(c.target), before);
+  EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, HostRefusedOutFile, ::testing::ValuesIn(kHostRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A second run on the same directory, while a model there holds its output file. The
 // file is read only afterwards: closing a file of its own drops the process's lock

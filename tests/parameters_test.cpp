@@ -59,6 +59,43 @@ TEST(ParameterFile, SyntaxSectionsCommentsAndTrimming) {
   EXPECT_EQ(err.text(), "");
 }
 
+// Text given directly is read as the same bytes in a file would be, messages and all.
+TEST(ParameterFile, TextReadsAsTheFileWould) {
+  const std::string content =
+      "\xEF\xBB\xBF[Main]\r\nCount: 4\r\nCount: 5\r\nReal: 1,5\r\nwords\r\nTypo: 1\r\n";
+  auto readAll = [](util::Parms& p) {
+    int count = 0;
+    double real = 0;
+    std::string missing;
+    const bool ok = p("Main", "Count", count) && !p("Main", "Real", real) &&
+                    !p("Main", "Tpyo", missing);
+    p.reportUnusedKeys();
+    return std::to_string(ok) + " " + std::to_string(count) + " " + std::to_string(real);
+  };
+  ModelDir dir;
+  dir.write("p.v", content);
+  std::string fromFile, fromText, fileMessages, textMessages;
+  {
+    ErrCapture err;
+    util::Parms p("p.v", 2);
+    fromFile = readAll(p);
+    fileMessages = err.text();
+  }
+  {
+    ErrCapture err;
+    util::Parms p(util::Parms::Text{QByteArray(content.data(), int(content.size())), "p.v"}, 2);
+    EXPECT_TRUE(p.isLoaded());
+    EXPECT_EQ(p.fileName(), "p.v");
+    fromText = readAll(p);
+    textMessages = err.text();
+  }
+  EXPECT_EQ(fromFile, "1 5 0.000000");
+  EXPECT_EQ(fromText, fromFile);
+  EXPECT_NE(fileMessages.find("line 5: \"words\" is no"), std::string::npos) << fileMessages;
+  EXPECT_NE(fileMessages.find("did you mean Tpyo?"), std::string::npos) << fileMessages;
+  EXPECT_EQ(textMessages, fileMessages);
+}
+
 TEST(ParameterFile, RepeatedKeysListInFileOrderAndUseTheLast) {
   ModelDir dir;
   dir.write("p.v", "[Main]\nN: 1\nN: 2\nN: 3\n");

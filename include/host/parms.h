@@ -1,17 +1,13 @@
 #pragma once
 // Reader of parameter files.
 //
-// Syntax, line by line:
-//   [Section]          starts a section
-//   Key: value         an entry; the value is the rest of the line after the first
-//                      colon, trimmed of blanks at both ends
-//   # ... or // ...    a comment, as is a blank line; a comment stands on a line of
-//                      its own (after a value it is part of the value)
-// Names are case-sensitive. A key may repeat: extractValues lists every value in
-// file order, and the readers use the last one. Lines end in a line feed, with or
-// without a carriage return before it; a carriage return alone ends no line. A
-// leading UTF-8 byte-order mark is skipped. Only a regular file of at most 16 MiB is
-// read; anything else (a FIFO, a device, a directory) is as a missing file.
+// The syntax is core/parameter_file.h's, which reads the lines: "[Section]" lines,
+// "Key: value" entries, "#" and "//" comment lines. Names are case-sensitive. A key
+// may repeat: extractValues lists every value in file order, and the readers use the
+// last one. Lines end in a line feed, with or without a carriage return before it; a
+// carriage return alone ends no line. A leading UTF-8 byte-order mark is skipped. Only
+// a regular file of at most 16 MiB is read; anything else (a FIFO, a device, a
+// directory) is as a missing file.
 //
 // At verbosity > 0 a missing or unreadable file, a missing key, an unreadable value
 // and (reportUnusedKeys) a key nobody asked for each give one line on util::err; at
@@ -35,7 +31,16 @@ namespace util {
 
 class Parms {
  public:
+  // A parameter file's text that is not read from a file (an edited copy, overrides),
+  // with the name the messages give it.
+  struct Text {
+    QByteArray bytes;
+    QString name;
+  };
+
   Parms(const QString& file, int verbosity);
+  // Reads `content` as the file `content.name` would be read.
+  Parms(const Text& content, int verbosity);
   ~Parms();
 
   Parms(const Parms&) = delete;

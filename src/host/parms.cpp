@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/parameter_file.h"
 #include "host/err.h"
 #include "model_file.h"
 
@@ -12,9 +13,10 @@ namespace util {
 
 namespace {
 
-bool isComment(const QByteArray& line) { return line.startsWith('#') || line.startsWith("//"); }
-
 QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes.constData(), bytes.size()); }
+QString text(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // A key as people write them: letters, digits and a few marks, not too long. Other
 // "keys" are the left halves of lines of a file that is no parameter file at all
@@ -76,7 +78,12 @@ Parms::Parms(const QString& file, int verbosity) : file_(file), verbosity_(verbo
     say(QStringLiteral("Parameter file %1 %2; no parameter is read").arg(file, f.problem()));
     return;
   }
-  load(withoutByteOrderMark(f.bytes));
+  load(f.bytes);
+  loaded_ = true;
+}
+
+Parms::Parms(const Text& content, int verbosity) : file_(content.name), verbosity_(verbosity) {
+  load(content.bytes);
   loaded_ = true;
 }
 
@@ -89,28 +96,22 @@ void Parms::load(const QByteArray& content) {
                        "is found in it")
             .arg(file_));
   }
-  QString section;
+  const core::ParameterFile parsed(std::string_view(content.constData(), content.size()));
   int number = 0;
-  for (const QByteArray& raw : content.split('\n')) {
+  for (const core::ParameterLine& line : parsed.lines()) {
     ++number;
-    const QByteArray t = raw.trimmed();
-    if (t.isEmpty() || isComment(t)) continue;
-    if (t.startsWith('[') && t.endsWith(']')) {
-      section = text(t.mid(1, t.size() - 2).trimmed());
-      continue;
-    }
-    const int colon = t.indexOf(':');
-    if (colon < 0) {
+    if (line.kind == core::ParameterLine::Other) {
       if (verbosity_ > 1)
         say(QStringLiteral("Parameter file %1, line %2: \"%3\" is no \"Key: value\", section or "
                            "comment; it is ignored")
                 .arg(file_)
                 .arg(number)
-                .arg(text(t)));
+                .arg(text(line.content)));
       continue;
     }
-    Entry& e = values_[{section, text(t.left(colon).trimmed())}];
-    e.lastBytes = t.mid(colon + 1).trimmed();
+    if (line.kind != core::ParameterLine::Entry) continue;
+    Entry& e = values_[{text(line.section), text(line.key)}];
+    e.lastBytes = QByteArray(line.value.data(), static_cast<int>(line.value.size()));
     e.values.append(text(e.lastBytes));
   }
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "output_counter.h"
+#include "output_tap.h"
 #include "signals.h"
 
 namespace {
@@ -104,9 +104,9 @@ long long bytesRead() {
 BatchResult runBatch(Model& model, const Options& options) {
   BatchResult r;
   const auto start = Clock::now();
-  OutputCounter counter(std::cout);
+  OutputTap output(std::cout);
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
-  if (shareTerminal()) counter.beforeOutput([&progress] { progress.clear(); });
+  if (shareTerminal()) output.beforeOutput([&progress] { progress.clear(); });
 
   // A silent step may still read input (a record too short to analyse): the run
   // goes on while the process reads. The bytes read are looked at when a silent run
@@ -138,10 +138,10 @@ BatchResult runBatch(Model& model, const Options& options) {
       r.signal = interrupt::stopSignal();
       break;
     }
-    const long long before = counter.lines();
+    const long long before = output.lines();
     model.step();
     ++r.steps;
-    if (counter.lines() == before) {
+    if (output.lines() == before) {
       ++silent;
     } else {
       silent = 0;
@@ -149,12 +149,12 @@ BatchResult runBatch(Model& model, const Options& options) {
     }
     // Checking the clock costs more than a silent step: look only now and then.
     if ((r.steps & 1023) == 0) {
-      r.lines = counter.lines();
+      r.lines = output.lines();
       progress.update(r, start);
     }
   }
-  r.lines = counter.lines();
-  r.outputFailed = counter.failed();
+  r.lines = output.lines();
+  r.outputFailed = output.failed();
   r.seconds = secondsSince(start);
   return r;
 }

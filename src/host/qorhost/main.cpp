@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,7 @@
 #include "messages.h"
 #include "module.h"
 #include "options.h"
-#include "output_counter.h"
+#include "output_tap.h"
 #include "parameter_copy.h"
 #include "private_dir.h"
 #include "signals.h"
@@ -76,11 +75,8 @@ bool planEdits(const Options& o, PrivateDir& dir, ParameterEdits& edits, QString
 // A window run writes the model's OutFile as view.v names it: a file it replaces is
 // said, so results are never lost without a word.
 void warnOfReplacedResults(const QByteArray& modelDir) {
-  QFile view(QStringLiteral("view.v"));
   QByteArray outFile;
-  if (!view.open(QIODevice::ReadOnly) || !parameterValue(view.read(16 << 20), "OutFile", outFile) ||
-      outFile.isEmpty())
-    return;
+  if (!parameterValue("view.v", "OutFile", outFile) || outFile.isEmpty()) return;
   const QByteArray path = outFile.startsWith('/') ? outFile : modelDir + '/' + outFile;
   struct stat st {};
   if (stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -140,10 +136,10 @@ int run(int argc, char** argv, bool& windowRun) {
     const QByteArray viewCopy = privateDir.file("parameters/view.v", error);
     const QByteArray paletteCopy = privateDir.file("parameters/pal.map", error);
     if (viewCopy.isEmpty() || paletteCopy.isEmpty()) return fail(error);
-    // A key view.v does not have is the command line's fault; a file that cannot be
-    // copied is not.
-    if (!writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error))
-      return fail(error, error.startsWith(QLatin1String("--set")) ? 2 : 1);
+    // A key view.v does not have, or an output over the model's own files, is the
+    // command line's fault; a file that cannot be copied is not.
+    const CopyOutcome copied = writeParameterCopy(modelDir, viewCopy, paletteCopy, edits, error);
+    if (copied != CopyOutcome::Written) return fail(error, copied == CopyOutcome::BadEdit ? 2 : 1);
     module.makeIn(copyDir, modelDir);
   } else if (!options.batch && !options.wantsPictures()) {
     warnOfReplacedResults(modelDir);

@@ -1,12 +1,19 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
 #include <QFile>
 #include <QStringList>
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include "host/model.h"  // for host/viewer.h
 #include "host/viewer.h"
 
 namespace {
+
+QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast<int>(s.size())); }
+
 
 bool parseCount(const QByteArray& text, long long min, long long& value) {
   bool ok = false;
@@ -53,106 +60,240 @@ bool parseOverride(const QByteArray& text, Options& o, QString& error) {
   return true;
 }
 
+
+// The values as given, each checked after the parse in our own words.
+struct Given {
+  std::string steps, idle, size, model, snapshot, snapshotDir, output;
+  std::vector<std::string> sets, dirs;
+};
+
+const char kDescription[] =
+    "Loads a model module and runs it in DIR (default: the current directory), where\n"
+    "the model finds its files (view.v, pal.map and the files they name).";
+
+const char kFooter[] =
+    "Standard output carries the model's own lines only. Progress (when standard error\n"
+    "is a terminal), a one-line summary and every problem go to standard error.\n"
+    "\n"
+    "Exit status: 0 the run was clean; 3 it completed, but problems were reported on\n"
+    "standard error (parameters, palette, input, output, results not all written);\n"
+    "1 nothing could run; 2 a bad command line.\n"
+    "\n"
+    "Without --batch, --snapshot or --snapshot-dir qorhost opens a window on the model,\n"
+    "after the steps of --steps if given. In the window:\n"
+    "  S                  one step\n"
+    "  Return             start or stop continuous stepping\n"
+    "  Backspace          one step back (the model is made anew and replayed)\n"
+    "  G 12 Return        go to step 12\n"
+    "  N                  go to the first step of the next record\n"
+    "  O                  show or hide the overlay\n"
+    "  Ctrl+S             save the picture as snapshot-NNNN.png in DIR\n"
+    "  H                  every key and mouse binding (the camera's among them)\n"
+    "  Escape             close\n"
+    "Pictures need an X display; where DISPLAY is not set, qorhost starts a private\n"
+    "Xvfb for the run (Debian package xvfb).";
+
+// --help: the usage line, what qorhost does, the options with their descriptions
+// wrapped to 80 columns, and the footer.
+class Help : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string text = "Usage: qorhost [options] [DIR]\n\n" + app->get_description() +
+                       "\n\nOptions:\n";
+    for (const CLI::Option* option : app->get_options())
+      if (!option->get_positional()) text += make_option(option, false);
+    return text + "\n" + app->get_footer() + "\n";
+  }
+
+  std::string make_option(const CLI::Option* option, bool) const override {
+    constexpr std::size_t kColumn = 21, kWidth = 80;
+    std::string line = "  " + option->get_name(false, true);
+    if (option->get_expected_max() > 0) line += " " + option->get_type_name();
+    line += std::string(line.size() + 1 < kColumn ? kColumn - line.size() : 1, ' ');
+    std::istringstream words(option->get_description());
+    std::string text, word;
+    std::size_t used = line.size();
+    for (bool first = true; words >> word; first = false) {
+      if (!first && used + 1 + word.size() > kWidth) {
+        text += line + "\n";
+        line = std::string(kColumn, ' ') + word;
+      } else {
+        line += (first ? "" : " ") + word;
+      }
+      used = line.size();
+    }
+    return text + line + "\n";
+  }
+};
+
+// Every option of qorhost, once: what it sets, and the line of --help that says it.
+// Values are kept as text (bytes) and checked afterwards, so that the messages are
+// ours and a path reaches the system as given.
+void declare(CLI::App& app, Options& o, Given& g) {
+  app.description(kDescription);
+  app.footer(kFooter);
+  app.set_help_flag();
+  app.allow_extras();
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.formatter(std::make_shared<Help>());
+
+  app.add_option("DIR", g.dirs, "the model directory (default: the current directory)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--batch", o.batch, "run headless, with no window and no display");
+  app.add_option("--steps", g.steps, "take exactly N steps, then end")->type_name("N");
+  app.add_option("--idle", g.idle,
+                 "without --steps, a batch run ends once the model has written nothing on "
+                 "standard output for K steps in a row and the process has read nothing in "
+                 "them: its input is used up (default 1000000)")
+      ->type_name("K");
+  app.add_option("--set", g.sets,
+                 "run with VALUE for KEY instead of view.v's (repeatable); KEY must be a key "
+                 "view.v has (a key it lacks is refused, naming its keys); view.v itself is "
+                 "not changed")
+      ->type_name("KEY=VALUE")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--output", g.output,
+                 "the model's results go to FILE instead of view.v's OutFile; never to the "
+                 "model's own view.v, pal.map or input file")
+      ->type_name("FILE");
+  app.add_flag("--strict", o.strict, "take no step when making the model reported a problem");
+  app.add_option("--model", g.model, "model module to load (default: model.qor beside qorhost)")
+      ->type_name("PATH");
+  app.add_option("--snapshot", g.snapshot,
+                 "take the steps of --steps (default 0), draw, save the picture in the format "
+                 "FILE's extension names (.png, .jpg, .bmp, ...) and exit; no window is shown")
+      ->type_name("FILE");
+  app.add_option("--snapshot-dir", g.snapshotDir,
+                 "take the N steps of --steps, saving one PNG per step as "
+                 "DIR/step-000001.png, step-000002.png, ...")
+      ->type_name("DIR");
+  app.add_flag("--keep-output", o.keepOutput,
+               "picture runs write the model's OutFile too (by default it goes to a "
+               "temporary file, so pictures leave results alone)");
+  app.add_option("--size", g.size, "size of the window and pictures (default 600x600)")
+      ->type_name("WxH");
+  app.add_flag("--overlay", o.overlay, "pictures show the overlay (directory, step, last analysis)");
+  app.add_flag("--no-overlay", o.noOverlay, "the window starts with the overlay hidden (O shows it)");
+  app.add_flag("--quiet", o.quiet, "no progress and no summary on standard error");
+  app.add_flag("-h,--help", o.help, "show this text");
+}
+
+// The option of `app` that an argument names ("--steps" or "--steps=3"), or nullptr.
+const CLI::Option* optionNamed(const CLI::App& app, const std::string& arg, std::string& name) {
+  name = arg.substr(0, arg.find('='));
+  if (name.size() < 2 || name[0] != '-' || name == "-") return nullptr;
+  return app.get_option_no_throw(name);
+}
+
+bool takesValue(const CLI::Option* option) { return option->get_expected_max() > 0; }
+
+// What CLI11 would take otherwise than we always have: a flag given a value
+// ("--quiet=no" would be read as false), and an option's missing value, which we name.
+bool refusedBeforeParsing(const CLI::App& app, const std::vector<std::string>& args,
+                          QString& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name;
+    const CLI::Option* option = optionNamed(app, args[i], name);
+    if (!option) continue;
+    const bool inlineValue = name.size() < args[i].size();
+    if (!takesValue(option) && inlineValue) {
+      error = QStringLiteral("option %1 takes no value, not \"%2\"")
+                  .arg(shown(bytes(name)), shown(bytes(args[i].substr(name.size() + 1))));
+      return true;
+    }
+    if (takesValue(option) && !inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = QStringLiteral("option %1 needs a value").arg(shown(bytes(name)));
+        return true;
+      }
+      ++i;  // the value, whatever it looks like
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
-  bool dirSeen = false;
-  for (int i = 0; i < args.size(); ++i) {
-    const QByteArray& a = args[i];
-    // Options that take a value accept both "--opt value" and "--opt=value".
-    QByteArray name = a, value;
-    bool inlineValue = false;
-    if (a.startsWith("--") && a.contains('=')) {
-      name = a.left(a.indexOf('='));
-      value = a.mid(a.indexOf('=') + 1);
-      inlineValue = true;
+  CLI::App app("", "qorhost");
+  Given g;
+  declare(app, o, g);
+  // "--opt value": a value that looks like an option is still the value, as it always
+  // was. CLI11 is given "--opt=value", and an empty value apart (it reads "--opt=" as
+  // no value at all).
+  std::vector<std::string> given;
+  for (const QByteArray& a : args) given.emplace_back(a.constData(), a.size());
+  if (refusedBeforeParsing(app, given, error)) return false;
+  std::vector<std::string> joined;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    std::string name;
+    const CLI::Option* option = optionNamed(app, given[i], name);
+    if (!option || !takesValue(option)) {
+      joined.push_back(given[i]);
+      continue;
     }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        error = QStringLiteral("option %1 needs a value").arg(shown(name));
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    // A flag given a value ("--quiet=no") would otherwise be taken as set.
-    auto flag = [&](bool& field) -> bool {
-      if (inlineValue) {
-        error = QStringLiteral("option %1 takes no value, not \"%2\"").arg(shown(name), shown(value));
-        return false;
-      }
-      field = true;
-      return true;
-    };
-    auto path = [&](QByteArray& field) -> bool {
-      if (!takeValue()) return false;
-      if (value.isEmpty()) {
-        error = QStringLiteral("option %1 needs a file name, not an empty one").arg(shown(name));
-        return false;
-      }
-      field = value;
-      return true;
-    };
-
-    if (name == "--help" || name == "-h") {
-      if (!flag(o.help)) return false;
-    } else if (name == "--batch") {
-      if (!flag(o.batch)) return false;
-    } else if (name == "--quiet") {
-      if (!flag(o.quiet)) return false;
-    } else if (name == "--overlay") {
-      if (!flag(o.overlay)) return false;
-    } else if (name == "--no-overlay") {
-      if (!flag(o.noOverlay)) return false;
-    } else if (name == "--strict") {
-      if (!flag(o.strict)) return false;
-    } else if (name == "--keep-output") {
-      if (!flag(o.keepOutput)) return false;
-    } else if (name == "--steps") {
-      if (!takeValue()) return false;
-      if (!parseCount(value, 0, o.steps)) {
-        error = QStringLiteral("--steps needs a whole number of 0 or more, not \"%1\"").arg(shown(value));
-        return false;
-      }
-    } else if (name == "--idle") {
-      if (!takeValue()) return false;
-      if (!parseCount(value, 1, o.idle)) {
-        error = QStringLiteral("--idle needs a whole number of 1 or more, not \"%1\"").arg(shown(value));
-        return false;
-      }
-    } else if (name == "--model") {
-      if (!path(o.modulePath)) return false;
-    } else if (name == "--snapshot") {
-      if (!path(o.snapshot)) return false;
-    } else if (name == "--snapshot-dir") {
-      if (!path(o.snapshotDir)) return false;
-    } else if (name == "--output") {
-      if (!path(o.output)) return false;
-    } else if (name == "--set") {
-      if (!takeValue() || !parseOverride(value, o, error)) return false;
-    } else if (name == "--size") {
-      if (!takeValue()) return false;
-      if (!parseSize(value, o.width, o.height)) {
-        error = QStringLiteral("--size needs WIDTHxHEIGHT, for example 800x800, not \"%1\"")
-                    .arg(shown(value));
-        return false;
-      }
-    } else if (a.startsWith('-') && a != "-") {
-      error = QStringLiteral("unknown option %1").arg(shown(a));
-      return false;
+    const std::string value =
+        name.size() < given[i].size() ? given[i].substr(name.size() + 1) : given[++i];
+    if (value.empty()) {
+      joined.push_back(name);
+      joined.emplace_back();
     } else {
-      if (dirSeen) {
-        error = QStringLiteral("only one model directory may be given, not also \"%1\"").arg(shown(a));
-        return false;
-      }
-      if (a.isEmpty()) {
-        error = QStringLiteral("the model directory is an empty name");
-        return false;
-      }
-      o.modelDir = a;
-      dirSeen = true;
+      joined.push_back(name + "=" + value);
     }
+  }
+  std::vector<std::string> reversed(joined.rbegin(), joined.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    error = QString::fromLocal8Bit(e.what());
+    return false;
+  }
+  for (const std::string& extra : app.remaining()) {
+    error = QStringLiteral("unknown option %1").arg(shown(bytes(extra)));
+    return false;
+  }
+  if (g.dirs.size() > 1) {
+    error = QStringLiteral("only one model directory may be given, not also \"%1\"")
+                .arg(shown(bytes(g.dirs[1])));
+    return false;
+  }
+  if (!g.dirs.empty()) {
+    if (g.dirs[0].empty()) {
+      error = QStringLiteral("the model directory is an empty name");
+      return false;
+    }
+    o.modelDir = bytes(g.dirs[0]);
+  }
+  if (app.count("--steps") && !parseCount(bytes(g.steps), 0, o.steps)) {
+    error = QStringLiteral("--steps needs a whole number of 0 or more, not \"%1\"").arg(shown(bytes(g.steps)));
+    return false;
+  }
+  if (app.count("--idle") && !parseCount(bytes(g.idle), 1, o.idle)) {
+    error = QStringLiteral("--idle needs a whole number of 1 or more, not \"%1\"").arg(shown(bytes(g.idle)));
+    return false;
+  }
+  const std::pair<const char*, std::pair<const std::string*, QByteArray*>> paths[] = {
+      {"--model", {&g.model, &o.modulePath}},
+      {"--snapshot", {&g.snapshot, &o.snapshot}},
+      {"--snapshot-dir", {&g.snapshotDir, &o.snapshotDir}},
+      {"--output", {&g.output, &o.output}},
+  };
+  for (const auto& [name, target] : paths) {
+    if (!app.count(name)) continue;
+    if (target.first->empty()) {
+      error = QStringLiteral("option %1 needs a file name, not an empty one").arg(QLatin1String(name));
+      return false;
+    }
+    *target.second = bytes(*target.first);
+  }
+  for (const std::string& set : g.sets)
+    if (!parseOverride(bytes(set), o, error)) return false;
+  if (app.count("--size") && !parseSize(bytes(g.size), o.width, o.height)) {
+    error = QStringLiteral("--size needs WIDTHxHEIGHT, for example 800x800, not \"%1\"")
+                .arg(shown(bytes(g.size)));
+    return false;
   }
   if (o.batch && o.wantsPictures()) {
     error = QStringLiteral("--batch runs without drawing; --snapshot and --snapshot-dir draw");
@@ -175,55 +316,9 @@ bool parseOptions(const QList<QByteArray>& args, Options& o, QString& error) {
 }
 
 QString usage() {
-  return QStringLiteral(
-      "Usage: qorhost [options] [DIR]\n"
-      "\n"
-      "Loads a model module and runs it in DIR (default: the current directory), where\n"
-      "the model finds its files (view.v, pal.map and the files they name).\n"
-      "\n"
-      "Options:\n"
-      "  --batch            run headless, with no window and no display\n"
-      "  --steps N          take exactly N steps, then end\n"
-      "  --idle K           without --steps, a batch run ends once the model has written\n"
-      "                     nothing on standard output for K steps in a row and the\n"
-      "                     process has read nothing in them: its input is used up\n"
-      "                     (default 1000000)\n"
-      "  --set KEY=VALUE    run with VALUE for KEY instead of view.v's (repeatable);\n"
-      "                     view.v itself is not changed\n"
-      "  --output FILE      the model's results go to FILE instead of view.v's OutFile\n"
-      "  --strict           take no step when making the model reported a problem\n"
-      "  --model PATH       model module to load (default: model.qor beside qorhost)\n"
-      "  --snapshot FILE    take the steps of --steps (default 0), draw, save the picture\n"
-      "                     in the format FILE's extension names (.png, .jpg, .bmp, ...)\n"
-      "                     and exit; no window is shown\n"
-      "  --snapshot-dir DIR take the N steps of --steps, saving one PNG per step as\n"
-      "                     DIR/step-000001.png, step-000002.png, ...\n"
-      "  --keep-output      picture runs write the model's OutFile too (by default it\n"
-      "                     goes to a temporary file, so pictures leave results alone)\n"
-      "  --size WxH         size of the window and pictures (default 600x600)\n"
-      "  --overlay          pictures show the overlay (directory, step, last analysis)\n"
-      "  --no-overlay       the window starts with the overlay hidden (O shows it)\n"
-      "  --quiet            no progress and no summary on standard error\n"
-      "  -h, --help         show this text\n"
-      "\n"
-      "Standard output carries the model's own lines only. Progress (when standard error\n"
-      "is a terminal), a one-line summary and every problem go to standard error.\n"
-      "\n"
-      "Exit status: 0 the run was clean; 3 it completed, but problems were reported on\n"
-      "standard error (parameters, palette, input, output, results not all written);\n"
-      "1 nothing could run; 2 a bad command line.\n"
-      "\n"
-      "Without --batch, --snapshot or --snapshot-dir qorhost opens a window on the model,\n"
-      "after the steps of --steps if given. In the window:\n"
-      "  S                  one step\n"
-      "  Return             start or stop continuous stepping\n"
-      "  Backspace          one step back (the model is made anew and replayed)\n"
-      "  G 12 Return        go to step 12\n"
-      "  N                  go to the first step of the next record\n"
-      "  O                  show or hide the overlay\n"
-      "  Ctrl+S             save the picture as snapshot-NNNN.png in DIR\n"
-      "  H                  every key and mouse binding (the camera's among them)\n"
-      "  Escape             close\n"
-      "Pictures need an X display; where DISPLAY is not set, qorhost starts a private\n"
-      "Xvfb for the run (Debian package xvfb).\n");
+  CLI::App app("", "qorhost");
+  Options o;
+  Given g;
+  declare(app, o, g);
+  return QString::fromLocal8Bit(app.help().c_str());
 }

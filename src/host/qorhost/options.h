@@ -1,5 +1,6 @@
 #pragma once
-// The command line of qorhost.
+// The command line of qorhost, declared once (options.cpp, with CLI11): the parse
+// and the text of --help both come from that one declaration.
 //
 // Paths are kept as the bytes given on the command line, so a file name that is
 // not UTF-8 reaches the system calls unchanged.

@@ -8,45 +8,22 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
+
+#include "core/parameter_file.h"
+#include "host/model_file.h"
 
 namespace {
 
-// Larger files are not parameter files; the model's own reader says so.
-constexpr qint64 kMaxCopied = 16 * 1024 * 1024;
-
-struct Entry {
-  QByteArray key, value;
-};
-
-// "Key: value" as the parameter reader takes it; false for comments, sections and
-// lines without a colon.
-bool entryOf(const QByteArray& line, Entry& e) {
-  const QByteArray t = line.trimmed();
-  if (t.isEmpty() || t.startsWith('#') || t.startsWith("//") ||
-      (t.startsWith('[') && t.endsWith(']')))
-    return false;
-  const int colon = t.indexOf(':');
-  if (colon < 0) return false;
-  e.key = t.left(colon).trimmed();
-  e.value = t.mid(colon + 1).trimmed();
-  return true;
-}
-
+// The model directory's own reader, bounded and never blocked by a FIFO: a file it
+// would refuse cannot be copied either.
 bool readFile(const QByteArray& path, QByteArray& text, QString& error) {
-  QFile f;
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxCopied ||
-      !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    const int e = fd < 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
-    if (fd >= 0 && !f.isOpen()) ::close(fd);
-    error = QStringLiteral("cannot copy %1: %2")
-                .arg(QString::fromLocal8Bit(path),
-                     e == EINVAL ? QStringLiteral("not a regular file")
-                                 : QString::fromLocal8Bit(std::strerror(e)));
+  const util::ModelFile f = util::readModelFile(path);
+  if (f.outcome != util::ModelFile::Read) {
+    error = QStringLiteral("cannot copy %1: it %2").arg(QString::fromLocal8Bit(path), f.problem());
     return false;
   }
-  text = f.readAll();
+  text = f.bytes;
   return true;
 }
 
@@ -63,63 +40,93 @@ bool writeFile(const QByteArray& path, const QByteArray& text, QString& error) {
   return true;
 }
 
-}  // namespace
-
-bool parameterValue(const QByteArray& text, const QByteArray& key, QByteArray& value) {
-  bool found = false;
-  Entry e;
-  for (const QByteArray& line : text.split('\n'))
-    if (entryOf(line, e) && e.key == key) {
-      value = e.value;
-      found = true;
-    }
-  return found;
+// Which of the model directory's own files `outFile` (absolute) is, whatever name
+// leads to it (./, a symbolic or a hard link), or nullptr.
+const char* ownFileAt(const QByteArray& outFile, const QByteArray& modelDir,
+                      const QByteArray& inFile) {
+  struct stat out {};
+  if (outFile.isEmpty() || stat(outFile.constData(), &out) != 0) return nullptr;
+  const std::pair<const char*, QByteArray> own[] = {
+      {"input file", inFile}, {"parameter file", modelDir + "/view.v"},
+      {"palette file", modelDir + "/pal.map"}};
+  for (const auto& [what, name] : own) {
+    struct stat st {};
+    if (!name.isEmpty() && stat(name.constData(), &st) == 0 && st.st_dev == out.st_dev &&
+        st.st_ino == out.st_ino)
+      return what;
+  }
+  return nullptr;
 }
 
-bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
-                        const QByteArray& paletteCopy, const ParameterEdits& edits,
-                        QString& error) {
+QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+bool parameterValue(const QByteArray& path, const QByteArray& key, QByteArray& value) {
+  const util::ModelFile read = util::readModelFile(path);
+  if (read.outcome != util::ModelFile::Read) return false;
+  const core::ParameterFile file(std::string_view(read.bytes.constData(), read.bytes.size()));
+  const std::string* found =
+      file.lastValue(core::kModelSection, std::string_view(key.constData(), key.size()));
+  if (found) value = bytesOf(*found);
+  return found != nullptr;
+}
+
+CopyOutcome writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
+                               const QByteArray& paletteCopy, const ParameterEdits& edits,
+                               QString& error) {
   QByteArray text;
-  if (!readFile(modelDir + "/view.v", text, error)) return false;
+  if (!readFile(modelDir + "/view.v", text, error)) return CopyOutcome::Failed;
   std::map<QByteArray, QByteArray> wanted;
   for (const auto& [key, value] : edits.values) wanted[key] = value;
 
+  // Only the model's section is edited: the model reads no other.
+  core::ParameterFile copy(std::string_view(text.constData(), text.size()));
   std::map<QByteArray, bool> seen;
-  QByteArray copy;
-  QList<QByteArray> keys;
-  Entry e;
-  const QList<QByteArray> lines = text.split('\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QByteArray line = lines[i];
-    if (entryOf(line, e)) {
-      if (!keys.contains(e.key)) keys << e.key;
-      QByteArray value = e.value;
-      const auto w = wanted.find(e.key);
-      const bool edited = w != wanted.end();
-      if (edited) {
-        value = w->second;
-        seen[e.key] = true;
-      }
-      if (e.key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
-        value = modelDir + '/' + value;
-      if (edited || value != e.value) line = e.key + ": " + value;
+  std::map<QByteArray, QByteArray> lastValues;  // the last value of each key, as the copy has it
+  for (std::size_t i = 0; i < copy.lines().size(); ++i) {
+    const core::ParameterLine& line = copy.lines()[i];
+    if (line.kind != core::ParameterLine::Entry || line.section != core::kModelSection) continue;
+    const QByteArray key = bytesOf(line.key);
+    QByteArray value = bytesOf(line.value);
+    const auto w = wanted.find(key);
+    const bool edited = w != wanted.end();
+    if (edited) {
+      value = w->second;
+      seen[key] = true;
     }
-    copy += line;
-    if (i + 1 < lines.size()) copy += '\n';
+    if (key.endsWith("File") && !value.isEmpty() && !value.startsWith('/'))
+      value = modelDir + '/' + value;
+    if ((edited || value != bytesOf(line.value)) &&
+        !copy.setValue(i, std::string_view(value.constData(), value.size()))) {
+      error = QStringLiteral("--set %1: view.v's line %2 cannot hold the value \"%3\"")
+                  .arg(QString::fromLocal8Bit(key))
+                  .arg(i + 1)
+                  .arg(QString::fromLocal8Bit(value));
+      return edited ? CopyOutcome::BadEdit : CopyOutcome::Failed;
+    }
+    lastValues[key] = value;
   }
   for (const auto& [key, value] : wanted) {
     if (seen.count(key)) continue;
     QStringList known;
-    for (const QByteArray& k : keys) known << QString::fromLocal8Bit(k);
+    for (const std::string& k : copy.keys(core::kModelSection)) known << QString::fromLocal8Bit(bytesOf(k));
     error = QStringLiteral("--set %1: %2/view.v has no key %1 (its keys: %3)")
                 .arg(QString::fromLocal8Bit(key), QString::fromLocal8Bit(modelDir),
                      known.join(QStringLiteral(", ")));
-    return false;
+    return CopyOutcome::BadEdit;
   }
-  if (!writeFile(viewCopy, copy, error)) return false;
+  const QByteArray& outFile = lastValues["OutFile"];
+  if (const char* own = ownFileAt(outFile, modelDir, lastValues["InFile"])) {
+    error = QStringLiteral("output file \"%1\" is the model's %2; it is left as it is and "
+                           "the model is not run")
+                .arg(QString::fromLocal8Bit(outFile), QLatin1String(own));
+    return wanted.count("OutFile") ? CopyOutcome::BadEdit : CopyOutcome::Unusable;
+  }
+  if (!writeFile(viewCopy, bytesOf(copy.text()), error)) return CopyOutcome::Failed;
 
   struct stat st {};
-  if (stat((modelDir + "/pal.map").constData(), &st) != 0) return true;
+  if (stat((modelDir + "/pal.map").constData(), &st) != 0) return CopyOutcome::Written;
   // A palette that is no regular file, or is too large, is the model's to report:
   // it gets a link to it.
   QByteArray palette;
@@ -128,9 +135,9 @@ bool writeParameterCopy(const QByteArray& modelDir, const QByteArray& viewCopy,
     if (symlink((modelDir + "/pal.map").constData(), paletteCopy.constData()) != 0) {
       error = QStringLiteral("cannot link %1/pal.map: %2")
                   .arg(QString::fromLocal8Bit(modelDir), QString::fromLocal8Bit(std::strerror(errno)));
-      return false;
+      return CopyOutcome::Failed;
     }
-    return true;
+    return CopyOutcome::Written;
   }
-  return writeFile(paletteCopy, palette, error);
+  return writeFile(paletteCopy, palette, error) ? CopyOutcome::Written : CopyOutcome::Failed;
 }

@@ -15,7 +15,6 @@
 #include "host/viewer.h"
 #include "host/err.h"
 #include "messages.h"
-#include "output_counter.h"
 #include "output_tap.h"
 #include "overlay.h"
 #include "signals.h"
@@ -100,7 +99,6 @@ int savePictures(Model& model, const Options& o, const QString& note) {
   long long pictures = 0, lines = 0;
   const long long steps = std::max(0LL, o.steps);
   {
-    OutputCounter counter(std::cout);
     OutputTap tap(std::cout);
     const QString here = QDir::currentPath();
     if (o.overlay) viewer.setOverlayText(overlayLines(here, 0, tap.lastAnalysis()));
@@ -123,7 +121,7 @@ int savePictures(Model& model, const Options& o, const QString& note) {
       }
       ++pictures;
     }
-    lines = counter.lines();
+    lines = tap.lines();
   }
   if (!o.quiet) {
     QString where;
