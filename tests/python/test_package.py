@@ -193,3 +193,15 @@ def test_an_interpreter_it_was_not_built_for_is_told_which_and_how(
     assert f"Run it with {built['python']}, or build qor for this interpreter" in message
     assert message.splitlines()[-1].strip() == \
         f"{executable} -m pip install --no-build-isolation .", message
+
+
+def test_the_source_tree_is_not_taken_for_the_package(tmp_path):
+    env = clean_environment()
+    env["PYTHONPATH"] = str(ROOT / "src" / "python")
+    done = run([sys.executable, "-c", "import qor"], env, tmp_path)
+    assert done.returncode == 1
+    assert done.stderr.strip().splitlines()[-1] == (
+        f"ImportError: {ROOT / 'src' / 'python' / 'qor'} is the qor package's source, which "
+        "has no extension: import the built package (PYTHONPATH=build/python after cmake "
+        "--build build) or install it (python3 -m pip install --no-build-isolation . from "
+        "the checkout)"), done.stderr

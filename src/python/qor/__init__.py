@@ -18,7 +18,14 @@ import sys
 import tempfile
 import warnings
 
-from . import _build
+try:
+    from . import _build
+except ImportError:
+    raise ImportError(
+        f"{os.path.dirname(__file__)} is the qor package's source, which has no extension: "
+        "import the built package (PYTHONPATH=build/python after cmake --build build) or "
+        "install it (python3 -m pip install --no-build-isolation . from the checkout)",
+        name="qor") from None
 
 __version__ = _build.version
 
