@@ -58,8 +58,12 @@ def test_one_version_in_the_module_the_core_the_citation_and_the_changelog():
 
 
 def clean_environment():
-    """The environment of a user's shell: no build tree on the module path."""
-    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    """The environment of a user's shell: no build tree on the module path, and none of
+    the sanitizer runtime that a sanitizer build preloads into its tests (the programs
+    run here, pip, the compiler and interpreters without the sanitized module, need
+    none)."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("PYTHONPATH", "LD_PRELOAD", "ASAN_OPTIONS")}
     env["PIP_DISABLE_PIP_VERSION_CHECK"] = "1"
     return env
 

@@ -15,6 +15,7 @@ token stopped) is said as a qor.DataWarning.
 import numbers
 import os
 import sys
+import sysconfig
 import tempfile
 import warnings
 
@@ -38,13 +39,12 @@ def _other_interpreter(error):
         f"qor {__version__} was built for Python {_build.python_version} ({_build.python}), "
         f"not for this interpreter, {here}: {error}.\n"
         f"Run it with {_build.python}, or build qor for this interpreter from the project's "
-        f"checkout, with NumPy, pandas, setuptools and pybind11 available to it:\n"
+        f"checkout, with NumPy, pandas, setuptools, wheel and pybind11 available to it:\n"
         f"    {sys.executable or 'python3'} -m pip install --no-build-isolation .",
         name=getattr(error, "name", None))
 
 
 def _built_for_this_interpreter():
-    import sysconfig
     if sysconfig.get_config_var("SOABI") != _build.soabi:
         return False
     built = os.path.realpath(_build.python)
