@@ -27,19 +27,35 @@ def need_build():
         pytest.fail("QOR_BUILD_DIR is not set: run the tests through ctest")
 
 
-def header_version():
-    """core::kVersion of the generated header the C++ programs are built with."""
+VERSION_PROGRAM = """#include "core/version.h"
+#include <cstdio>
+static_assert(core::kVersionMajor >= 0 && core::kVersionMinor >= 0 && core::kVersionPatch >= 0);
+int main() {
+  std::printf("%s %d.%d.%d\\n", core::kVersion, core::kVersionMajor, core::kVersionMinor,
+              core::kVersionPatch);
+}
+"""
+
+
+def header_version(tmp_path):
+    """core::kVersion as a C++ program built with the core's generated header prints it."""
     need_build()
-    text = (BUILD / "src" / "core" / "generated" / "core" / "version.h").read_text()
-    version = re.search(r'kVersion\[\] = "([^"]*)"', text).group(1)
-    parts = [int(re.search(rf"kVersion{p} = (\d+);", text).group(1))
-             for p in ("Major", "Minor", "Patch")]
-    assert version == ".".join(map(str, parts)), text
+    cache = (BUILD / "CMakeCache.txt").read_text()
+    compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", cache, re.MULTILINE).group(1)
+    (tmp_path / "version.cpp").write_text(VERSION_PROGRAM)
+    built = subprocess.run([compiler, "-std=c++17", "-Wall", "-Werror",
+                            f"-I{BUILD / 'src' / 'core' / 'generated'}",
+                            tmp_path / "version.cpp", "-o", tmp_path / "version"],
+                           capture_output=True, text=True)
+    assert built.returncode == 0, built.stderr
+    version, parts = subprocess.run([tmp_path / "version"], capture_output=True, text=True,
+                                    check=True).stdout.split()
+    assert version == parts
     return version
 
 
-def test_one_version_in_the_module_the_core_the_citation_and_the_changelog():
-    version = header_version()
+def test_one_version_in_the_module_the_core_the_citation_and_the_changelog(tmp_path):
+    version = header_version(tmp_path)
     assert re.fullmatch(r"\d+\.\d+\.\d+", version)
     assert qor.__version__ == version
     # The keys and types that version 1.2.0 of the citation format requires of a file.
@@ -86,7 +102,7 @@ with open(sys.argv[2], "wb") as f:
 
 
 def test_pip_installs_the_checkout_into_a_fresh_venv_offline_and_uninstalls(tmp_path):
-    version = header_version()
+    version = header_version(tmp_path)
     env = clean_environment()
     # Built beside the suite's tree, so that the checkout is left as it was and a rerun
     # builds only what changed.
