@@ -14,13 +14,54 @@ token stopped) is said as a qor.DataWarning.
 
 import numbers
 import os
+import sys
+import sysconfig
 import tempfile
 import warnings
 
-import numpy as np
-import pandas as pd
+try:
+    from . import _build
+except ImportError:
+    raise ImportError(
+        f"{os.path.dirname(__file__)} is the qor package's source, which has no extension: "
+        "import the built package (PYTHONPATH=build/python after cmake --build build) or "
+        "install it (python3 -m pip install --no-build-isolation . from the checkout)",
+        name="qor") from None
 
-from . import _qor
+__version__ = _build.version
+
+
+def _other_interpreter(error):
+    """The ImportError for an interpreter that this package was not built for: which one
+    it was built for, and how to build it for this one."""
+    here = f"Python {sys.version.split()[0]} ({sys.executable or 'an embedded interpreter'})"
+    return ImportError(
+        f"qor {__version__} was built for Python {_build.python_version} ({_build.python}), "
+        f"not for this interpreter, {here}: {error}.\n"
+        f"Run it with {_build.python}, or build qor for this interpreter from the project's "
+        f"checkout, with NumPy, pandas, setuptools, wheel and pybind11 available to it:\n"
+        f"    {sys.executable or 'python3'} -m pip install --no-build-isolation .",
+        name=getattr(error, "name", None))
+
+
+def _built_for_this_interpreter():
+    if sysconfig.get_config_var("SOABI") != _build.soabi:
+        return False
+    built = os.path.realpath(_build.python)
+    # A venv's interpreter is a link to the one it was made from.
+    return os.path.realpath(sys.executable) == built or \
+        os.path.realpath(os.path.join(sys.base_prefix, "bin", "python3")) == built
+
+
+try:
+    import numpy as np
+    import pandas as pd
+
+    from . import _qor
+except ImportError as error:
+    if _built_for_this_interpreter():
+        raise
+    raise _other_interpreter(error) from None
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
            "default_params", "read_params", "measure", "summary", "ring_profile", "sweep"]
