@@ -11,5 +11,7 @@ namespace study {
 int importCommand(const std::vector<std::string>& args);
 int measureCommand(const std::vector<std::string>& args);
 int plotCommand(const std::vector<std::string>& args);
+int simulateCommand(const std::vector<std::string>& args);
+int fitCommand(const std::vector<std::string>& args);
 
 }  // namespace study

@@ -62,6 +62,9 @@ class FieldLikelihood {
   // the records whose indices are listed (repeats count as many times).
   void useRecords(const std::vector<std::size_t>& records);
 
+  // Threads for the rings' analyses.
+  void setJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+
   LikelihoodValue evaluate(const FieldParameters& f);
   // Each organ's term (NaN for an uninformative one), in the order of organs().
   std::vector<double> organTerms(const FieldParameters& f);
@@ -70,6 +73,8 @@ class FieldLikelihood {
   // Whether organ i (of organs()) was informative at the last evaluation's alpha, beta
   // and Distance.
   bool informative(std::size_t i) const { return informative_[i] != 0; }
+  // Times organ i's term counts (0 for the records left out by useRecords).
+  std::size_t weight(std::size_t i) const { return weight_[i]; }
   const std::vector<StudyRecord>& records() const { return records_; }
   int analyses() const { return analyses_; }  // times the rings were recomputed
 
