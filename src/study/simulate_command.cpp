@@ -58,8 +58,11 @@ int simulateCommand(const std::vector<std::string>& args) {
     for (const char* needed : {"-o", "--plants", "--organs", "--temperature"})
       if (!cl->has(needed)) throw StudyError(std::string(needed) + " is needed (see --help)");
     table = cl->value("-o");
-    s.plants = static_cast<int>(cl->integer("--plants", 1, 1));
-    s.organs = static_cast<int>(cl->integer("--organs", 2, 2));
+    const long long plants = cl->integer("--plants", 1, 1), organs = cl->integer("--organs", 2, 2);
+    if (plants > 1000000 || organs > 1000000)
+      throw StudyError("--plants and --organs are at most 1000000");
+    s.plants = static_cast<int>(plants);
+    s.organs = static_cast<int>(organs);
     s.temperature = realOption(*cl, "--temperature", 0);
     s.lapse = realOption(*cl, "--lapse", 0);
     s.permutations = realOption(*cl, "--permutations", 0);
@@ -67,8 +70,6 @@ int simulateCommand(const std::vector<std::string>& args) {
     s.plastochronSd = realOption(*cl, "--plastochron-sd", 0);
     s.seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
     jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
-    if (s.plants > 1000000 || s.organs > 1000000)
-      throw StudyError("--plants and --organs are at most 1000000");
   } catch (const StudyError& e) {
     std::cerr << "qorstudy simulate: " << e.what() << "\n";
     return 2;
