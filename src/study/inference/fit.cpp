@@ -44,7 +44,7 @@ struct Search {
   }
   double value(const std::vector<double>& x) {
     ++evaluations;
-    const double v = likelihood->evaluate(at(x)).logLikelihood;
+    const double v = likelihood->evaluate(at(x)).objective;
     const double l = std::isfinite(v) ? v : -1e300;
     if (l > best) {
       best = l;
@@ -74,7 +74,7 @@ Optimum optimise(FieldLikelihood& likelihood, const FieldParameters& start,
   Optimum o;
   if (free.empty()) {
     o.f = start;
-    o.logL = likelihood.evaluate(start).logLikelihood;
+    o.logL = likelihood.evaluate(start).objective;
     o.evaluations = 1;
     return o;
   }
@@ -149,7 +149,7 @@ FieldParameters gridStart(FieldLikelihood& likelihood, const FitSettings& s,
         FieldParameters f = geometries[g];
         f.temperature = t;
         f.lapse = e;
-        const double l = workers[static_cast<std::size_t>(worker)].evaluate(f).logLikelihood;
+        const double l = workers[static_cast<std::size_t>(worker)].evaluate(f).objective;
         if (l > bestL[g]) bestL[g] = l, best[g] = f;
       }
   }, done);
@@ -171,7 +171,7 @@ ProfileEnd profileEnd(FieldLikelihood& likelihood, const FitResult& fit, int i, 
   std::vector<int> others;
   for (int k : free)
     if (k != i) others.push_back(k);
-  const double target = fit.value.logLikelihood - kHalfChiSquare95;
+  const double target = fit.value.objective - kHalfChiSquare95;
   const double est = toSearch(i, parameterValue(fit.best, i));
   const double bound = side < 0 ? searchLow(i) : searchHigh(i);
   ProfileEnd end;
@@ -180,7 +180,7 @@ ProfileEnd profileEnd(FieldLikelihood& likelihood, const FitResult& fit, int i, 
     // A profile point needs log L to well within the interval's 1.92.
     const Optimum o = optimise(likelihood, from, others, 300, 1e-4);
     from = o.f;
-    if (o.logL > fit.value.logLikelihood + 1e-6) end.higher = true;
+    if (o.logL > fit.value.objective + 1e-6) end.higher = true;
     return o.logL;
   };
   FieldParameters inside = fit.best;

@@ -97,6 +97,7 @@ LikelihoodValue FieldLikelihood::evaluate(const FieldParameters& f) {
     v.logLikelihood += terms[i] * static_cast<double>(weight_[i]);
     v.used += static_cast<int>(weight_[i]);
   }
+  v.objective = v.logLikelihood - v.uninformative * std::log(kCircle);
   return v;
 }
 

@@ -41,6 +41,10 @@ struct LikelihoodValue {
   double logLikelihood = 0;
   int used = 0;           // informative organs, each a term of the sum
   int uninformative = 0;  // analysed organs left out: nothing acts or the ring is flat
+  // What a fit maximises: logLikelihood plus log(1 / 2 pi) for each uninformative organ,
+  // the law's own density where every position is alike. Left out of the sum, such
+  // organs would let a search raise log L by flattening rings until none is left.
+  double objective = 0;
 };
 
 // The most ring points a fit keeps sums of, for every organ at once.
