@@ -1,0 +1,39 @@
+#pragma once
+// A whole fit as `qorstudy fit` runs it, for the command and the Python module alike:
+// the field's estimates and intervals, the plant bootstrap, the clock and the model
+// table on the same organs, and the two CSV files.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inference/fit.h"
+#include "inference/model_comparison.h"
+#include "inference/plant_resampling.h"
+
+namespace study::inference {
+
+struct FieldStudy {
+  FitResult fit;
+  LikelihoodValue value;  // at the estimate
+  BootstrapResult bootstrap;  // replicates 0 without one
+  std::vector<ModelRow> models;
+  std::vector<std::string> warnings;  // the fit's and the bootstrap's
+  std::string fitCsv;     // parameter,estimate,profile_low,profile_high,bootstrap_low,...
+  std::string modelsCsv;  // model,log_likelihood,parameters,aic,delta_aic,organs
+};
+
+// Progress: (stage, done, total), stage "fit" (steps) then "bootstrap" (replicates).
+using StudyProgress = std::function<void(const std::string&, std::size_t, std::size_t)>;
+
+// Throws StudyError when no organ is analysed or none is informative at the estimate.
+FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyParameters& p,
+                         const FitSettings& settings, int bootstrap, std::uint64_t seed,
+                         const StudyProgress& progress = {});
+
+// The summary for a person: organs used and left out, the estimates, the model table
+// and the verdict, then each warning ("warning: ..."), one line each.
+std::string fieldStudyReport(const FieldStudy& s);
+
+}  // namespace study::inference
