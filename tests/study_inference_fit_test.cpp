@@ -185,6 +185,42 @@ TEST(FieldFit, SameFilesOnAnyNumberOfThreads) {
   EXPECT_EQ(fit["beta"]["bootstrap_low"], "");
 }
 
+TEST(FieldFit, PerPlantAndLeaveOneOutTablesAddUpAndDoNotDependOnThreads) {
+  ModelDir dir;
+  simulatedStudy(dir, {"--temperature", "0.02", "--lapse", "0.1", "--seed", "2", "--plants", "5"});
+  std::vector<std::string> one = kGeometryHeld, three = kGeometryHeld;
+  for (auto* v : {&one, &three}) v->insert(v->end(), {"--per-plant", "--leave-one-out"});
+  one.insert(one.end(), {"--jobs", "1"});
+  three.insert(three.end(), {"--jobs", "3"});
+  ASSERT_EQ(qorstudy(fitArgs(dir, one, "one")).status, 0);
+  ASSERT_EQ(qorstudy(fitArgs(dir, three, "three")).status, 0);
+  EXPECT_EQ(dir.read("one/per_plant.csv"), dir.read("three/per_plant.csv"));
+  EXPECT_EQ(dir.read("one/leave_one_out.csv"), dir.read("three/leave_one_out.csv"));
+
+  auto plants = csvRows(dir.read("one/per_plant.csv"));
+  ASSERT_EQ(plants.size(), 5u);
+  for (auto& [name, row] : plants) {
+    EXPECT_EQ(row["organs"], "25") << name;
+    EXPECT_EQ(row["alpha"], "2.5") << name;  // held
+    EXPECT_EQ(row["converged"], "1") << name;
+  }
+  auto loo = csvRows(dir.read("one/leave_one_out.csv"));
+  ASSERT_EQ(loo.size(), 6u);
+  double field = 0, clock = 0;
+  for (auto& [name, row] : loo)
+    if (name != "all") {
+      field += number(row["field_log_likelihood"]);
+      clock += number(row["clock_log_likelihood"]);
+      // Scored with parameters fitted without it: no better than its own fit.
+      EXPECT_LE(number(row["field_log_likelihood"]), number(plants[name]["log_likelihood"]) + 1e-9)
+          << name;
+    }
+  EXPECT_NEAR(number(loo["all"]["field_log_likelihood"]), field, 1e-9);
+  EXPECT_NEAR(number(loo["all"]["clock_log_likelihood"]), clock, 1e-9);
+  EXPECT_EQ(loo["all"]["organs"], "125");
+  EXPECT_GT(field, clock);  // field stems: the field predicts the plant left out better
+}
+
 struct WarningCase {
   const char* name;
   std::vector<std::string> simulate;

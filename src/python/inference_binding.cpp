@@ -64,7 +64,7 @@ py::dict fit(const py::list& records, const py::object& params, const py::dict& 
     // The fit's steps, then the bootstrap's replicates, each as its own report.
     std::function<void(std::size_t)> steps, replicates;
     result = study::inference::runFieldStudy(
-        data.records, data.parameters, settings, bootstrap, seed,
+        data.records, data.parameters, settings, study::inference::StudyOptions{bootstrap, seed},
         [&](const std::string& stage, std::size_t done, std::size_t total) {
           auto& report = stage == "fit" ? steps : replicates;
           if (!report)

@@ -38,6 +38,11 @@ Options:
   --fix NAME=VALUE   hold alpha, beta, Distance, temperature or lapse at VALUE (repeatable)
   --bootstrap B      B bootstrap replicates, resampling plants
   --seed S           the bootstrap's seed (default 1)
+  --per-plant        each plant fitted apart: OUT/per_plant.csv
+                     (plant,organs,log_likelihood,alpha,beta,Distance,temperature,lapse,converged)
+  --leave-one-out    the field and the clock fitted on all plants but one and scored on
+                     it: OUT/leave_one_out.csv
+                     (plant,organs,field_log_likelihood,clock_log_likelihood; a row "all")
   --jobs N           threads (default: every processor); the numbers do not depend on it
   --help             this text
 )";
@@ -47,11 +52,12 @@ Options:
 int fitCommand(const std::vector<std::string>& args) {
   std::unique_ptr<CommandLine> cl;
   inference::FitSettings settings;
-  int bootstrap = 0;
+  inference::StudyOptions options;
   try {
     cl = std::make_unique<CommandLine>(
         args, std::set<std::string>{"-o", "--set", "--fix", "--bootstrap", "--seed", "--jobs"},
-        std::set<std::string>{"--help", "-h"}, std::set<std::string>{"--set", "--fix"});
+        std::set<std::string>{"--help", "-h", "--per-plant", "--leave-one-out"},
+        std::set<std::string>{"--set", "--fix"});
     if (cl->has("--help") || cl->has("-h")) {
       std::cout << kHelp;
       return 0;
@@ -68,8 +74,10 @@ int fitCommand(const std::vector<std::string>& args) {
       if (!v || !std::isfinite(*v)) throw StudyError("--fix " + text + ": not a finite number");
       settings.fixed[static_cast<std::size_t>(i)] = *v;
     }
-    bootstrap = static_cast<int>(std::min<long long>(cl->integer("--bootstrap", 0, 1), 1000000));
-    cl->integer("--seed", 1, 0);
+    options.bootstrap = static_cast<int>(std::min<long long>(cl->integer("--bootstrap", 0, 1), 1000000));
+    options.seed = static_cast<std::uint64_t>(cl->integer("--seed", 1, 0));
+    options.perPlant = cl->has("--per-plant");
+    options.leaveOneOut = cl->has("--leave-one-out");
     settings.jobs = static_cast<int>(cl->integer("--jobs", 0, 1));
   } catch (const StudyError& e) {
     std::cerr << "qorstudy fit: " << e.what() << "\n";
@@ -81,12 +89,12 @@ int fitCommand(const std::vector<std::string>& args) {
     std::unique_ptr<ProgressBar> bar;
     std::string stage;
     const inference::FieldStudy result = inference::runFieldStudy(
-        data.records, data.parameters, settings, bootstrap,
-        static_cast<std::uint64_t>(cl->integer("--seed", 1, 0)),
+        data.records, data.parameters, settings, options,
         [&](const std::string& now, std::size_t done, std::size_t total) {
           if (now != stage) {
             bar.reset();
-            bar = std::make_unique<ProgressBar>(now, now == "fit" ? "steps" : "replicates", total);
+            bar = std::make_unique<ProgressBar>(
+                now, now == "fit" ? "steps" : now == "bootstrap" ? "replicates" : "plants", total);
             stage = now;
           }
           bar->update(done);
@@ -98,6 +106,9 @@ int fitCommand(const std::vector<std::string>& args) {
     if (ec) throw StudyError(out.string() + ": cannot be made: " + ec.message());
     writeTextFile((out / "fit.csv").string(), result.fitCsv);
     writeTextFile((out / "models.csv").string(), result.modelsCsv);
+    if (options.perPlant) writeTextFile((out / "per_plant.csv").string(), result.perPlantCsv);
+    if (options.leaveOneOut)
+      writeTextFile((out / "leave_one_out.csv").string(), result.leaveOneOutCsv);
     std::cerr << inference::fieldStudyReport(result);
     return result.warnings.empty() ? 0 : 3;
   } catch (const StudyError& e) {

@@ -32,8 +32,9 @@ std::string fitCsvText(const FitResult& fit, const BootstrapResult& boot) {
 }  // namespace
 
 FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyParameters& p,
-                         const FitSettings& settings, int bootstrap, std::uint64_t seed,
+                         const FitSettings& settings, const StudyOptions& options,
                          const StudyProgress& progress) {
+  const int bootstrap = options.bootstrap;
   FieldLikelihood likelihood(records, p);
   if (likelihood.organs().empty())
     throw StudyError("no organ is analysed (MinPrims " + std::to_string(p.minPrims) +
@@ -47,7 +48,7 @@ FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyPar
     throw StudyError("no analysed organ is informative (nothing acts, or every ring is flat)");
   s.warnings = s.fit.warnings;
   if (bootstrap > 0) {
-    s.bootstrap = bootstrapPlants(likelihood, settings, s.fit.best, bootstrap, seed,
+    s.bootstrap = bootstrapPlants(likelihood, settings, s.fit.best, bootstrap, options.seed,
                                   [&](std::size_t done) {
                                     if (progress) progress("bootstrap", done, static_cast<std::size_t>(bootstrap));
                                   });
@@ -55,6 +56,16 @@ FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyPar
       s.warnings.push_back(std::to_string(s.bootstrap.unconverged) + " of " +
                            std::to_string(bootstrap) + " bootstrap replicates did not converge");
   }
+  const std::size_t plants = plantsOf(records).size();
+  auto stage = [&](const char* name) {
+    return [&progress, name, plants](std::size_t done) {
+      if (progress) progress(name, done, plants);
+    };
+  };
+  if (options.perPlant)
+    s.perPlantCsv = perPlantCsvText(likelihood, settings, s.fit.best, stage("per plant"));
+  if (options.leaveOneOut)
+    s.leaveOneOutCsv = leaveOneOutCsvText(likelihood, settings, s.fit.best, stage("leave one out"));
   likelihood.evaluate(s.fit.best);  // the organs the clock is scored on
   const ClockFit clock = fitClock(clockTerms(likelihood));
   s.models = compareModels(s.value.used, clock.logLikelihood, clock.parameters,

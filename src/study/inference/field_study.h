@@ -22,14 +22,24 @@ struct FieldStudy {
   std::vector<std::string> warnings;  // the fit's and the bootstrap's
   std::string fitCsv;     // parameter,estimate,profile_low,profile_high,bootstrap_low,...
   std::string modelsCsv;  // model,log_likelihood,parameters,aic,delta_aic,organs
+  std::string perPlantCsv;     // with perPlant (plant_resampling.h), else empty
+  std::string leaveOneOutCsv;  // with leaveOneOut, else empty
 };
 
-// Progress: (stage, done, total), stage "fit" (steps) then "bootstrap" (replicates).
+struct StudyOptions {
+  int bootstrap = 0;  // replicates
+  std::uint64_t seed = 1;
+  bool perPlant = false;
+  bool leaveOneOut = false;
+};
+
+// Progress: (stage, done, total), stage "fit" (steps), "bootstrap" (replicates), then
+// "per plant" and "leave one out" (plants).
 using StudyProgress = std::function<void(const std::string&, std::size_t, std::size_t)>;
 
 // Throws StudyError when no organ is analysed or none is informative at the estimate.
 FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyParameters& p,
-                         const FitSettings& settings, int bootstrap, std::uint64_t seed,
+                         const FitSettings& settings, const StudyOptions& options,
                          const StudyProgress& progress = {});
 
 // The summary for a person: organs used and left out, the estimates, the model table

@@ -34,6 +34,20 @@ BootstrapResult bootstrapPlants(const FieldLikelihood& likelihood, const FitSett
                                 std::uint64_t seed,
                                 const std::function<void(std::size_t)>& done = {});
 
+// Each plant fitted apart, from the full data's estimate without intervals:
+// plant,organs,log_likelihood,alpha,beta,Distance,temperature,lapse,converged.
+std::string perPlantCsvText(const FieldLikelihood& likelihood, const FitSettings& s,
+                            const FieldParameters& estimate,
+                            const std::function<void(std::size_t)>& done = {});
+
+// Cross-validation by plant: for each plant, the field and the clock fitted on every
+// other plant and scored on the one left out (the clock's sign for it chosen on its own
+// organs, as one sign per plant is part of the clock):
+// plant,organs,field_log_likelihood,clock_log_likelihood, then a row "all" of the sums.
+std::string leaveOneOutCsvText(const FieldLikelihood& likelihood, const FitSettings& s,
+                               const FieldParameters& estimate,
+                               const std::function<void(std::size_t)>& done = {});
+
 // The q-quantile of `v` (sorted here), interpolating between order statistics: the
 // value at (n - 1) q.
 double quantile(std::vector<double> v, double q);
