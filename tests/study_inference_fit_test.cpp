@@ -221,6 +221,65 @@ TEST(FieldFit, PerPlantAndLeaveOneOutTablesAddUpAndDoNotDependOnThreads) {
   EXPECT_GT(field, clock);  // field stems: the field predicts the plant left out better
 }
 
+// Two groups of four plants each: the second group's stems simulated with `secondT`.
+struct GroupCase {
+  const char* name;
+  const char* secondT;
+  bool differ;  // p below 1e-4; otherwise above 0.001
+};
+
+const GroupCase kGroups[] = {
+    {"SameParameters", "0.02", false},
+    {"OtherTemperature", "0.08", true},
+};
+
+class GroupComparison : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupComparison, TestsSharedAgainstSeparateParameters) {
+  const GroupCase& c = GetParam();
+  ModelDir dir;
+  const std::string a = dir.path() + "/a.csv", b = dir.path() + "/b.csv";
+  ASSERT_EQ(qorstudy({"simulate", "-o", a, "--plants", "4", "--organs", "30", "--temperature",
+                      "0.02", "--lapse", "0.1", "--seed", "1"}).status, 0);
+  ASSERT_EQ(qorstudy({"simulate", "-o", b, "--plants", "4", "--organs", "30", "--temperature",
+                      c.secondT, "--lapse", "0.1", "--seed", "2"}).status, 0);
+  std::string table = dir.read("a.csv");
+  const std::vector<std::string> second = testing_support::linesOf(dir.read("b.csv"));
+  for (std::size_t i = 1; i < second.size(); ++i)
+    if (!second[i].empty()) table += "other" + second[i].substr(5) + "\n";
+  dir.write("stems.csv", table);
+  ASSERT_EQ(qorstudy({"import", dir.path() + "/stems.csv", "-o", dir.path() + "/m"}).status, 0);
+  std::string records;
+  for (const std::string& line : testing_support::linesOf(dir.read("m/records.csv")))
+    if (!line.empty())
+      records += line + "," +
+                 (line.rfind("record", 0) == 0 ? "genotype"
+                                               : line.find("other") != std::string::npos ? "B" : "A") +
+                 "\n";
+  dir.write("m/records.csv", records);
+  std::vector<std::string> extra = kGeometryHeld;
+  extra.insert(extra.end(), {"--group", "genotype"});
+  const ProgramResult r = qorstudy(fitArgs(dir, extra));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto groups = csvRows(dir.read("fit/groups.csv"));
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups["A"]["organs"], "100");
+  EXPECT_EQ(groups["shared"]["organs"], "200");
+  const std::size_t at = r.err.find("groups: shared against separate parameters: likelihood ratio ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::size_t p = r.err.find(", p ", at);
+  ASSERT_NE(r.err.find("df 2", at), std::string::npos) << r.err;
+  const double pValue = std::stod(r.err.substr(p + 4));
+  if (c.differ) EXPECT_LT(pValue, 1e-4) << r.err;
+  else EXPECT_GT(pValue, 1e-3) << r.err;
+  const ProgramResult missing = qorstudy(fitArgs(dir, {"--group", "soil"}, "none"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no column soil for --group"), std::string::npos) << missing.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fit, GroupComparison, ::testing::ValuesIn(kGroups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct WarningCase {
   const char* name;
   std::vector<std::string> simulate;

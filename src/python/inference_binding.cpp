@@ -58,13 +58,16 @@ py::dict fit(const py::list& records, const py::object& params, const py::dict& 
           "'; one of alpha, beta, Distance, temperature, lapse"));
     settings.fixed[static_cast<std::size_t>(i)] = value.cast<double>();
   }
+  study::inference::StudyOptions options;
+  options.bootstrap = bootstrap;
+  options.seed = seed;
   study::inference::FieldStudy result;
   try {
     py::gil_scoped_release unlocked;
     // The fit's steps, then the bootstrap's replicates, each as its own report.
     std::function<void(std::size_t)> steps, replicates;
     result = study::inference::runFieldStudy(
-        data.records, data.parameters, settings, study::inference::StudyOptions{bootstrap, seed},
+        data.records, data.parameters, settings, options,
         [&](const std::string& stage, std::size_t done, std::size_t total) {
           auto& report = stage == "fit" ? steps : replicates;
           if (!report)

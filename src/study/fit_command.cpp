@@ -38,6 +38,11 @@ Options:
   --fix NAME=VALUE   hold alpha, beta, Distance, temperature or lapse at VALUE (repeatable)
   --bootstrap B      B bootstrap replicates, resampling plants
   --seed S           the bootstrap's seed (default 1)
+  --group COLUMN     fit each group of records (COLUMN of DIR/records.csv, e.g. a genotype
+                     column added there) apart: OUT/groups.csv
+                     (group,records,organs,log_likelihood,alpha,...,lapse,converged; a row
+                     "shared"), and the likelihood-ratio test of shared against separate
+                     parameters on standard error
   --per-plant        each plant fitted apart: OUT/per_plant.csv
                      (plant,organs,log_likelihood,alpha,beta,Distance,temperature,lapse,converged)
   --leave-one-out    the field and the clock fitted on all plants but one and scored on
@@ -55,7 +60,7 @@ int fitCommand(const std::vector<std::string>& args) {
   inference::StudyOptions options;
   try {
     cl = std::make_unique<CommandLine>(
-        args, std::set<std::string>{"-o", "--set", "--fix", "--bootstrap", "--seed", "--jobs"},
+        args, std::set<std::string>{"-o", "--set", "--fix", "--bootstrap", "--seed", "--jobs", "--group"},
         std::set<std::string>{"--help", "-h", "--per-plant", "--leave-one-out"},
         std::set<std::string>{"--set", "--fix"});
     if (cl->has("--help") || cl->has("-h")) {
@@ -86,6 +91,10 @@ int fitCommand(const std::vector<std::string>& args) {
   try {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const StudyData data = loadCommandStudy(*cl, notes);
+    if (cl->has("--group"))
+      options.groups = inference::recordGroups(
+          (std::filesystem::path(data.dir) / "records.csv").string(), cl->value("--group"),
+          data.records);
     std::unique_ptr<ProgressBar> bar;
     std::string stage;
     const inference::FieldStudy result = inference::runFieldStudy(
@@ -109,6 +118,7 @@ int fitCommand(const std::vector<std::string>& args) {
     if (options.perPlant) writeTextFile((out / "per_plant.csv").string(), result.perPlantCsv);
     if (options.leaveOneOut)
       writeTextFile((out / "leave_one_out.csv").string(), result.leaveOneOutCsv);
+    if (!options.groups.empty()) writeTextFile((out / "groups.csv").string(), result.groupTest.csv);
     std::cerr << inference::fieldStudyReport(result);
     return result.warnings.empty() ? 0 : 3;
   } catch (const StudyError& e) {

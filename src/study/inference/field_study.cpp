@@ -66,6 +66,10 @@ FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyPar
     s.perPlantCsv = perPlantCsvText(likelihood, settings, s.fit.best, stage("per plant"));
   if (options.leaveOneOut)
     s.leaveOneOutCsv = leaveOneOutCsvText(likelihood, settings, s.fit.best, stage("leave one out"));
+  if (!options.groups.empty()) {
+    s.groupTest = compareGroups(likelihood, settings, s.fit, options.groups);
+    s.warnings.insert(s.warnings.end(), s.groupTest.warnings.begin(), s.groupTest.warnings.end());
+  }
   likelihood.evaluate(s.fit.best);  // the organs the clock is scored on
   const ClockFit clock = fitClock(clockTerms(likelihood));
   s.models = compareModels(s.value.used, clock.logLikelihood, clock.parameters,
@@ -94,6 +98,14 @@ std::string fieldStudyReport(const FieldStudy& s) {
     out += line;
   }
   out += verdictLine(s.models) + "\n";
+  if (!s.groupTest.csv.empty()) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "groups: shared against separate parameters: likelihood ratio %.4g, df %d, "
+                  "p %.3g\n",
+                  s.groupTest.statistic, s.groupTest.df, s.groupTest.p);
+    out += line;
+  }
   for (const std::string& w : s.warnings) out += "warning: " + w + "\n";
   return out;
 }

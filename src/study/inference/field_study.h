@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inference/fit.h"
+#include "inference/group_comparison.h"
 #include "inference/model_comparison.h"
 #include "inference/plant_resampling.h"
 
@@ -24,6 +25,7 @@ struct FieldStudy {
   std::string modelsCsv;  // model,log_likelihood,parameters,aic,delta_aic,organs
   std::string perPlantCsv;     // with perPlant (plant_resampling.h), else empty
   std::string leaveOneOutCsv;  // with leaveOneOut, else empty
+  GroupTest groupTest;         // with groups; its csv empty without
 };
 
 struct StudyOptions {
@@ -31,6 +33,7 @@ struct StudyOptions {
   std::uint64_t seed = 1;
   bool perPlant = false;
   bool leaveOneOut = false;
+  std::map<int, std::string> groups;  // record id -> group (recordGroups); empty: none
 };
 
 // Progress: (stage, done, total), stage "fit" (steps), "bootstrap" (replicates), then
