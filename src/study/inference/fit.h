@@ -3,10 +3,11 @@
 //
 // The free parameters (any of alpha, beta, Distance, temperature, lapse may be held at a
 // value) start from the best point of a coarse grid (each geometry's rings computed once,
-// the temperature and lapse tried on them) and are then refined by NLopt's Sbplx, a
-// bounded derivative-free local method: the likelihood has no analytic gradient, and the
-// set of informative organs may change with the geometry. The temperature is searched
-// on a log scale. A 95 % profile interval of a parameter holds the values where
+// the temperature and lapse tried on them) and are then refined by NLopt's BOBYQA, a
+// bounded derivative-free local method (Sbplx when one parameter alone is free, which
+// BOBYQA cannot take): the likelihood has no analytic gradient, and it is smooth
+// between changes of the set of informative organs. The temperature is searched on a
+// log scale. A 95 % profile interval of a parameter holds the values where
 // 2 (log L_max - log L_profile) <= 3.84, the other free parameters re-fitted at each;
 // its ends are found by stepping out from the estimate and then bisecting.
 //
