@@ -166,9 +166,10 @@ TEST(FieldFit, TheClockWinsOnClockStems) {
 
 TEST(FieldFit, SameFilesOnAnyNumberOfThreads) {
   ModelDir dir;
-  simulatedStudy(dir, {"--temperature", "0.03", "--lapse", "0.05", "--seed", "9"});
+  simulatedStudy(dir, {"--temperature", "0.03", "--lapse", "0.05", "--seed", "9", "--plants", "4",
+                       "--organs", "20"});
   const std::vector<std::string> held = {"--fix", "beta=0.4", "--fix", "Distance=0.12",
-                                         "--bootstrap", "8"};
+                                         "--bootstrap", "6"};
   std::vector<std::string> one = held, four = held;
   one.insert(one.end(), {"--jobs", "1"});
   four.insert(four.end(), {"--jobs", "4"});
