@@ -35,7 +35,7 @@ struct CommandCase {
 const CommandCase kCommands[] = {
     {"Help", {"--help"}, 0, "import   measured tables", ""},
     {"NoCommand", {}, 2, "", "qorstudy: a command is needed"},
-    {"UnknownCommand", {"fit"}, 2, "", "qorstudy: unknown command fit"},
+    {"UnknownCommand", {"refit"}, 2, "", "qorstudy: unknown command refit"},
     {"ImportHelp", {"import", "--help"}, 0, "--order base-first|apex-first", ""},
     {"MeasureHelp", {"measure", "--help"}, 0, "--shuffles K", ""},
     {"PlotHelp", {"plot", "--help"}, 0, "--record R --prim P", ""},

@@ -12,5 +12,7 @@ int importCommand(const std::vector<std::string>& args);
 int measureCommand(const std::vector<std::string>& args);
 int plotCommand(const std::vector<std::string>& args);
 int reportCommand(const std::vector<std::string>& args);
+int simulateCommand(const std::vector<std::string>& args);
+int fitCommand(const std::vector<std::string>& args);
 
 }  // namespace study

@@ -20,6 +20,8 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
   plot     figures (PNG or PDF) of a record, of one organ's ring, of the summary
   report   the whole study as one self-contained HTML page: data, parameters,
            summary, figures
+  simulate stems grown from the field model, as a table to import
+  fit      the field model's parameters by maximum likelihood, against a fixed-angle clock
   sweep    every parameter set of a grid, locally or as a Slurm job array; the best set
   sweep-shard, sweep-merge   the parts of a sweep that a Slurm job runs
 
@@ -34,6 +36,8 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     if (command == "measure") return study::measureCommand(args);
     if (command == "plot") return study::plotCommand(args);
     if (command == "report") return study::reportCommand(args);
+    if (command == "simulate") return study::simulateCommand(args);
+    if (command == "fit") return study::fitCommand(args);
     if (command == "sweep") return sweep::sweepCommand(args);
     if (command == "sweep-shard") return sweep::sweepShardCommand(args);
     if (command == "sweep-merge") return sweep::sweepMergeCommand(args);

@@ -64,10 +64,16 @@ except ImportError as error:
     raise _other_interpreter(error) from None
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep"]
+           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep",
+           "simulate", "fit", "FitWarning"]
 
 Record = _qor.Record
 RingProfile = _qor.RingProfile
+
+
+class FitWarning(UserWarning):
+    """A fit that completed with a problem: an estimate or an interval's end on a bound,
+    a flat profile, a search that did not converge (qorstudy fit's warnings)."""
 
 
 class DataWarning(UserWarning):
@@ -359,3 +365,56 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     sets.attrs["qor.best"] = result["best"]
     sets.attrs["qor.summary"] = result["summary"]
     return sets
+
+
+def _real(name, value):
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name}: a number, not {value!r}")
+    return float(value)
+
+
+def simulate(plants, organs, temperature, params=None, lapse=0.0, permutations=0.0,
+             plastochron=1.0, plastochron_sd=0.0, seed=1, jobs=None):
+    """Stems grown from the field model, as qorstudy simulate grows them.
+
+    params: None (the bundled example), a dict of view.v keys or the path of a view.v
+    or of a model directory. Returns (stems, truth): stems a DataFrame in the import
+    format (PlantID, angles, Internodes; base first, degrees), which import_table()
+    takes; truth one row per organ with its recorded and true position, age, angle and
+    the settings. The same seed gives the same stems whatever jobs.
+    """
+    import io
+    stems, truth = _qor.simulate(_params({} if params is None else params),
+                                 _whole("plants", plants, 1, 1000000),
+                                 _whole("organs", organs, 2, 1000000),
+                                 _real("temperature", temperature), _real("lapse", lapse),
+                                 _real("permutations", permutations),
+                                 _real("plastochron", plastochron),
+                                 _real("plastochron_sd", plastochron_sd),
+                                 _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs))
+    return (pd.read_csv(io.StringIO(stems), dtype={"PlantID": str}, float_precision="round_trip"),
+            pd.read_csv(io.StringIO(truth), dtype={"plant": str}, float_precision="round_trip"))
+
+
+def fit(records, params, fix=None, bootstrap=0, seed=1, jobs=None, progress=None):
+    """The field model fitted to `records` by maximum likelihood, as qorstudy fit does.
+
+    params: as for measure() (MinPrims, MaxPrims, RingPoints and the rest; alpha, beta
+    and Distance are fitted unless held). fix: {name: value} holding any of alpha,
+    beta, Distance, temperature, lapse. bootstrap=B: percentile intervals from B
+    resamplings of plants, seed S. Returns (estimates, models): DataFrames with exactly
+    the columns of fit.csv and models.csv, indexed by parameter and by model. Each
+    warning of the fit is raised as a qor.FitWarning.
+    """
+    import io
+    records = _records(records)
+    fix = {} if fix is None else {str(k): _real(f"fix: {k}", v) for k, v in dict(fix).items()}
+    out = _qor.fit(records, _params(params), fix, _whole("bootstrap", bootstrap, 0, 1000000),
+                   _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs), progress)
+    for line in out["warnings"]:
+        warnings.warn(line, FitWarning, stacklevel=2)
+    estimates = pd.read_csv(io.StringIO(out["fit"]), index_col="parameter",
+                            float_precision="round_trip")
+    models = pd.read_csv(io.StringIO(out["models"]), index_col="model", float_precision="round_trip")
+    estimates.attrs["qor.report"] = out["report"]
+    return estimates, models

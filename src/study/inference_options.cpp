@@ -1,0 +1,34 @@
+#include "inference_options.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "bundled_example.h"
+#include "messages.h"
+#include "number_text.h"
+
+namespace study {
+
+double realOption(const CommandLine& cl, const std::string& name, double otherwise) {
+  if (!cl.has(name)) return otherwise;
+  const std::string text = cl.value(name);
+  const std::optional<double> v = parseNumber(text);
+  if (!v || !std::isfinite(*v)) throw StudyError(name + " " + text + ": not a finite number");
+  return *v;
+}
+
+StudyParameters commandParameters(const CommandLine& cl, const std::string& dir) {
+  Overrides overrides;
+  for (const std::string& s : cl.values("--set")) overrides.push_back(parseOverride(s));
+  if (dir.empty()) return parseStudyParameters(bundledParameters(), "the bundled view.v", overrides);
+  return readStudyParameters(dir, overrides);
+}
+
+void writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw StudyError(path + ": cannot be written");
+}
+
+}  // namespace study
