@@ -11,5 +11,6 @@ namespace study {
 int importCommand(const std::vector<std::string>& args);
 int measureCommand(const std::vector<std::string>& args);
 int plotCommand(const std::vector<std::string>& args);
+int orderCommand(const std::vector<std::string>& args);
 
 }  // namespace study

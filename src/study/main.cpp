@@ -15,6 +15,7 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
   import   measured tables (CSV/TSV long tables, JSON measures) to a model directory
   measure  per-organ measures of a model directory's analyses, summary, null model
   plot     figures (PNG or PDF) of a record, of one organ's ring, of the summary
+  order    organs recorded out of initiation order found, the records put back in order
   sweep    every parameter set of a grid, locally or as a Slurm job array; the best set
   sweep-shard, sweep-merge   the parts of a sweep that a Slurm job runs
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (command == "import") return study::importCommand(args);
   if (command == "measure") return study::measureCommand(args);
   if (command == "plot") return study::plotCommand(args);
+  if (command == "order") return study::orderCommand(args);
   if (command == "sweep") return sweep::sweepCommand(args);
   if (command == "sweep-shard") return sweep::sweepShardCommand(args);
   if (command == "sweep-merge") return sweep::sweepMergeCommand(args);
