@@ -37,6 +37,7 @@ struct KappaCase {
   const char* name;
   double kappa;
 };
+void PrintTo(const KappaCase& c, std::ostream* os) { *os << c.name; }
 const KappaCase kKappas[] = {{"Weak", 0.3}, {"Moderate", 2.0}, {"Usual", 10.0},
                              {"Sharp", 80.0}, {"Sharpest", 400.0}};
 class VonMises : public ::testing::TestWithParam<KappaCase> {};
@@ -161,7 +162,9 @@ struct PathCase {
   double kappa;
   std::array<double, kStateCount> prior;
   int sign;
+  double angle = 137.5;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 const PathCase kPaths[] = {
     {"CleanSix", {139, 135.5, 140, 136, 138}, 10, kUsualPrior, 1},
     {"SwappedPairSeven", {136, 276, 221, 274, 139, 137}, 10, kUsualPrior, 1},
@@ -171,14 +174,14 @@ const PathCase kPaths[] = {
     {"NoisyEvenPriorSeven", {120, 250, 190, 300, 100, 170}, 1.5, kEvenPrior, 1},
     {"SharpEight", {137.4, 137.6, 275.1, 222.4, 275.0, 137.5, 137.5}, 200, kUsualPrior, 1},
     {"StatesLeftOutSix", {137, 276, 221, 20, 137}, 10, kNoCoinitiation, 1},
-    {"OtherAngleSeven", {99, 101, 200, 260, 98, 100}, 10, kUsualPrior, 1},
+    {"OtherAngleSeven", {99, 101, 200, 260, 98, 100}, 10, kUsualPrior, 1, 100},
 };
 class Recursions : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(Recursions, AgreeWithEveryPathEnumerated) {
   const PathCase& c = GetParam();
   const std::vector<double> az = azimuthsFrom(c.divergences);
-  const OrderModel m = modelOf(c.kappa, c.prior, std::string(c.name).find("OtherAngle") == 0 ? 100 : 137.5);
+  const OrderModel m = modelOf(c.kappa, c.prior, c.angle);
   const Enumerated e = enumerate(az, m, c.sign);
   const OrderPath best = bestOrder(az, m, c.sign);
   EXPECT_EQ(best.states, e.bestStates);
@@ -221,6 +224,7 @@ struct SimpleCase {
   std::vector<int> initiation;  // expected: measured position of each organ in order
   std::vector<Kind> kinds;      // per measured organ
 };
+void PrintTo(const SimpleCase& c, std::ostream* os) { *os << c.name; }
 std::vector<Kind> kindsWith(int organs, std::vector<std::pair<int, Kind>> marked) {
   std::vector<Kind> k(organs, Kind::None);
   for (auto [i, kind] : marked) k[i] = kind;
@@ -477,6 +481,7 @@ struct OrderErrorCase {
   int status;
   const char* err;
 };
+void PrintTo(const OrderErrorCase& c, std::ostream* os) { *os << c.name; }
 const OrderErrorCase kOrderErrors[] = {
     {"Help", {"order", "--help"}, 0, ""},
     {"NoDirectory", {"order"}, 2, "qorstudy order: one model directory is needed (see --help)\n"},

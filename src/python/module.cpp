@@ -7,4 +7,5 @@ PYBIND11_MODULE(_qor, m) {
   qorpy::bindRecords(m);
   qorpy::bindMeasures(m);
   qorpy::bindSweep(m);
+  qorpy::bindOrder(m);
 }

@@ -23,7 +23,7 @@ import pandas as pd
 from . import _qor
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep"]
+           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep", "order"]
 
 Record = _qor.Record
 RingProfile = _qor.RingProfile
@@ -293,3 +293,28 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     sets.attrs["qor.best"] = result["best"]
     sets.attrs["qor.summary"] = result["summary"]
     return sets
+
+
+def order(records, angle=137.5, kappa=None, rate=None):
+    """Organs recorded out of their initiation order, as qorstudy order finds them: a
+    DataFrame with the columns of its order.csv (record, plant, measured_position,
+    reconstructed_position, p_permuted, kind), the same doubles.
+
+    records: a list of qor.Record, or the path of a model directory or input file.
+    angle: the canonical divergence (degrees); kappa, rate: the noise's concentration
+    and the rate of permutation per organ, kept fixed when given, otherwise estimated
+    from every record together. frame.attrs holds angle, kappa, rate and converged.
+    """
+    if isinstance(records, (str, os.PathLike)):
+        records = read_records(records)
+    records = _records(records)
+    out = _qor.order(records, float(angle), None if kappa is None else float(kappa),
+                     None if rate is None else float(rate))
+    names = ["record", "plant", "measured_position", "reconstructed_position", "p_permuted",
+             "kind"]
+    frame = pd.DataFrame({name: out["columns"][name] for name in names}, columns=names)
+    for key in ("angle", "kappa", "rate", "converged"):
+        frame.attrs[key] = out[key]
+    _warn([f"record {r}: fewer than 4 organs are too few to reorder; kept as measured"
+           for r in out["too_short"]])
+    return frame
