@@ -2,7 +2,6 @@
 // probabilities of being out of place, and the records put back in order.
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -143,12 +142,7 @@ int orderCommand(const std::vector<std::string>& args) {
 
     if (cl->has("-o"))
       order::writeReorderedDirectory(dir, cl->value("-o"), data.parameters, data.records, result);
-    {
-      std::ofstream out(csv, std::ios::binary | std::ios::trunc);
-      out << order::orderCsvText(data.records, result);
-      out.close();
-      if (!out) throw StudyError(csv.string() + ": cannot be written");
-    }
+    order::writeOrderCsv(csv.string(), data.records, result);
     return problems ? 3 : 0;
   } catch (const StudyError& e) {
     std::cerr << "qorstudy order: " << e.what() << "\n";

@@ -95,6 +95,11 @@ std::string orderCsvText(const std::vector<StudyRecord>& records, const StudyOrd
   return text;
 }
 
+void writeOrderCsv(const std::string& path, const std::vector<StudyRecord>& records,
+                   const StudyOrder& order) {
+  writeText(path, orderCsvText(records, order));
+}
+
 std::string movedText(const RecordOrder& order) {
   std::string text;
   std::size_t start = 0;

@@ -45,6 +45,10 @@ StudyOrder reconstructOrder(const std::vector<StudyRecord>& records, const FitOp
 // order.csv: record,plant,measured_position,reconstructed_position,p_permuted,kind.
 std::string orderCsvText(const std::vector<StudyRecord>& records, const StudyOrder& order);
 
+// Writes orderCsvText to `path`; throws StudyError when it cannot be written.
+void writeOrderCsv(const std::string& path, const std::vector<StudyRecord>& records,
+                   const StudyOrder& order);
+
 // What the best path moved, for a person, e.g. "organs 7-8 swap2 (p 0.98); organs
 // 12-13 coinitiated (p 0.91)", or "nothing moved".
 std::string movedText(const RecordOrder& order);
