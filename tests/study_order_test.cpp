@@ -465,13 +465,21 @@ TEST(OrderCommand, CsvWhereAskedAndGivenParameters) {
 
 TEST(OrderCommand, ProblemsReportedWithStatus3) {
   ModelDir dir;
-  writeStudy(dir, "3 0 137.5 1 137.5 2\n4 0 137.5 1 137.5 x 137.5 3 137.5 4 137.5 5\n");
+  writeStudy(dir, "3 0 137.5 1 137.5 2\n4 0 137.5 1 137.5 x 137.5 3 137.5 4 137.5 5\n"
+                  "5 0 1e308 1 1e308 2 1e308 3 1e308 4 137.5 5\n");
   const ProgramResult r = qorstudy({"order", "."});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("record 3: 3 organs, fewer than 4 are too few to reorder; kept as measured"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("input.txt:4: record 4"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("record 5: its divergences add up beyond the range of a double; kept as "
+                       "measured"),
+            std::string::npos)
+      << r.err;
+  // The record that cannot be used takes no part in the estimate: the others' stays.
+  EXPECT_NE(r.err.find("record 2 (wt_b): organs 5-6 swap2 (p 1.00)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("did not settle"), std::string::npos) << r.err;
   EXPECT_NE(dir.read("order.csv").find("\n3,,2,2,0,none\n"), std::string::npos);
 }
 

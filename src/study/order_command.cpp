@@ -44,7 +44,8 @@ Options:
   --help         this text
 
 Exit status: 0 done; 3 done, with problems said on standard error (lines of the input
-file not read whole, records too short to reorder, an estimate that did not settle);
+file not read whole, records too short or too large to reorder, an estimate that did
+not settle);
 1 nothing could be done; 2 a bad command line.
 )";
 
@@ -126,6 +127,10 @@ int orderCommand(const std::vector<std::string>& args) {
       if (result.records[i].tooShort) {
         notes(name + ": " + std::to_string(r.prims.size()) + " organs, fewer than " +
               std::to_string(order::kLeastOrgans) + " are too few to reorder; kept as measured");
+        continue;
+      }
+      if (result.records[i].notFinite) {
+        notes(name + ": its divergences add up beyond the range of a double; kept as measured");
         continue;
       }
       std::cerr << name << ": " << order::movedText(result.records[i]) << "\n";

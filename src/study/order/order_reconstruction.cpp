@@ -45,24 +45,31 @@ bool RecordOrder::changed() const {
 std::vector<double> azimuthsOf(const StudyRecord& record) {
   std::vector<double> az;
   az.reserve(record.prims.size());
-  for (const core::Primordium& p : record.prims) az.push_back(p.angle * 180.0 / core::kHalfTurn);
+  for (const core::Primordium& p : record.prims) az.push_back(p.angle / core::kHalfTurn * 180.0);
   return az;
 }
 
 StudyOrder reconstructOrder(const std::vector<StudyRecord>& records, const FitOptions& options) {
   StudyOrder result;
   std::vector<std::vector<double>> azimuths;
-  for (const StudyRecord& r : records)
+  std::vector<bool> notFinite;
+  for (const StudyRecord& r : records) {
     azimuths.push_back(r.prims.size() < kLeastOrgans ? std::vector<double>{} : azimuthsOf(r));
+    bool finite = true;
+    for (double a : azimuths.back()) finite = finite && std::isfinite(a);
+    notFinite.push_back(!finite);
+    if (!finite) azimuths.back().clear();  // no part in the estimate
+  }
   result.fit = fitOrder(azimuths, options);
   for (std::size_t i = 0; i < records.size(); ++i) {
     RecordOrder ro;
     const std::size_t n = records[i].prims.size();
     ro.tooShort = n < kLeastOrgans;
+    ro.notFinite = notFinite[i];
     ro.sign = result.fit.signs[i];
     for (std::size_t k = 0; k < n; ++k)
       ro.organs.push_back({static_cast<int>(k), static_cast<int>(k), 0.0, Kind::None});
-    if (!ro.tooShort) {
+    if (!ro.tooShort && !ro.notFinite) {
       const OrderPath path = bestOrder(azimuths[i], result.fit.model, ro.sign);
       const OrderPosterior post = orderPosterior(azimuths[i], result.fit.model, ro.sign);
       ro.states = path.states;

@@ -25,6 +25,7 @@ struct OrganPlace {
 
 struct RecordOrder {
   bool tooShort = false;        // fewer than kLeastOrgans organs: left as measured
+  bool notFinite = false;       // an azimuth beyond the range of a double: left as measured
   int sign = 1;                 // the direction of the record's spiral
   std::vector<int> states;      // the best path, block by block
   std::vector<int> initiation;  // measured position of the k-th organ in initiation order
@@ -37,7 +38,8 @@ struct StudyOrder {
   std::vector<RecordOrder> records;  // one per study record, in record order
 };
 
-// The record's organs' azimuths, degrees, as the divergences give them.
+// The record's organs' azimuths, degrees, as the divergences give them (infinite where
+// their sum leaves the range of a double).
 std::vector<double> azimuthsOf(const StudyRecord& record);
 
 StudyOrder reconstructOrder(const std::vector<StudyRecord>& records, const FitOptions& options);
