@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/bessel.hpp>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -40,10 +41,10 @@ struct KappaCase {
 void PrintTo(const KappaCase& c, std::ostream* os) { *os << c.name; }
 const KappaCase kKappas[] = {{"Weak", 0.3}, {"Moderate", 2.0}, {"Usual", 10.0},
                              {"Sharp", 80.0}, {"Sharpest", 400.0}};
-class VonMises : public ::testing::TestWithParam<KappaCase> {};
+class Concentration : public ::testing::TestWithParam<KappaCase> {};
 
 // The density integrates to 1 over a turn, and its mean cosine gives kappa back.
-TEST_P(VonMises, NormalisedAndInvertible) {
+TEST_P(Concentration, NormalisedAndInvertible) {
   const double kappa = GetParam().kappa;
   const int steps = 200000;
   double mass = 0, cosine = 0;
@@ -55,8 +56,14 @@ TEST_P(VonMises, NormalisedAndInvertible) {
   }
   EXPECT_NEAR(mass, 1.0, 1e-9);
   EXPECT_NEAR(kappaForMeanCos(cosine), kappa, 1e-6 * kappa);
+  // The normaliser computed once gives the plain formula's doubles.
+  const VonMises noise(kappa);
+  for (double deg : {-179.0, -20.5, 0.0, 3.25, 137.5, 275.0})
+    EXPECT_EQ(noise.logDensity(deg), kappa * std::cos(deg * kPi / 180.0) - std::log(2.0 * kPi) -
+                                         std::log(boost::math::cyl_bessel_i(0, kappa)))
+        << deg;
 }
-INSTANTIATE_TEST_SUITE_P(Noise, VonMises, ::testing::ValuesIn(kKappas),
+INSTANTIATE_TEST_SUITE_P(Noise, Concentration, ::testing::ValuesIn(kKappas),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VonMisesLimits, MeanCosOutsideTheRange) {

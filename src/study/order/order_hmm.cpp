@@ -25,7 +25,7 @@ double logAdd(double a, double b) {
 class Terms {
  public:
   Terms(const std::vector<double>& az, const OrderModel& model, int sign)
-      : az_(az), kappa_(model.kappa), mean_(sign * model.angleDeg) {
+      : az_(az), noise_(model.kappa), mean_(sign * model.angleDeg) {
     for (std::size_t s = 0; s < kStateCount; ++s)
       logPrior_[s] = model.blockProb[s] > 0 ? std::log(model.blockProb[s]) : kNone;
   }
@@ -43,7 +43,7 @@ class Terms {
     double sum = 0;
     for (int k = 0; k + 1 < b.length; ++k) {
       const double x = offset(start + b.trueOrder[k], start + b.trueOrder[k + 1], mean);
-      sum += cosine ? std::cos(x * kRadian) : vonMisesLogDensity(x, kappa_);
+      sum += cosine ? std::cos(x * kRadian) : noise_.logDensity(x);
     }
     return sum;
   }
@@ -55,13 +55,13 @@ class Terms {
     const std::size_t last = start - a.length + a.trueOrder[a.length - 1];
     const std::size_t first = start + blockStates()[to].trueOrder[0];
     const double x = offset(last, first, mean_);
-    return cosine ? std::cos(x * kRadian) : vonMisesLogDensity(x, kappa_);
+    return cosine ? std::cos(x * kRadian) : noise_.logDensity(x);
   }
 
  private:
   static constexpr double kRadian = 3.14159265358979323846 / 180.0;
   const std::vector<double>& az_;
-  double kappa_;
+  VonMises noise_;
   double mean_;
   std::array<double, kStateCount> logPrior_{};
 };

@@ -15,9 +15,15 @@ double meanResultant(double kappa) {
 
 }  // namespace
 
+VonMises::VonMises(double kappa)
+    : kappa_(kappa), logBessel_(std::log(boost::math::cyl_bessel_i(0, kappa))) {}
+
+double VonMises::logDensity(double offsetDeg) const {
+  return kappa_ * std::cos(offsetDeg * kPi / 180.0) - std::log(2.0 * kPi) - logBessel_;
+}
+
 double vonMisesLogDensity(double offsetDeg, double kappa) {
-  return kappa * std::cos(offsetDeg * kPi / 180.0) - std::log(2.0 * kPi) -
-         std::log(boost::math::cyl_bessel_i(0, kappa));
+  return VonMises(kappa).logDensity(offsetDeg);
 }
 
 double kappaForMeanCos(double meanCos) {

@@ -7,8 +7,19 @@ namespace study::order {
 // the range of a double long before the density changes in a way a divergence shows.
 constexpr double kMaxKappa = 500.0;
 
-// log of the density (per radian) of `offsetDeg`, the angle from the mean in degrees,
-// for concentration `kappa` (0: uniform).
+// The log density (per radian) of an angle from the mean, for one concentration kappa
+// (0: uniform), with its normaliser computed once.
+class VonMises {
+ public:
+  explicit VonMises(double kappa);
+  double logDensity(double offsetDeg) const;  // offsetDeg: the angle from the mean, degrees
+
+ private:
+  double kappa_;
+  double logBessel_;  // log I0(kappa)
+};
+
+// VonMises(kappa).logDensity(offsetDeg): the same double.
 double vonMisesLogDensity(double offsetDeg, double kappa);
 
 // The concentration whose mean resultant length I1(kappa) / I0(kappa) is `meanCos`
