@@ -289,20 +289,43 @@ TEST_P(Reconstruction, FindsWhatWasDone) {
 INSTANTIATE_TEST_SUITE_P(Order, Reconstruction, ::testing::ValuesIn(kSimple),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The reordered line: the azimuths follow the organs, the ages stay, each divergence in
-// the record's own turn; an unchanged record keeps its text.
-TEST(ReorderedLine, SwappedPairWrittenBack) {
-  const auto records = recordsOf("3 0 -137.5 1 -275 2 -222.5 3 -275 4 -137.5 5 -137.5 6\n"
-                                 "4   0 137.5 1 137.5 2 137.5 3 137.5 4 137.5 5\n");
+// The reordered line: the azimuths follow the organs, the ages stay with the positions,
+// each divergence in the record's own turn; a record that nothing moved keeps its text.
+struct LineCase {
+  const char* name;
+  const char* line;
+  const char* reordered;
+  const char* moved;
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+const LineCase kLines[] = {
+    {"BaseFirstSwapInNegativeTurn", "3 0 -137.5 1 -275 2 -222.5 3 -275 4 -137.5 5 -137.5 6",
+     "3 0 -137.5 1 -137.5 2 -137.5 3 -137.5 4 -137.5 5 -137.5 6", "organs 2-3 swap2 (p 1.00)"},
+    {"ApexFirstTripleInPositiveTurn",
+     "1 0 137.5 1.5 137.5 2 275 3 137.5 4 85 5 52.5 6 137.5 7 137.5 8",
+     "1 0 137.5 1.5 137.5 2 137.5 3 137.5 4 137.5 5 137.5 6 137.5 7 137.5 8",
+     "organs 3-5 swap3 as 5 3 4 (p 1.00)"},
+    {"MeasuredValuesGivenBack", "2 0 141.76 1 277.1 2 220.3 3 276.45 4 133.3 5 139.9 6",
+     "2 0 141.76 1 137.4 2 139.7 3 136.75 4 133.3 5 139.9 6", "organs 2-3 swap2 (p 1.00)"},
+    {"CoinitiatedPairKeepsItsLine", "5  0 137.5 1 137.5 2 1.5 3 137.5 4 137.5 5 137.5 6 ",
+     "5  0 137.5 1 137.5 2 1.5 3 137.5 4 137.5 5 137.5 6 ", "organs 2-3 coinitiated (p 1.00)"},
+    {"CleanSpiralKeepsItsLine", "4   0 137.5 1 137.5 2 137.5 3 137.5 4 137.5 5",
+     "4   0 137.5 1 137.5 2 137.5 3 137.5 4 137.5 5", "nothing moved"},
+};
+class ReorderedLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReorderedLine, WrittenBackInOrder) {
+  const LineCase& c = GetParam();
+  const auto records = recordsOf(std::string(c.line) + "\n");
   FitOptions options;
   options.kappa = 50;
+  options.rate = 0.1;
   const StudyOrder order = reconstructOrder(records, options);
-  EXPECT_EQ(reorderedLine(records[0], order.records[0]),
-            "3 0 -137.5 1 -137.5 2 -137.5 3 -137.5 4 -137.5 5 -137.5 6");
-  EXPECT_EQ(reorderedLine(records[1], order.records[1]), "4   0 137.5 1 137.5 2 137.5 3 137.5 4 137.5 5");
-  EXPECT_EQ(movedText(order.records[0]), "organs 2-3 swap2 (p 1.00)");
-  EXPECT_EQ(movedText(order.records[1]), "nothing moved");
+  EXPECT_EQ(reorderedLine(records[0], order.records[0]), c.reordered);
+  EXPECT_EQ(movedText(order.records[0]), c.moved);
 }
+INSTANTIATE_TEST_SUITE_P(Order, ReorderedLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the fit on simulated stems --------------------------------------------------
 
