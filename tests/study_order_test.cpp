@@ -535,6 +535,8 @@ const OrderErrorCase kOrderErrors[] = {
      "qorstudy order: input.txt is an input file of .; order.csv needs another name (--csv)\n"},
     {"CsvOverRecords", {"order", ".", "--csv", "./records.csv"}, 1,
      "qorstudy order: ./records.csv is an input file of .; order.csv needs another name (--csv)\n"},
+    {"OutputIsAFile", {"order", ".", "-o", "records.csv"}, 1,
+     "qorstudy order: -o records.csv: not a directory\n"},
     {"NotADirectory", {"order", "nowhere"}, 1,
      "qorstudy order: nowhere/view.v: cannot be read (is nowhere a model directory?)\n"},
 };

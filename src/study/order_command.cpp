@@ -116,6 +116,8 @@ int orderCommand(const std::vector<std::string>& args) {
     const StudyData data = loadStudy(dir, {}, notes);
     if (data.records.empty())
       throw StudyError(dir + ": its input file " + data.parameters.inFile + " holds no record");
+    if (cl->has("-o") && fs::exists(cl->value("-o")) && !fs::is_directory(cl->value("-o")))
+      throw StudyError("-o " + cl->value("-o") + ": not a directory");
     const fs::path csv = orderCsvPath(*cl, dir);
     refuseInput(csv, dir, data.parameters);
 

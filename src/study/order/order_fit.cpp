@@ -10,7 +10,7 @@ namespace study::order {
 
 namespace {
 
-constexpr int kMaxIterations = 500;
+constexpr int kMaxIterations = 2000;
 // No state's probability falls to 0: a reordering that one data set lacks stays
 // possible in the next record, and its logarithm finite.
 constexpr double kLeastProb = 1e-6;
@@ -61,13 +61,17 @@ OrderFit fitOrder(const std::vector<std::vector<double>>& records, const FitOpti
   m.blockProb = withRate(weights, options.rate.value_or(0.1));
   fit.signs.assign(records.size(), 1);
 
+  // A record's direction is chosen at the start and checked again once the estimate
+  // has settled (two passes more per record, so not at every iteration): it changes
+  // only where the parameters moved far.
+  for (std::size_t r = 0; r < records.size(); ++r)
+    if (records[r].size() >= 2) fit.signs[r] = bestSign(records[r], m);
   double previous = -std::numeric_limits<double>::infinity();
   for (fit.iterations = 1; fit.iterations <= kMaxIterations; ++fit.iterations) {
     std::array<double, kStateCount> blocks{};
     double cosines = 0, divergences = 0, logL = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
       if (records[r].size() < 2) continue;
-      fit.signs[r] = bestSign(records[r], m);
       const OrderPosterior post = orderPosterior(records[r], m, fit.signs[r]);
       logL += post.logLikelihood;
       cosines += post.expectedCos;
@@ -80,8 +84,19 @@ OrderFit fitOrder(const std::vector<std::vector<double>>& records, const FitOpti
       break;
     }
     if (std::abs(logL - previous) <= 1e-10 * (1 + std::abs(logL))) {
-      fit.converged = true;
-      break;
+      bool changed = false;
+      for (std::size_t r = 0; r < records.size(); ++r) {
+        if (records[r].size() < 2) continue;
+        const int sign = bestSign(records[r], m);
+        changed = changed || sign != fit.signs[r];
+        fit.signs[r] = sign;
+      }
+      if (!changed) {
+        fit.converged = true;
+        break;
+      }
+      previous = -std::numeric_limits<double>::infinity();
+      continue;  // the same model again, with the new directions
     }
     previous = logL;
     if (!options.kappa) m.kappa = kappaForMeanCos(cosines / divergences);
