@@ -29,21 +29,17 @@ OrderModel model() {
   return m;
 }
 
-void BM_BestOrder(benchmark::State& state) {
+template <typename Recursion>
+void BM_Recursion(benchmark::State& state, Recursion recursion) {
   const std::vector<double> az = stem(static_cast<std::size_t>(state.range(0)));
   const OrderModel m = model();
-  for (auto _ : state) benchmark::DoNotOptimize(study::order::bestOrder(az, m, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(recursion(az, m, 1));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BestOrder)->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
-
-void BM_OrderPosterior(benchmark::State& state) {
-  const std::vector<double> az = stem(static_cast<std::size_t>(state.range(0)));
-  const OrderModel m = model();
-  for (auto _ : state) benchmark::DoNotOptimize(study::order::orderPosterior(az, m, 1));
-  state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_OrderPosterior)->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_Recursion, BestOrder, &study::order::bestOrder)
+    ->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_Recursion, OrderPosterior, &study::order::orderPosterior)
+    ->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 
