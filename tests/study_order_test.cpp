@@ -557,6 +557,17 @@ TEST_P(OrderErrors, RefusedWithTheirMessage) {
 INSTANTIATE_TEST_SUITE_P(Order, OrderErrors, ::testing::ValuesIn(kOrderErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OrderCommand, NoNamesLeftFromAnOlderRun) {
+  ModelDir dir;
+  dir.writeModel(lineOf(1, swapped(spiral(14), 5)) + "\n");
+  std::filesystem::create_directory(dir.path() + "/again");
+  dir.write("again/records.csv", "record,plant,first_row,last_row,organs\n1,old,2,14,14\n");
+  const ProgramResult r = qorstudy({"order", ".", "-o", "again"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(dir.exists("again/records.csv"));
+  EXPECT_NE(dir.read("again/order.csv").find("\n1,,5,6,"), std::string::npos);
+}
+
 TEST(OrderCommand, NoRecordIsNothingToDo) {
   ModelDir dir;
   dir.writeModel("\n");

@@ -163,7 +163,11 @@ void writeReorderedDirectory(const std::string& dir, const std::string& dir2,
   if (!fs::is_directory(out)) throw StudyError(dir2 + ": cannot be made a directory");
   for (const char* name : {"view.v", "pal.map", "records.csv"}) {
     const fs::path from = fs::path(dir) / name;
-    if (!fs::exists(from)) continue;
+    if (!fs::exists(from)) {
+      // An old records.csv would give DIR2's records the names of other ones.
+      if (std::string(name) == "records.csv") fs::remove(out / name, ec);
+      continue;
+    }
     fs::copy_file(from, out / name, fs::copy_options::overwrite_existing, ec);
     if (ec) throw StudyError((out / name).string() + ": cannot be written (" + ec.message() + ")");
   }

@@ -62,7 +62,8 @@ std::string movedText(const RecordOrder& order);
 std::string reorderedLine(const StudyRecord& record, const RecordOrder& order);
 
 // DIR2 as a model directory of the records in reconstructed order: DIR's view.v,
-// pal.map and records.csv copied, its input file rewritten. Throws StudyError when
+// pal.map and records.csv copied (a records.csv in DIR2 is removed when DIR has
+// none), its input file rewritten. Throws StudyError when
 // DIR2 is DIR, when view.v's input file lies outside DIR, or a file cannot be written.
 void writeReorderedDirectory(const std::string& dir, const std::string& dir2,
                              const StudyParameters& parameters,
