@@ -45,8 +45,7 @@ Options:
 
 Exit status: 0 done; 3 done, with problems said on standard error (lines of the input
 file not read whole, records too short or too large to reorder, an estimate that did
-not settle);
-1 nothing could be done; 2 a bad command line.
+not settle); 1 nothing could be done; 2 a bad command line.
 )";
 
 double numberOption(const CommandLine& cl, const std::string& name, double low, double high,
