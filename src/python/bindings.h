@@ -11,5 +11,6 @@ void bindRecords(pybind11::module_& m);   // records_binding.cpp
 void bindMeasures(pybind11::module_& m);  // measures_binding.cpp
 void bindSweep(pybind11::module_& m);     // sweep_binding.cpp
 void bindInference(pybind11::module_& m);  // inference_binding.cpp
+void bindOrder(pybind11::module_& m);     // order_binding.cpp
 
 }  // namespace qorpy

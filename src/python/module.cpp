@@ -8,4 +8,5 @@ PYBIND11_MODULE(_qor, m) {
   qorpy::bindMeasures(m);
   qorpy::bindSweep(m);
   qorpy::bindInference(m);
+  qorpy::bindOrder(m);
 }

@@ -14,5 +14,6 @@ int plotCommand(const std::vector<std::string>& args);
 int reportCommand(const std::vector<std::string>& args);
 int simulateCommand(const std::vector<std::string>& args);
 int fitCommand(const std::vector<std::string>& args);
+int orderCommand(const std::vector<std::string>& args);
 
 }  // namespace study

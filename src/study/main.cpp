@@ -22,6 +22,7 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
            summary, figures
   simulate stems grown from the field model, as a table to import
   fit      the field model's parameters by maximum likelihood, against a fixed-angle clock
+  order    organs recorded out of initiation order found, the records put back in order
   sweep    every parameter set of a grid, locally or as a Slurm job array; the best set
   sweep-shard, sweep-merge   the parts of a sweep that a Slurm job runs
 
@@ -38,6 +39,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
     if (command == "report") return study::reportCommand(args);
     if (command == "simulate") return study::simulateCommand(args);
     if (command == "fit") return study::fitCommand(args);
+    if (command == "order") return study::orderCommand(args);
     if (command == "sweep") return sweep::sweepCommand(args);
     if (command == "sweep-shard") return sweep::sweepShardCommand(args);
     if (command == "sweep-merge") return sweep::sweepMergeCommand(args);

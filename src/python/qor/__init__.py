@@ -65,7 +65,7 @@ except ImportError as error:
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
            "default_params", "read_params", "measure", "summary", "ring_profile", "sweep",
-           "simulate", "fit", "FitWarning"]
+           "simulate", "fit", "FitWarning", "order"]
 
 Record = _qor.Record
 RingProfile = _qor.RingProfile
@@ -418,3 +418,28 @@ def fit(records, params, fix=None, bootstrap=0, seed=1, jobs=None, progress=None
     models = pd.read_csv(io.StringIO(out["models"]), index_col="model", float_precision="round_trip")
     estimates.attrs["qor.report"] = out["report"]
     return estimates, models
+
+
+def order(records, angle=137.5, kappa=None, rate=None):
+    """Organs recorded out of their initiation order, as qorstudy order finds them: a
+    DataFrame with the columns of its order.csv (record, plant, measured_position,
+    reconstructed_position, p_permuted, kind), the same doubles.
+
+    records: a list of qor.Record, or the path of a model directory or input file.
+    angle: the canonical divergence (degrees); kappa, rate: the noise's concentration
+    and the rate of permutation per organ, kept fixed when given, otherwise estimated
+    from every record together. frame.attrs holds angle, kappa, rate and converged.
+    """
+    if isinstance(records, (str, os.PathLike)):
+        records = read_records(records)
+    records = _records(records)
+    out = _qor.order(records, float(angle), None if kappa is None else float(kappa),
+                     None if rate is None else float(rate))
+    names = ["record", "plant", "measured_position", "reconstructed_position", "p_permuted",
+             "kind"]
+    frame = pd.DataFrame({name: out["columns"][name] for name in names}, columns=names)
+    for key in ("angle", "kappa", "rate", "converged"):
+        frame.attrs[key] = out[key]
+    _warn([f"record {r}: fewer than 4 organs are too few to reorder; kept as measured"
+           for r in out["too_short"]])
+    return frame
