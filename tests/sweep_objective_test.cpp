@@ -121,11 +121,17 @@ TEST_P(ObjectiveRow, SummaryIsTheMedianOfItsAnalysesAndItsNameAColumn) {
   std::uniform_real_distribution<double> value(-3, 3);
   std::vector<study::OrganMeasures> analyses(23);
   std::vector<double> values;
-  for (study::OrganMeasures& m : analyses) {
+  for (std::size_t i = 0; i < analyses.size(); ++i) {
+    study::OrganMeasures& m = analyses[i];
     m.shareBelow = value(random);
     m.deviationDeg = 60 * value(random);
     m.ratio = value(random);
+    // Every fifth is uninformative: the summary leaves it out, and so must the row.
+    m.informative = i % 5 != 0;
     values.push_back(kind.ofAnalysis(m));
+    if (!m.informative) {
+      EXPECT_TRUE(std::isnan(values.back())) << "an uninformative analysis";
+    }
   }
   EXPECT_EQ(kind.ofSummary(study::summarize(analyses, "1", "p")), study::median(values));
   EXPECT_EQ(sweep::objectiveName(kind.objective), kind.name);

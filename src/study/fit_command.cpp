@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "atomic_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "inference/field_study.h"
@@ -113,12 +114,12 @@ int fitCommand(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) throw StudyError(out.string() + ": cannot be made: " + ec.message());
-    writeTextFile((out / "fit.csv").string(), result.fitCsv);
-    writeTextFile((out / "models.csv").string(), result.modelsCsv);
-    if (options.perPlant) writeTextFile((out / "per_plant.csv").string(), result.perPlantCsv);
+    writeFileAtomically((out / "fit.csv").string(), result.fitCsv);
+    writeFileAtomically((out / "models.csv").string(), result.modelsCsv);
+    if (options.perPlant) writeFileAtomically((out / "per_plant.csv").string(), result.perPlantCsv);
     if (options.leaveOneOut)
-      writeTextFile((out / "leave_one_out.csv").string(), result.leaveOneOutCsv);
-    if (!options.groups.empty()) writeTextFile((out / "groups.csv").string(), result.groupTest.csv);
+      writeFileAtomically((out / "leave_one_out.csv").string(), result.leaveOneOutCsv);
+    if (!options.groups.empty()) writeFileAtomically((out / "groups.csv").string(), result.groupTest.csv);
     std::cerr << inference::fieldStudyReport(result);
     return result.warnings.empty() ? 0 : 3;
   } catch (const StudyError& e) {

@@ -24,11 +24,4 @@ StudyParameters commandParameters(const CommandLine& cl, const std::string& dir)
   return readStudyParameters(dir, overrides);
 }
 
-void writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw StudyError(path + ": cannot be written");
-}
-
 }  // namespace study

@@ -18,7 +18,5 @@ double realOption(const CommandLine& cl, const std::string& name, double otherwi
 // with the command line's --set overrides.
 StudyParameters commandParameters(const CommandLine& cl, const std::string& dir);
 
-// Writes `text` to `path` whole, or throws StudyError naming it.
-void writeTextFile(const std::string& path, const std::string& text);
 
 }  // namespace study

@@ -112,7 +112,12 @@ int orderCommand(const std::vector<std::string>& args) {
       problems = true;
       std::cerr << line << "\n";
     };
-    const StudyData data = loadStudy(dir, {}, notes);
+    // The parameters and the records only: the order takes no ring, so the measures'
+    // warnings about one (loadStudy's) do not concern it.
+    StudyData data;
+    data.dir = dir;
+    data.parameters = readStudyParameters(dir);
+    data.records = readDirectoryRecords(dir, data.parameters.inFile, notes);
     if (data.records.empty())
       throw StudyError(dir + ": its input file " + data.parameters.inFile + " holds no record");
     if (cl->has("-o") && fs::exists(cl->value("-o")) && !fs::is_directory(cl->value("-o")))

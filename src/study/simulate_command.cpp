@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "atomic_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "inference/simulate.h"
@@ -77,8 +78,8 @@ int simulateCommand(const std::vector<std::string>& args) {
   try {
     const StudyParameters p = commandParameters(*cl, cl->value("--model"));
     const auto plants = inference::simulateStems(p, s, jobs);
-    writeTextFile(table, inference::stemsTableText(plants));
-    writeTextFile(table + ".truth.csv", inference::truthTableText(plants, p, s));
+    writeFileAtomically(table, inference::stemsTableText(plants));
+    writeFileAtomically(table + ".truth.csv", inference::truthTableText(plants, p, s));
     std::cerr << "simulated " << s.plants << " plants of " << s.organs << " organs: " << table
               << ", " << table << ".truth.csv\n";
     return 0;

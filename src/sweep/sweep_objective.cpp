@@ -18,15 +18,19 @@ constexpr std::uint64_t kBootstrapStream = ~std::uint64_t{0};
 
 }  // namespace
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// An uninformative analysis gives no value (a NaN, which every median leaves out), as the
+// summaries leave it out: a shard's objective and its bootstrap's then agree.
 const ObjectiveKind kObjectives[3] = {
     {Objective::MedianShareBelow, "median_share_below",
-     [](const study::OrganMeasures& m) { return m.shareBelow; },
+     [](const study::OrganMeasures& m) { return m.informative ? m.shareBelow : kNaN; },
      [](const study::RecordSummary& s) { return s.medianShareBelow; }, true},
     {Objective::MedianAbsDeviationDeg, "median_abs_deviation_deg",
-     [](const study::OrganMeasures& m) { return std::fabs(m.deviationDeg); },
+     [](const study::OrganMeasures& m) { return m.informative ? std::fabs(m.deviationDeg) : kNaN; },
      [](const study::RecordSummary& s) { return s.medianAbsDeviationDeg; }, true},
     {Objective::MedianRatio, "median_ratio",
-     [](const study::OrganMeasures& m) { return m.ratio; },
+     [](const study::OrganMeasures& m) { return m.informative ? m.ratio : kNaN; },
      [](const study::RecordSummary& s) { return s.medianRatio; }, true},
 };
 

@@ -3,6 +3,7 @@
 #include <boost/math/distributions/chi_squared.hpp>
 
 #include "delimited_text.h"
+#include "file_reading.h"
 #include "number_text.h"
 #include "task_pool.h"
 
@@ -10,7 +11,7 @@ namespace study::inference {
 
 std::map<int, std::string> recordGroups(const std::string& recordsCsv, const std::string& column,
                                         const std::vector<StudyRecord>& records) {
-  const DelimitedTable table = readDelimitedTable(recordsCsv);
+  const DelimitedTable table = readDelimitedTable(recordsCsv, kRecordNamesLimit);
   std::size_t idColumn = table.header.size(), groupColumn = table.header.size();
   for (std::size_t i = 0; i < table.header.size(); ++i) {
     if (table.header[i] == "record") idColumn = i;

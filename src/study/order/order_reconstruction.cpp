@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "atomic_file.h"
 #include "core/constants.h"
 #include "number_text.h"
 #include "record_import.h"
@@ -19,13 +20,6 @@ namespace {
 // divergences that were read (141.76 rather than 141.76000000000002) after the
 // round trip through the model's radians.
 double roundedDegrees(double v) { return std::round(v * 1e10) / 1e10; }
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw StudyError(path.string() + ": cannot be written");
-}
 
 std::string probabilityText(double p) {
   std::ostringstream s;
@@ -104,7 +98,7 @@ std::string orderCsvText(const std::vector<StudyRecord>& records, const StudyOrd
 
 void writeOrderCsv(const std::string& path, const std::vector<StudyRecord>& records,
                    const StudyOrder& order) {
-  writeText(path, orderCsvText(records, order));
+  writeFileAtomically(fs::path(path).string(), orderCsvText(records, order));
 }
 
 std::string movedText(const RecordOrder& order) {
@@ -174,7 +168,7 @@ void writeReorderedDirectory(const std::string& dir, const std::string& dir2,
   std::string text;
   for (std::size_t i = 0; i < records.size(); ++i)
     text += reorderedLine(records[i], order.records[i]) + "\n";
-  writeText(out / inFile, text);
+  writeFileAtomically((out / inFile).string(), text);
 }
 
 }  // namespace study::order
