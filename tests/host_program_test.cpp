@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/version.h"
 #include "model_dir.h"
 #include "program.h"
 
@@ -29,6 +30,18 @@ TEST(HostProgram, HelpListsTheOptionsAndHowARunEnds) {
   for (const char* option : {"--batch", "--steps", "--idle", "--model", "--snapshot", "--size"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   EXPECT_NE(r.out.find("nothing on standard output for K steps"), std::string::npos);
+}
+
+// Both programs say the one version of the build, the qor module's too.
+TEST(HostProgram, VersionIsTheBuildsForBothPrograms) {
+  const ProgramResult host_ = host({"--version"});
+  EXPECT_EQ(host_.status, 0);
+  EXPECT_EQ(host_.out, std::string("qorhost ") + core::kVersion + "\n");
+  const ProgramResult study = testing_support::runProgram(
+      {{testing_support::binaryDir() + "/qorstudy", "--version"}});
+  EXPECT_EQ(study.status, 0);
+  EXPECT_EQ(study.out, std::string("qorstudy ") + core::kVersion + "\n");
+  EXPECT_NE(std::string(core::kVersion).find('.'), std::string::npos) << core::kVersion;
 }
 
 // $DIR stands for the test's model directory, $BIN for the directory of the programs.

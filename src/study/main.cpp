@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "commands.h"
 #include "core/shown_text.h"
 #include "sweep_commands.h"
@@ -26,7 +27,7 @@ const char* const kHelp = R"(Usage: qorstudy COMMAND [options]
   sweep    every parameter set of a grid, locally or as a Slurm job array; the best set
   sweep-shard, sweep-merge   the parts of a sweep that a Slurm job runs
 
-qorstudy COMMAND --help describes each.
+qorstudy COMMAND --help describes each; qorstudy --version prints the version.
 )";
 
 // The command's status; what a command did not catch ends it with status 1 and the
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (const int status = run(command, args); status >= 0) return status;
 
+  if (command == "--version") {
+    std::cout << "qorstudy " << core::kVersion << "\n";
+    return 0;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kHelp;
     return 0;

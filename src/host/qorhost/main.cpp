@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "batch.h"
+#include "core/version.h"
 #include "display.h"
 #include "host/err.h"
 #include "messages.h"
@@ -95,6 +96,10 @@ int run(int argc, char** argv, bool& windowRun) {
     return fail(error + QStringLiteral("\nTry 'qorhost --help' for the options."), 2);
   if (options.help) {
     std::fputs(usage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("qorhost %s\n", core::kVersion);
     return 0;
   }
 

@@ -177,6 +177,7 @@ void declare(CLI::App& app, Options& o, Given& g) {
   app.add_flag("--overlay", o.overlay, "pictures show the overlay (directory, step, last analysis)");
   app.add_flag("--no-overlay", o.noOverlay, "the window starts with the overlay hidden (O shows it)");
   app.add_flag("--quiet", o.quiet, "no progress and no summary on standard error");
+  app.add_flag("--version", o.version, "print qorhost's version and end");
   app.add_flag("-h,--help", o.help, "show this text");
 }
 

@@ -29,6 +29,7 @@ struct Options {
   std::vector<std::pair<QByteArray, QByteArray>> overrides;
   int width = 600, height = 600; // picture and window size
   bool help = false;
+  bool version = false;          // print the version and end
 
   bool wantsPictures() const { return !snapshot.isEmpty() || !snapshotDir.isEmpty(); }
 };
