@@ -11,10 +11,10 @@
 #include <cmath>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "core/analysis.h"
-#include "grid.h"
-#include "literal_analysis.h"
+#include "bench/grid.h"
+#include "support/literal_analysis.h"
 
 namespace {
 

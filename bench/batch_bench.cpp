@@ -9,9 +9,9 @@
 #include <iostream>
 #include <random>
 
-#include "batch.h"
-#include "bench_support.h"
-#include "program.h"
+#include "host/qorhost/batch.h"
+#include "bench/bench_support.h"
+#include "support/program.h"
 
 namespace {
 

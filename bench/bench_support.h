@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/model_dir.h"
 
 namespace bench {
 

@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-#include "gl_recorder.h"
-#include "grid.h"
+#include "bench/bench_support.h"
+#include "support/gl_recorder.h"
+#include "bench/grid.h"
 
 namespace {
 

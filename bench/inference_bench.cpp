@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 
-#include "inference/fit.h"
-#include "inference/likelihood.h"
-#include "model_dir.h"
-#include "source_import.h"
-#include "study_run.h"
+#include "study/inference/fit.h"
+#include "study/inference/likelihood.h"
+#include "support/model_dir.h"
+#include "study/source_import.h"
+#include "study/study_run.h"
 
 namespace {
 

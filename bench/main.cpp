@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ratio_report.h"
+#include "bench/ratio_report.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "order/order_hmm.h"
+#include "study/order/order_hmm.h"
 
 namespace {
 

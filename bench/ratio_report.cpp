@@ -1,4 +1,4 @@
-#include "ratio_report.h"
+#include "bench/ratio_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "core/fixed_base_pow.h"
-#include "grid.h"
+#include "bench/grid.h"
 
 namespace bench {
 

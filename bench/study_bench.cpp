@@ -11,12 +11,12 @@
 #include <iostream>
 #include <map>
 
-#include "bench_support.h"
-#include "model.h"
-#include "null_model.h"
-#include "source_import.h"
-#include "study_run.h"
-#include "task_pool.h"
+#include "bench/bench_support.h"
+#include "model/model.h"
+#include "study/null_model.h"
+#include "study/source_import.h"
+#include "study/study_run.h"
+#include "study/task_pool.h"
 
 namespace {
 

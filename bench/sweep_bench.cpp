@@ -18,13 +18,13 @@
 #include <map>
 #include <memory>
 
-#include "model_dir.h"
-#include "program.h"
-#include "task_pool.h"
-#include "sweep_job.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "study/task_pool.h"
+#include "sweep/sweep_job.h"
 #include "core/grid_analysis.h"
-#include "study_run.h"
-#include "sweep_shard.h"
+#include "study/study_run.h"
+#include "sweep/sweep_shard.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_dir.h"
-#include "gl_recorder.h"
-#include "model.h"
+#include "fuzz/fuzz_dir.h"
+#include "support/gl_recorder.h"
+#include "model/model.h"
 
 namespace {
 

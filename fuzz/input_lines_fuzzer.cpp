@@ -14,7 +14,7 @@
 
 #include "core/line_reader.h"
 #include "core/record.h"
-#include "fuzz_dir.h"
+#include "fuzz/fuzz_dir.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz_dir.h"
-#include "model.h"
+#include "fuzz/fuzz_dir.h"
+#include "model/model.h"
 
 namespace {
 

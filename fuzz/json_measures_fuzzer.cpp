@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fuzz_dir.h"
-#include "messages.h"
-#include "romi_json.h"
+#include "fuzz/fuzz_dir.h"
+#include "study/messages.h"
+#include "study/romi_json.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();

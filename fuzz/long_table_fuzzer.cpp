@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "core/record.h"
-#include "fuzz_dir.h"
-#include "record_import.h"
-#include "source_import.h"
-#include "study_records.h"
+#include "fuzz/fuzz_dir.h"
+#include "study/record_import.h"
+#include "study/source_import.h"
+#include "study/study_records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();

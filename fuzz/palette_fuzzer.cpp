@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fuzz_dir.h"
+#include "fuzz/fuzz_dir.h"
 #include "host/palette.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

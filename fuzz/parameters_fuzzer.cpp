@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/parameter_keys.h"
-#include "fuzz_dir.h"
+#include "fuzz/fuzz_dir.h"
 #include "host/parms.h"
 #include "host/vector.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_dir.h"
-#include "study_records.h"
+#include "fuzz/fuzz_dir.h"
+#include "study/study_records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "fuzz_dir.h"
-#include "messages.h"
-#include "sweep_grid.h"
+#include "fuzz/fuzz_dir.h"
+#include "study/messages.h"
+#include "sweep/sweep_grid.h"
 
 namespace {
 

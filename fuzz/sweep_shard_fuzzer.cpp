@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_dir.h"
-#include "messages.h"
-#include "sweep_digest.h"
-#include "sweep_grid.h"
-#include "sweep_shard_file.h"
+#include "fuzz/fuzz_dir.h"
+#include "study/messages.h"
+#include "sweep/sweep_digest.h"
+#include "sweep/sweep_grid.h"
+#include "sweep/sweep_shard_file.h"
 
 namespace {
 

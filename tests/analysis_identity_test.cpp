@@ -10,10 +10,10 @@
 #include <random>
 #include <sstream>
 
-#include "literal_analysis.h"
-#include "model.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "support/literal_analysis.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::literalAnalysis;

@@ -14,7 +14,7 @@
 
 #include "core/analysis.h"
 #include "core/record.h"
-#include "literal_analysis.h"
+#include "support/literal_analysis.h"
 
 using testing_support::LiteralWindow;
 using testing_support::literalWindow;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/bounded_file.h"
-#include "model_dir.h"
+#include "support/model_dir.h"
 
 namespace fs = std::filesystem;
 using testing_support::ModelDir;

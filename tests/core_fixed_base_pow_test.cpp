@@ -17,8 +17,8 @@
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 namespace {
 
@@ -221,8 +221,9 @@ TEST(DecayPow, ChosenFormGivesTheCLibrarysDoubles) {
 }
 
 // The choice in a fresh process: this program again, running only the probe below,
-// which prints the choice when QOR_POW_PROBE is set.
-TEST(DecayPowProbe, PrintChoice) {
+// which prints the choice when QOR_POW_PROBE is set. Disabled, so that it runs only
+// when a test asks for it by name (and ctest lists it as disabled, not skipped).
+TEST(DecayPowProbe, DISABLED_PrintChoice) {
   if (!std::getenv("QOR_POW_PROBE")) GTEST_SKIP() << "runs only as a child of DecayPowChoice";
   const core::DecayPowChoice& c = core::decayPowChoice();
   std::printf("vector=%d selfCheckFailed=%d reason=%s\n", c.vector, c.selfCheckFailed,
@@ -264,7 +265,9 @@ TEST_P(DecayPowChoice, FreshProcessChoosesAsTheSettingsSay) {
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const testing_support::ProgramResult r = testing_support::runProgram(
-      {{self, "--gtest_filter=DecayPowProbe.PrintChoice", "--gtest_brief=1"}, "",
+      {{self, "--gtest_filter=DecayPowProbe.DISABLED_PrintChoice",
+        "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
+       "",
        env});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string expected = c.expected;

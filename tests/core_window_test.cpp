@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/window.h"
-#include "window_cases.h"
+#include "support/window_cases.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QtCore/qtestsupport_core.h>
 #include <cstdio>
 
-#include "lines.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::BackgroundProgram;
 using testing_support::binaryDir;

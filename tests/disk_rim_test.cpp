@@ -6,7 +6,7 @@
 #include <climits>
 #include <vector>
 
-#include "disk_rim.h"
+#include "model/disk_rim.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "gl_recorder.h"
+#include "support/gl_recorder.h"
 #include "host/viewer.h"
-#include "model.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::begin;
 using testing_support::clearColor;

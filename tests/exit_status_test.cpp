@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/err.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;

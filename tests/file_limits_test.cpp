@@ -10,7 +10,7 @@
 
 #include "host/palette.h"
 #include "host/parms.h"
-#include "model_dir.h"
+#include "support/model_dir.h"
 
 using testing_support::ErrCapture;
 using testing_support::ModelDir;

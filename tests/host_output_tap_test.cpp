@@ -11,8 +11,8 @@
 #include <streambuf>
 #include <string>
 
-#include "model_dir.h"
-#include "output_tap.h"
+#include "support/model_dir.h"
+#include "host/qorhost/output_tap.h"
 
 using testing_support::ErrCapture;
 

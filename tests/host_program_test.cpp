@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/version.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gl_display.h"
-#include "model_dir.h"
-#include "program.h"
-#include "x_close.h"
+#include "support/gl_display.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/x_close.h"
 
 using testing_support::BackgroundProgram;
 using testing_support::binaryDir;

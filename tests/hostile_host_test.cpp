@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "model_dir.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;

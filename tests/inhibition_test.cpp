@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
-#include "lines.h"
-#include "model.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "support/lines.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::linesOf;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
-#include "long_text.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/long_text.h"
+#include "support/model_dir.h"
 
 using testing_support::CoutCapture;
 using testing_support::ErrCapture;

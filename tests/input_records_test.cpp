@@ -7,11 +7,11 @@
 #include <map>
 #include <random>
 
-#include "lines.h"
-#include "long_text.h"
-#include "model.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "support/lines.h"
+#include "support/long_text.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::ErrCapture;

@@ -5,8 +5,8 @@
 #include <dlfcn.h>
 
 #include "host/storage.h"
-#include "model.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/model_dir.h"
 
 using testing_support::binaryDir;
 using testing_support::CoutCapture;

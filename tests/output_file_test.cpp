@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "model.h"
-#include "model_dir.h"
-#include "program.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::binaryDir;
 using testing_support::CoutCapture;

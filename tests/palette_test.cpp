@@ -7,8 +7,8 @@
 #include <random>
 
 #include "host/palette.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::ErrCapture;
 using testing_support::ModelDir;

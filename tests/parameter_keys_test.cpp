@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/parameter_keys.h"
-#include "model.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/model_dir.h"
 
 namespace core {
 // A failing row is named by its key.

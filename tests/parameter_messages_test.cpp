@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "model.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/model_dir.h"
 
 using testing_support::ErrCapture;
 using testing_support::ModelDir;

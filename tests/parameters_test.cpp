@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "host/parms.h"
-#include "lines.h"
-#include "model.h"
-#include "model_dir.h"
-#include "test_name.h"
+#include "support/lines.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::defaultParameters;

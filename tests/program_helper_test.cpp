@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "program.h"
+#include "support/program.h"
 
 using testing_support::ProgramResult;
 using testing_support::runProgram;

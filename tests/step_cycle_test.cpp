@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "model.h"
-#include "model_dir.h"
-#include "window_cases.h"
-#include "test_name.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/window_cases.h"
+#include "support/test_name.h"
 
 using testing_support::CoutCapture;
 using testing_support::ModelDir;

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "stream_text.h"
-#include "test_name.h"
+#include "model/stream_text.h"
+#include "support/test_name.h"
 
 using testing_support::testNameOf;
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/output_lock.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
 using testing_support::ModelDir;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "delimited_text.h"
-#include "model_dir.h"
-#include "program.h"
+#include "study/delimited_text.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
 using testing_support::ModelDir;

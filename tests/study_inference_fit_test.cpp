@@ -11,15 +11,15 @@
 #include <map>
 #include <sstream>
 
-#include "inference/clock_model.h"
-#include "inference/fit.h"
-#include "inference/model_comparison.h"
-#include "inference/placement_law.h"
-#include "lines.h"
-#include "model_dir.h"
-#include "number_text.h"
-#include "program.h"
-#include "study_run.h"
+#include "study/inference/clock_model.h"
+#include "study/inference/fit.h"
+#include "study/inference/model_comparison.h"
+#include "study/inference/placement_law.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "study/number_text.h"
+#include "support/program.h"
+#include "study/study_run.h"
 
 namespace {
 

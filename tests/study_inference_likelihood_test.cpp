@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "inference/likelihood.h"
-#include "inference/placement_law.h"
-#include "long_table.h"
-#include "program.h"
-#include "record_import.h"
-#include "study_parameters.h"
-#include "study_records.h"
+#include "study/inference/likelihood.h"
+#include "study/inference/placement_law.h"
+#include "study/long_table.h"
+#include "support/program.h"
+#include "study/record_import.h"
+#include "study/study_parameters.h"
+#include "study/study_records.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "inference/likelihood.h"
-#include "inference/simulate.h"
-#include "long_table.h"
-#include "model_dir.h"
-#include "program.h"
-#include "record_import.h"
-#include "study_parameters.h"
+#include "study/inference/likelihood.h"
+#include "study/inference/simulate.h"
+#include "study/long_table.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "study/record_import.h"
+#include "study/study_parameters.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "core/analysis.h"
 #include "core/informative.h"
-#include "organ_measures.h"
-#include "record_summary.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "circular_statistics.h"
-#include "clock_null.h"
+#include "study/circular_statistics.h"
+#include "study/clock_null.h"
 #include "core/record.h"
-#include "multiple_testing.h"
-#include "position_null.h"
-#include "signed_rank_test.h"
-#include "study_run.h"
+#include "study/multiple_testing.h"
+#include "study/position_null.h"
+#include "study/signed_rank_test.h"
+#include "study/study_run.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "delimited_text.h"
-#include "model.h"
-#include "model_dir.h"
-#include "organ_measures.h"
-#include "program.h"
-#include "study_run.h"
+#include "study/delimited_text.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "study/organ_measures.h"
+#include "support/program.h"
+#include "study/study_run.h"
 
 namespace fs = std::filesystem;
 

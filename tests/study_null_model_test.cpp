@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "null_model.h"
-#include "shuffle_random.h"
-#include "study_run.h"
+#include "study/null_model.h"
+#include "study/shuffle_random.h"
+#include "study/study_run.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <random>
 #include <sstream>
 
-#include "model_dir.h"
-#include "order/order_fit.h"
-#include "order/order_hmm.h"
-#include "order/order_reconstruction.h"
-#include "order/von_mises.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "study/order/order_fit.h"
+#include "study/order/order_hmm.h"
+#include "study/order/order_reconstruction.h"
+#include "study/order/von_mises.h"
+#include "support/program.h"
 
 using namespace study::order;
 using testing_support::ModelDir;

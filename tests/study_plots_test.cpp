@@ -9,12 +9,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "model_dir.h"
-#include "program.h"
-#include "chart.h"
-#include "null_model.h"
-#include "study_plots.h"
-#include "study_run.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "study/chart.h"
+#include "study/null_model.h"
+#include "study/study_plots.h"
+#include "study/study_run.h"
 
 using testing_support::ModelDir;
 using testing_support::runProgram;

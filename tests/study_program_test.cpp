@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "model_dir.h"
-#include "progress_bar.h"
-#include "program.h"
+#include "support/model_dir.h"
+#include "study/progress_bar.h"
+#include "support/program.h"
 
 using testing_support::ModelDir;
 using testing_support::ProgramResult;

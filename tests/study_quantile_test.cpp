@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "record_summary.h"
+#include "study/record_summary.h"
 
 namespace {
 

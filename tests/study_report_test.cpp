@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model_dir.h"
-#include "program.h"
-#include "record_summary.h"
-#include "study_run.h"
-#include "skip_or_fail.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "study/record_summary.h"
+#include "study/study_run.h"
+#include "support/skip_or_fail.h"
 
 namespace {
 

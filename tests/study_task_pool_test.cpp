@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "task_pool.h"
+#include "study/task_pool.h"
 
 namespace {
 

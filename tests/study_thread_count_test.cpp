@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "task_pool.h"
+#include "study/task_pool.h"
 
 namespace {
 

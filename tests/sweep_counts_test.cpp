@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model_dir.h"
-#include "program.h"
-#include "sweep_model.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/sweep_model.h"
 
 namespace {
 

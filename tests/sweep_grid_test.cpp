@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "number_text.h"
-#include "sweep_grid.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "sweep/sweep_grid.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "model_dir.h"
-#include "program.h"
-#include "sweep_heatmap.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "sweep/sweep_heatmap.h"
 
 namespace {
 

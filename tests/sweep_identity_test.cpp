@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "lines.h"
-#include "model_dir.h"
-#include "number_text.h"
-#include "program.h"
-#include "sweep_model.h"
-#include "sweep_grid.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "study/number_text.h"
+#include "support/program.h"
+#include "support/sweep_model.h"
+#include "sweep/sweep_grid.h"
 
 namespace {
 

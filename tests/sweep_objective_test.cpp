@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "record_summary.h"
-#include "sweep_grid.h"
-#include "sweep_objective.h"
-#include "sweep_shard.h"
+#include "study/record_summary.h"
+#include "sweep/sweep_grid.h"
+#include "sweep/sweep_objective.h"
+#include "sweep/sweep_shard.h"
 
 namespace {
 

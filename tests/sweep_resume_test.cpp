@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "lines.h"
-#include "model_dir.h"
-#include "program.h"
-#include "sweep_model.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/sweep_model.h"
 
 namespace {
 

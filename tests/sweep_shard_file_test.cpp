@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output_check.h"
+#include "study/output_check.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "lines.h"
-#include "model_dir.h"
-#include "program.h"
-#include "sweep_digest.h"
-#include "sweep_grid.h"
-#include "sweep_model.h"
-#include "sweep_shard_file.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "sweep/sweep_digest.h"
+#include "sweep/sweep_grid.h"
+#include "support/sweep_model.h"
+#include "sweep/sweep_shard_file.h"
 
 namespace {
 

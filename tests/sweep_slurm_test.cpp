@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "lines.h"
-#include "model_dir.h"
-#include "program.h"
-#include "slurm_cluster.h"
-#include "skip_or_fail.h"
-#include "sweep_model.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/slurm_cluster.h"
+#include "support/skip_or_fail.h"
+#include "support/sweep_model.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 # The sweep tests' model directories, compiled once for the three programs that use them.
 add_library(sweep_model STATIC support/sweep_model.h support/sweep_model.cpp)
-target_include_directories(sweep_model PUBLIC support)
+target_include_directories(sweep_model PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(sweep_model PUBLIC test_support)
 target_compile_definitions(sweep_model PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
 

@@ -15,13 +15,13 @@
 #include <set>
 #include <sstream>
 
-#include "colours.h"
-#include "gl_display.h"
-#include "leak_check.h"
-#include "model.h"
-#include "model_dir.h"
-#include "program.h"
-#include "x_close.h"
+#include "support/colours.h"
+#include "support/gl_display.h"
+#include "support/leak_check.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/x_close.h"
 
 using testing_support::BackgroundProgram;
 using testing_support::binaryDir;

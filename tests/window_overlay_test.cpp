@@ -12,13 +12,13 @@
 #include <sstream>
 #include <string>
 
-#include "colours.h"
-#include "gl_display.h"
-#include "gui_app.h"
-#include "model_dir.h"
-#include "output_tap.h"
-#include "overlay.h"
-#include "replaying_window.h"
+#include "support/colours.h"
+#include "support/gl_display.h"
+#include "support/gui_app.h"
+#include "support/model_dir.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/overlay.h"
+#include "support/replaying_window.h"
 
 using testing_support::coloursOf;
 using testing_support::GuiApplication;

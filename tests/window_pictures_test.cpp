@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gl_display.h"
-#include "leak_check.h"
-#include "model_dir.h"
-#include "program.h"
+#include "support/gl_display.h"
+#include "support/leak_check.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using testing_support::binaryDir;
 using testing_support::ModelDir;

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "gl_display.h"
-#include "gui_app.h"
-#include "model_dir.h"
-#include "program.h"
-#include "replaying_window.h"
-#include "x_keys.h"
+#include "support/gl_display.h"
+#include "support/gui_app.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/replaying_window.h"
+#include "support/x_keys.h"
 
 using testing_support::binaryDir;
 using testing_support::GuiApplication;

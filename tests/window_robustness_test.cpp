@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "gl_display.h"
-#include "leak_check.h"
-#include "lines.h"
-#include "model_dir.h"
-#include "program.h"
-#include "x_close.h"
+#include "support/gl_display.h"
+#include "support/leak_check.h"
+#include "support/lines.h"
+#include "support/model_dir.h"
+#include "support/program.h"
+#include "support/x_close.h"
 
 using testing_support::askWindowToClose;
 using testing_support::BackgroundProgram;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <set>
 
-#include "colours.h"
-#include "gui_app.h"
+#include "support/colours.h"
+#include "support/gui_app.h"
 #include "host/viewer.h"
-#include "model.h"
-#include "model_dir.h"
+#include "model/model.h"
+#include "support/model_dir.h"
 
 using testing_support::coloursOf;
 using testing_support::CoutCapture;

@@ -1,4 +1,4 @@
-#include "model_file.h"
+#include "host/model_file.h"
 
 #include "core/bounded_file.h"
 

@@ -6,7 +6,7 @@
 #include <QList>
 
 #include "host/err.h"
-#include "model_file.h"
+#include "host/model_file.h"
 
 namespace util {
 

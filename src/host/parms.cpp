@@ -7,7 +7,7 @@
 
 #include "core/parameter_file.h"
 #include "host/err.h"
-#include "model_file.h"
+#include "host/model_file.h"
 
 namespace util {
 

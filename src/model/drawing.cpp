@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "core/constants.h"
-#include "disk_rim.h"
+#include "model/disk_rim.h"
 #include "host/viewer.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace {
 

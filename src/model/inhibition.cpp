@@ -7,8 +7,8 @@
 
 #include <iostream>
 
-#include "model.h"
-#include "stream_text.h"
+#include "model/model.h"
+#include "model/stream_text.h"
 
 void MyModel::analyse() {
   const int c = curPrim;

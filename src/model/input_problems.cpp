@@ -1,4 +1,4 @@
-#include "input_problems.h"
+#include "model/input_problems.h"
 
 #include "host/err.h"
 

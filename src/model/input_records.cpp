@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "host/err.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The module's entry point and the model's construction: the parameters, then the
 // input and output files.
 
-#include "model.h"
+#include "model/model.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "core/output_lock.h"
 #include "host/err.h"
-#include "stream_text.h"
+#include "model/stream_text.h"
 
 extern "C" __attribute__((visibility("default"))) Model* create_model(QObject* parent) {
   return new MyModel(parent);

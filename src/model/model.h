@@ -21,7 +21,7 @@
 #include "host/palette.h"
 #include "host/vector.h"
 #include "host/vertex.h"
-#include "input_problems.h"
+#include "model/input_problems.h"
 
 // One primordium.
 struct VertexData {

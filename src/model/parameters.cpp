@@ -6,7 +6,7 @@
 #include "core/fixed_base_pow.h"
 #include "host/err.h"
 #include "host/parms.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One step: load a record when none is, choose the analysis window, analyse.
 
 #include "core/window.h"
-#include "model.h"
+#include "model/model.h"
 
 void MyModel::step() {
   if (curPrim == 0) {

@@ -1,4 +1,4 @@
-#include "stream_text.h"
+#include "model/stream_text.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "conversions.h"
+#include "python/conversions.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "bundled_example.h"
-#include "file_reading.h"
+#include "study/bundled_example.h"
+#include "study/file_reading.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "messages.h"
-#include "study_parameters.h"
-#include "study_run.h"
+#include "study/messages.h"
+#include "study/study_parameters.h"
+#include "study/study_run.h"
 
 namespace qorpy {
 

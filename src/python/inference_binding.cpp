@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "bindings.h"
-#include "conversions.h"
-#include "inference/field_study.h"
-#include "inference/simulate.h"
+#include "python/bindings.h"
+#include "python/conversions.h"
+#include "study/inference/field_study.h"
+#include "study/inference/simulate.h"
 
 namespace py = pybind11;
 

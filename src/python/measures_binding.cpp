@@ -7,15 +7,15 @@
 #include <memory>
 #include <sstream>
 
-#include "bindings.h"
-#include "bundled_example.h"
-#include "conversions.h"
-#include "null_model.h"
-#include "organ_measures.h"
-#include "record_measures.h"
-#include "record_summary.h"
-#include "study_run.h"
-#include "study_verdict.h"
+#include "python/bindings.h"
+#include "study/bundled_example.h"
+#include "python/conversions.h"
+#include "study/null_model.h"
+#include "study/organ_measures.h"
+#include "study/record_measures.h"
+#include "study/record_summary.h"
+#include "study/study_run.h"
+#include "study/study_verdict.h"
 
 namespace qorpy {
 

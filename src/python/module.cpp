@@ -1,6 +1,6 @@
 // qor._qor: the native part of the qor package.
 
-#include "bindings.h"
+#include "python/bindings.h"
 
 PYBIND11_MODULE(_qor, m) {
   m.doc() = "The study's C++ libraries for the qor package; use qor, not this module.";

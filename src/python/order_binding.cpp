@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "bindings.h"
-#include "conversions.h"
-#include "order/order_reconstruction.h"
-#include "order/von_mises.h"
+#include "python/bindings.h"
+#include "python/conversions.h"
+#include "study/order/order_reconstruction.h"
+#include "study/order/von_mises.h"
 
 namespace qorpy {
 

@@ -9,12 +9,12 @@
 #include <map>
 #include <sstream>
 
-#include "bindings.h"
-#include "conversions.h"
+#include "python/bindings.h"
+#include "python/conversions.h"
 #include "core/analysis.h"
-#include "source_import.h"
-#include "study_parameters.h"
-#include "study_records.h"
+#include "study/source_import.h"
+#include "study/study_parameters.h"
+#include "study/study_records.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 
 #include <filesystem>
 
-#include "bindings.h"
-#include "conversions.h"
-#include "sweep_job.h"
-#include "sweep_merge.h"
-#include "sweep_shard.h"
+#include "python/bindings.h"
+#include "python/conversions.h"
+#include "sweep/sweep_job.h"
+#include "sweep/sweep_merge.h"
+#include "sweep/sweep_shard.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "study/atomic_file.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "messages.h"
+#include "study/messages.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "chart.h"
+#include "study/chart.h"
 
 #include <QFontMetricsF>
 #include <QLineF>

@@ -1,4 +1,4 @@
-#include "circular_statistics.h"
+#include "study/circular_statistics.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "clock_null.h"
+#include "study/clock_null.h"
 
 #include <cmath>
 
-#include "signed_rank_test.h"
+#include "study/signed_rank_test.h"
 
 namespace study {
 

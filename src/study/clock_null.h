@@ -18,9 +18,9 @@
 
 #include <vector>
 
-#include "organ_measures.h"
-#include "record_summary.h"
-#include "study_run.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
+#include "study/study_run.h"
 
 namespace study {
 

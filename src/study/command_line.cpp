@@ -1,9 +1,9 @@
-#include "command_line.h"
+#include "study/command_line.h"
 
 #include <charconv>
 
 #include "core/shown_text.h"
-#include "messages.h"
+#include "study/messages.h"
 
 namespace study {
 

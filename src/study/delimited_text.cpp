@@ -1,10 +1,10 @@
-#include "delimited_text.h"
+#include "study/delimited_text.h"
 
 #include <cctype>
 #include "core/line_reader.h"
-#include "file_reading.h"
-#include "messages.h"
-#include "number_text.h"
+#include "study/file_reading.h"
+#include "study/messages.h"
+#include "study/number_text.h"
 
 namespace study {
 

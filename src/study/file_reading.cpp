@@ -1,6 +1,6 @@
-#include "file_reading.h"
+#include "study/file_reading.h"
 
-#include "messages.h"
+#include "study/messages.h"
 
 namespace study {
 

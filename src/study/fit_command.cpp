@@ -6,14 +6,14 @@
 #include <iostream>
 #include <memory>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "commands.h"
-#include "inference/field_study.h"
-#include "inference_options.h"
-#include "number_text.h"
-#include "progress_bar.h"
-#include "study_command.h"
+#include "study/atomic_file.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/inference/field_study.h"
+#include "study/inference_options.h"
+#include "study/number_text.h"
+#include "study/progress_bar.h"
+#include "study/study_command.h"
 
 namespace study {
 

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "command_line.h"
-#include "commands.h"
-#include "source_import.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/source_import.h"
 
 namespace study {
 

@@ -1,11 +1,11 @@
-#include "inference_options.h"
+#include "study/inference_options.h"
 
 #include <cmath>
 #include <fstream>
 
-#include "bundled_example.h"
-#include "messages.h"
-#include "number_text.h"
+#include "study/bundled_example.h"
+#include "study/messages.h"
+#include "study/number_text.h"
 
 namespace study {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "command_line.h"
-#include "study_parameters.h"
+#include "study/command_line.h"
+#include "study/study_parameters.h"
 
 namespace study {
 

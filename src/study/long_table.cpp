@@ -1,4 +1,4 @@
-#include "long_table.h"
+#include "study/long_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <iterator>
 #include <map>
 
-#include "delimited_text.h"
-#include "file_reading.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
 #include "core/shown_text.h"
-#include "number_text.h"
+#include "study/number_text.h"
 
 namespace study {
 

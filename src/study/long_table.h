@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "delimited_text.h"
-#include "messages.h"
-#include "plant_series.h"
+#include "study/delimited_text.h"
+#include "study/messages.h"
+#include "study/plant_series.h"
 
 namespace study {
 

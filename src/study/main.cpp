@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/version.h"
-#include "commands.h"
+#include "study/commands.h"
 #include "core/shown_text.h"
-#include "sweep_commands.h"
+#include "sweep/sweep_commands.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <memory>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "commands.h"
-#include "output_check.h"
-#include "study_command.h"
-#include "study_verdict.h"
+#include "study/atomic_file.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/output_check.h"
+#include "study/study_command.h"
+#include "study/study_verdict.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "multiple_testing.h"
+#include "study/multiple_testing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "null_model.h"
+#include "study/null_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/record.h"
-#include "record_measures.h"
-#include "shuffle_random.h"
-#include "task_pool.h"
+#include "study/record_measures.h"
+#include "study/shuffle_random.h"
+#include "study/task_pool.h"
 
 namespace study {
 

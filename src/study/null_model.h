@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "record_summary.h"
-#include "shuffle_random.h"
-#include "study_run.h"
+#include "study/record_summary.h"
+#include "study/shuffle_random.h"
+#include "study/study_run.h"
 
 namespace study {
 

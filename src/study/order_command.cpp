@@ -6,12 +6,12 @@
 #include <memory>
 #include <sstream>
 
-#include "command_line.h"
-#include "commands.h"
-#include "number_text.h"
-#include "order/order_reconstruction.h"
-#include "order/von_mises.h"
-#include "study_run.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/number_text.h"
+#include "study/order/order_reconstruction.h"
+#include "study/order/von_mises.h"
+#include "study/study_run.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "organ_measures.h"
+#include "study/organ_measures.h"
 
 #include <cmath>
 #include <cstring>
@@ -167,7 +167,7 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
 
 }  // namespace study
 
-#include "number_text.h"
+#include "study/number_text.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "output_check.h"
+#include "study/output_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "core/output_lock.h"
 #include "core/shown_text.h"
-#include "messages.h"
+#include "study/messages.h"
 
 namespace fs = std::filesystem;
 

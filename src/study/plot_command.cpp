@@ -4,12 +4,12 @@
 #include <iostream>
 #include <memory>
 
-#include "command_line.h"
-#include "commands.h"
-#include "output_check.h"
-#include "plot_file.h"
-#include "study_command.h"
-#include "study_plots.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/output_check.h"
+#include "study/plot_file.h"
+#include "study/study_command.h"
+#include "study/study_plots.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "plot_file.h"
+#include "study/plot_file.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <QPdfWriter>
 #include <cctype>
 
-#include "atomic_file.h"
-#include "messages.h"
+#include "study/atomic_file.h"
+#include "study/messages.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "position_null.h"
+#include "study/position_null.h"
 
 #include <boost/math/distributions/binomial.hpp>
 #include <limits>

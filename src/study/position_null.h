@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "organ_measures.h"
-#include "record_summary.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
 
 namespace study {
 

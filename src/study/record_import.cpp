@@ -1,4 +1,4 @@
-#include "record_import.h"
+#include "study/record_import.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <iterator>
 #include <memory>
 
-#include "atomic_file.h"
-#include "bundled_example.h"
+#include "study/atomic_file.h"
+#include "study/bundled_example.h"
 #include "core/line_reader.h"
 #include "core/shown_text.h"
-#include "file_reading.h"
-#include "number_text.h"
-#include "output_check.h"
-#include "study_parameters.h"
+#include "study/file_reading.h"
+#include "study/number_text.h"
+#include "study/output_check.h"
+#include "study/study_parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "plant_series.h"
+#include "study/messages.h"
+#include "study/plant_series.h"
 
 namespace study {
 

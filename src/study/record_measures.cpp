@@ -1,4 +1,4 @@
-#include "record_measures.h"
+#include "study/record_measures.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/analysis.h"
-#include "organ_measures.h"
-#include "study_parameters.h"
+#include "study/organ_measures.h"
+#include "study/study_parameters.h"
 
 namespace study {
 

@@ -1,12 +1,12 @@
-#include "record_summary.h"
+#include "study/record_summary.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "circular_statistics.h"
-#include "number_text.h"
+#include "study/circular_statistics.h"
+#include "study/number_text.h"
 
 namespace study {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "organ_measures.h"
+#include "study/organ_measures.h"
 
 namespace study {
 

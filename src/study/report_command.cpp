@@ -3,13 +3,13 @@
 #include <iostream>
 #include <memory>
 
-#include "command_line.h"
-#include "commands.h"
-#include "atomic_file.h"
-#include "output_check.h"
-#include "plot_file.h"
-#include "report/study_report.h"
-#include "study_command.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/atomic_file.h"
+#include "study/output_check.h"
+#include "study/plot_file.h"
+#include "study/report/study_report.h"
+#include "study/study_command.h"
 
 namespace study {
 

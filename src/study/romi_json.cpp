@@ -1,4 +1,4 @@
-#include "romi_json.h"
+#include "study/romi_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "core/shown_text.h"
-#include "delimited_text.h"
-#include "file_reading.h"
-#include "messages.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
+#include "study/messages.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plant_series.h"
+#include "study/plant_series.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "shuffle_random.h"
+#include "study/shuffle_random.h"
 
 #include <numeric>
 #include <utility>

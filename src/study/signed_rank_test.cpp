@@ -1,4 +1,4 @@
-#include "signed_rank_test.h"
+#include "study/signed_rank_test.h"
 
 #include <algorithm>
 #include <boost/math/distributions/normal.hpp>

@@ -3,11 +3,11 @@
 #include <iostream>
 #include <memory>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "commands.h"
-#include "inference/simulate.h"
-#include "inference_options.h"
+#include "study/atomic_file.h"
+#include "study/command_line.h"
+#include "study/commands.h"
+#include "study/inference/simulate.h"
+#include "study/inference_options.h"
 
 namespace study {
 

@@ -1,9 +1,9 @@
-#include "source_import.h"
+#include "study/source_import.h"
 
 #include <cmath>
 #include <filesystem>
 
-#include "romi_json.h"
+#include "study/romi_json.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "long_table.h"
-#include "messages.h"
-#include "record_import.h"
+#include "study/long_table.h"
+#include "study/messages.h"
+#include "study/record_import.h"
 
 namespace study {
 

@@ -1,7 +1,7 @@
-#include "study_command.h"
+#include "study/study_command.h"
 
-#include "null_model.h"
-#include "progress_bar.h"
+#include "study/null_model.h"
+#include "study/progress_bar.h"
 
 namespace study {
 

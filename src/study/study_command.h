@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "command_line.h"
-#include "messages.h"
-#include "organ_measures.h"
-#include "record_summary.h"
-#include "study_run.h"
+#include "study/command_line.h"
+#include "study/messages.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
+#include "study/study_run.h"
 
 namespace study {
 

@@ -1,4 +1,4 @@
-#include "study_parameters.h"
+#include "study/study_parameters.h"
 
 #include <QTemporaryFile>
 #include <QTextStream>
@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "core/parameter_keys.h"
-#include "file_reading.h"
+#include "study/file_reading.h"
 #include "host/parms.h"
-#include "messages.h"
-#include "number_text.h"
+#include "study/messages.h"
+#include "study/number_text.h"
 
 namespace fs = std::filesystem;
 

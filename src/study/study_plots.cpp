@@ -1,9 +1,9 @@
-#include "study_plots.h"
+#include "study/study_plots.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "chart.h"
+#include "study/chart.h"
 
 namespace study {
 

@@ -6,11 +6,11 @@
 #include <QRectF>
 #include <vector>
 
-#include "organ_measures.h"
-#include "plot_file.h"
-#include "record_measures.h"
-#include "record_summary.h"
-#include "study_records.h"
+#include "study/organ_measures.h"
+#include "study/plot_file.h"
+#include "study/record_measures.h"
+#include "study/record_summary.h"
+#include "study/study_records.h"
 
 namespace study {
 

@@ -1,13 +1,13 @@
-#include "study_records.h"
+#include "study/study_records.h"
 
 #include <climits>
 #include <filesystem>
 
 #include "core/line_reader.h"
 #include "core/shown_text.h"
-#include "delimited_text.h"
-#include "file_reading.h"
-#include "number_text.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
+#include "study/number_text.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/record.h"
-#include "messages.h"
+#include "study/messages.h"
 
 namespace study {
 

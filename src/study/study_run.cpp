@@ -1,15 +1,15 @@
-#include "study_run.h"
+#include "study/study_run.h"
 
 #include <algorithm>
 
 #include <cmath>
 
-#include "clock_null.h"
-#include "multiple_testing.h"
-#include "null_model.h"
-#include "position_null.h"
-#include "record_measures.h"
-#include "task_pool.h"
+#include "study/clock_null.h"
+#include "study/multiple_testing.h"
+#include "study/null_model.h"
+#include "study/position_null.h"
+#include "study/record_measures.h"
+#include "study/task_pool.h"
 
 namespace study {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "organ_measures.h"
-#include "record_summary.h"
-#include "study_parameters.h"
-#include "study_records.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
+#include "study/study_parameters.h"
+#include "study/study_records.h"
 
 namespace study {
 

@@ -1,9 +1,9 @@
-#include "study_verdict.h"
+#include "study/study_verdict.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "number_text.h"
+#include "study/number_text.h"
 
 namespace study {
 

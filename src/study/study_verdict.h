@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "record_summary.h"
-#include "study_parameters.h"
-#include "study_run.h"
+#include "study/record_summary.h"
+#include "study/study_parameters.h"
+#include "study/study_run.h"
 
 namespace study {
 

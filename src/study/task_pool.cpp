@@ -1,4 +1,4 @@
-#include "task_pool.h"
+#include "study/task_pool.h"
 
 #include <sched.h>
 

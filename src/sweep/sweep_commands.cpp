@@ -1,7 +1,7 @@
 // qorstudy sweep, sweep-shard, sweep-merge: parameter grids over a model directory, on
 // the local processors or as a Slurm job array.
 
-#include "sweep_commands.h"
+#include "sweep/sweep_commands.h"
 
 #include <unistd.h>
 
@@ -14,14 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "command_line.h"
-#include "messages.h"
-#include "output_check.h"
-#include "progress_bar.h"
-#include "sweep_merge.h"
-#include "sweep_shard.h"
-#include "sweep_slurm.h"
-#include "task_pool.h"
+#include "study/command_line.h"
+#include "study/messages.h"
+#include "study/output_check.h"
+#include "study/progress_bar.h"
+#include "sweep/sweep_merge.h"
+#include "sweep/sweep_shard.h"
+#include "sweep/sweep_slurm.h"
+#include "study/task_pool.h"
 
 namespace sweep {
 

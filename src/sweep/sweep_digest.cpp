@@ -1,4 +1,4 @@
-#include "sweep_digest.h"
+#include "sweep/sweep_digest.h"
 
 #include <cstdio>
 

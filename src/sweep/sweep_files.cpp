@@ -1,6 +1,6 @@
-#include "sweep_files.h"
+#include "sweep/sweep_files.h"
 
-#include "file_reading.h"
+#include "study/file_reading.h"
 
 namespace sweep {
 

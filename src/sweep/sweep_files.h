@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "atomic_file.h"
+#include "study/atomic_file.h"
 
 namespace sweep {
 

@@ -1,4 +1,4 @@
-#include "sweep_grid.h"
+#include "sweep/sweep_grid.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "core/parameter_keys.h"
-#include "messages.h"
-#include "number_text.h"
-#include "study_parameters.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "study/study_parameters.h"
 
 namespace sweep {
 

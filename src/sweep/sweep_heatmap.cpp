@@ -1,4 +1,4 @@
-#include "sweep_heatmap.h"
+#include "sweep/sweep_heatmap.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <numeric>
 
-#include "messages.h"
-#include "number_text.h"
-#include "plot_file.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "study/plot_file.h"
 
 namespace sweep {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep_job.h"
+#include "sweep/sweep_job.h"
 
 namespace sweep {
 

@@ -1,4 +1,4 @@
-#include "sweep_job.h"
+#include "sweep/sweep_job.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "messages.h"
-#include "output_check.h"
-#include "sweep_digest.h"
-#include "sweep_files.h"
+#include "study/messages.h"
+#include "study/output_check.h"
+#include "sweep/sweep_digest.h"
+#include "sweep/sweep_files.h"
 
 namespace fs = std::filesystem;
 

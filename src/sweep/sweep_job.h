@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "study_run.h"
-#include "sweep_grid.h"
-#include "sweep_objective.h"
+#include "study/study_run.h"
+#include "sweep/sweep_grid.h"
+#include "sweep/sweep_objective.h"
 
 namespace sweep {
 

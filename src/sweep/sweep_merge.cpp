@@ -1,16 +1,16 @@
-#include "sweep_merge.h"
+#include "sweep/sweep_merge.h"
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "messages.h"
-#include "number_text.h"
-#include "record_summary.h"
-#include "sweep_files.h"
-#include "sweep_heatmap.h"
-#include "sweep_shard.h"
-#include "sweep_shard_file.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "study/record_summary.h"
+#include "sweep/sweep_files.h"
+#include "sweep/sweep_heatmap.h"
+#include "sweep/sweep_shard.h"
+#include "sweep/sweep_shard_file.h"
 
 namespace sweep {
 

@@ -1,12 +1,12 @@
-#include "sweep_objective.h"
+#include "sweep/sweep_objective.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
-#include "messages.h"
-#include "shuffle_random.h"
+#include "study/messages.h"
+#include "study/shuffle_random.h"
 
 namespace sweep {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "organ_measures.h"
-#include "record_summary.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
 
 namespace sweep {
 

@@ -1,4 +1,4 @@
-#include "sweep_shard.h"
+#include "sweep/sweep_shard.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,13 +13,13 @@
 
 #include "core/grid_analysis.h"
 #include "core/window.h"
-#include "messages.h"
-#include "number_text.h"
-#include "organ_measures.h"
-#include "record_summary.h"
-#include "sweep_files.h"
-#include "sweep_shard_file.h"
-#include "task_pool.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "study/organ_measures.h"
+#include "study/record_summary.h"
+#include "sweep/sweep_files.h"
+#include "sweep/sweep_shard_file.h"
+#include "study/task_pool.h"
 
 namespace sweep {
 

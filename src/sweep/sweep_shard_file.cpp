@@ -1,4 +1,4 @@
-#include "sweep_shard_file.h"
+#include "sweep/sweep_shard_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "messages.h"
-#include "number_text.h"
-#include "sweep_digest.h"
-#include "sweep_shard.h"
+#include "study/messages.h"
+#include "study/number_text.h"
+#include "sweep/sweep_digest.h"
+#include "sweep/sweep_shard.h"
 
 namespace sweep {
 

@@ -1,4 +1,4 @@
-#include "sweep_slurm.h"
+#include "sweep/sweep_slurm.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "messages.h"
-#include "sweep_files.h"
+#include "study/messages.h"
+#include "sweep/sweep_files.h"
 
 namespace sweep {
 

@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "support/colours.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "gl_display.h"
+#include "support/gl_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

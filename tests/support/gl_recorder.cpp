@@ -1,4 +1,4 @@
-#include "gl_recorder.h"
+#include "support/gl_recorder.h"
 
 #include <cmath>
 #include <iomanip>

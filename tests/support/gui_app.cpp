@@ -1,11 +1,11 @@
-#include "gui_app.h"
+#include "support/gui_app.h"
 
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
 
-#include "gl_display.h"
-#include "leak_check.h"
+#include "support/gl_display.h"
+#include "support/leak_check.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "leak_check.h"
+#include "support/leak_check.h"
 
 #include <cstdlib>
 #include <cstring>

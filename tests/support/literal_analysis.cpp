@@ -1,4 +1,4 @@
-#include "literal_analysis.h"
+#include "support/literal_analysis.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/analysis.h"
-#include "model.h"
+#include "model/model.h"
 
 namespace testing_support {
 

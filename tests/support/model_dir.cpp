@@ -1,4 +1,4 @@
-#include "model_dir.h"
+#include "support/model_dir.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "support/program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "lines.h"
+#include "support/lines.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "replaying_window.h"
+#include "support/replaying_window.h"
 
 namespace testing_support {
 

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "host/viewer.h"
-#include "model.h"
-#include "model_dir.h"
-#include "output_tap.h"
-#include "replay.h"
+#include "model/model.h"
+#include "support/model_dir.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/replay.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "skip_or_fail.h"
+#include "support/skip_or_fail.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "slurm_cluster.h"
+#include "support/slurm_cluster.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "program.h"
+#include "support/program.h"
 
 namespace testing_support {
 

@@ -1,10 +1,10 @@
-#include "sweep_model.h"
+#include "support/sweep_model.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "model_dir.h"
+#include "support/model_dir.h"
 
 namespace testing_support {
 

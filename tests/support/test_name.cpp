@@ -1,4 +1,4 @@
-#include "test_name.h"
+#include "support/test_name.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "x_close.h"
+#include "support/x_close.h"
 
 #include <X11/Xlib.h>
 

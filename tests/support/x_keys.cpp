@@ -1,4 +1,4 @@
-#include "x_keys.h"
+#include "support/x_keys.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "host/qorhost/batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "output_tap.h"
-#include "signals.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/signals.h"
 
 namespace {
 

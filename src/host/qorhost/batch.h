@@ -2,7 +2,7 @@
 // Stepping a model headless.
 
 #include "host/model.h"
-#include "options.h"
+#include "host/qorhost/options.h"
 
 struct BatchResult {
   long long steps = 0;

@@ -1,4 +1,4 @@
-#include "display.h"
+#include "host/qorhost/display.h"
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "signals.h"
+#include "host/qorhost/signals.h"
 
 namespace {
 

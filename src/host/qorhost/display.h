@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "options.h"
-#include "private_dir.h"
+#include "host/qorhost/options.h"
+#include "host/qorhost/private_dir.h"
 
 class PrivateDisplay {
  public:

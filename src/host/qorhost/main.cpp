@@ -9,18 +9,18 @@
 #include <cstring>
 #include <exception>
 
-#include "batch.h"
+#include "host/qorhost/batch.h"
 #include "core/version.h"
-#include "display.h"
+#include "host/qorhost/display.h"
 #include "host/err.h"
-#include "messages.h"
-#include "module.h"
-#include "options.h"
-#include "output_tap.h"
-#include "parameter_copy.h"
-#include "private_dir.h"
-#include "signals.h"
-#include "window.h"
+#include "host/qorhost/messages.h"
+#include "host/qorhost/module.h"
+#include "host/qorhost/options.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/parameter_copy.h"
+#include "host/qorhost/private_dir.h"
+#include "host/qorhost/signals.h"
+#include "host/qorhost/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "host/qorhost/messages.h"
 
 #include <cstdio>
 

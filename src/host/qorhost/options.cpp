@@ -1,4 +1,4 @@
-#include "options.h"
+#include "host/qorhost/options.h"
 
 #include <CLI/CLI.hpp>
 #include <QFile>

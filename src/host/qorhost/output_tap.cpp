@@ -1,4 +1,4 @@
-#include "output_tap.h"
+#include "host/qorhost/output_tap.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "overlay.h"
+#include "host/qorhost/overlay.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "parameter_copy.h"
+#include "host/qorhost/parameter_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

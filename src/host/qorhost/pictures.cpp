@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "host/qorhost/pictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 
 #include "host/viewer.h"
 #include "host/err.h"
-#include "messages.h"
-#include "output_tap.h"
-#include "overlay.h"
-#include "signals.h"
+#include "host/qorhost/messages.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/overlay.h"
+#include "host/qorhost/signals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Drawing a model into pictures, with no window shown.
 
 #include "host/model.h"
-#include "options.h"
+#include "host/qorhost/options.h"
 
 // Steps `model` as --steps says, saving one picture per step into --snapshot-dir
 // and, with --snapshot, one after the last step; writes the summary (ending in

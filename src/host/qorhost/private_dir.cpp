@@ -1,4 +1,4 @@
-#include "private_dir.h"
+#include "host/qorhost/private_dir.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "signals.h"
+#include "host/qorhost/signals.h"
 
 PrivateDir::~PrivateDir() { removeNow(); }
 

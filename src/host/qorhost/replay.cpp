@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "host/qorhost/replay.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "host/model.h"
 #include "host/viewer.h"
-#include "overlay.h"
+#include "host/qorhost/overlay.h"
 
 namespace {
 

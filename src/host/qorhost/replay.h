@@ -15,7 +15,7 @@
 #include <QString>
 #include <functional>
 
-#include "output_tap.h"
+#include "host/qorhost/output_tap.h"
 
 class Viewer;
 

@@ -1,10 +1,10 @@
-#include "restart.h"
+#include "host/qorhost/restart.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <exception>
 
-#include "messages.h"
+#include "host/qorhost/messages.h"
 
 Session::Session(const ModelModule& module, std::unique_ptr<Model> model)
     : module_(module), model_(std::move(model)), viewer_(nullptr) {

@@ -6,7 +6,7 @@
 
 #include "host/model.h"
 #include "host/viewer.h"
-#include "module.h"
+#include "host/qorhost/module.h"
 
 // The model's restart() asks for a new one: the old model is destroyed first (it
 // holds the output file), then the module makes the next one in the same directory.

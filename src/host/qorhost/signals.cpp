@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "host/qorhost/signals.h"
 
 #include <fcntl.h>
 #include <limits.h>

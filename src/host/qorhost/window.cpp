@@ -1,4 +1,4 @@
-#include "window.h"
+#include "host/qorhost/window.h"
 
 #include <xcb/xcb.h>
 
@@ -11,12 +11,12 @@
 #include "host/err.h"
 #include "host/model.h"
 #include "host/viewer.h"
-#include "messages.h"
-#include "output_tap.h"
-#include "pictures.h"
-#include "replay.h"
-#include "restart.h"
-#include "signals.h"
+#include "host/qorhost/messages.h"
+#include "host/qorhost/output_tap.h"
+#include "host/qorhost/pictures.h"
+#include "host/qorhost/replay.h"
+#include "host/qorhost/restart.h"
+#include "host/qorhost/signals.h"
 
 namespace {
 

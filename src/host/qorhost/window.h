@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "module.h"
-#include "options.h"
-#include "private_dir.h"
+#include "host/qorhost/module.h"
+#include "host/qorhost/options.h"
+#include "host/qorhost/private_dir.h"
 
 // With --snapshot/--snapshot-dir: steps the model made from `module` in the current
 // directory as --steps says, saving the pictures, and exits; no window is shown.

@@ -1,4 +1,4 @@
-#include "inference/clock_model.h"
+#include "study/inference/clock_model.h"
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <nlopt.hpp>
@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/constants.h"
-#include "inference/plant_resampling.h"
+#include "study/inference/plant_resampling.h"
 
 namespace study::inference {
 

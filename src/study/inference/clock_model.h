@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "inference/likelihood.h"
+#include "study/inference/likelihood.h"
 
 namespace study::inference {
 

@@ -1,10 +1,10 @@
-#include "inference/field_study.h"
+#include "study/inference/field_study.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "inference/clock_model.h"
-#include "number_text.h"
+#include "study/inference/clock_model.h"
+#include "study/number_text.h"
 
 namespace study::inference {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "inference/fit.h"
-#include "inference/group_comparison.h"
-#include "inference/model_comparison.h"
-#include "inference/plant_resampling.h"
+#include "study/inference/fit.h"
+#include "study/inference/group_comparison.h"
+#include "study/inference/model_comparison.h"
+#include "study/inference/plant_resampling.h"
 
 namespace study::inference {
 

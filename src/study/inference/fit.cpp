@@ -1,4 +1,4 @@
-#include "inference/fit.h"
+#include "study/inference/fit.h"
 
 #include <nlopt.hpp>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "number_text.h"
-#include "task_pool.h"
+#include "study/number_text.h"
+#include "study/task_pool.h"
 
 namespace study::inference {
 

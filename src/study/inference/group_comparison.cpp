@@ -1,11 +1,11 @@
-#include "inference/group_comparison.h"
+#include "study/inference/group_comparison.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include "delimited_text.h"
-#include "file_reading.h"
-#include "number_text.h"
-#include "task_pool.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
+#include "study/number_text.h"
+#include "study/task_pool.h"
 
 namespace study::inference {
 

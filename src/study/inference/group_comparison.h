@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "inference/fit.h"
+#include "study/inference/fit.h"
 
 namespace study::inference {
 

@@ -1,4 +1,4 @@
-#include "inference/likelihood.h"
+#include "study/inference/likelihood.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "core/informative.h"
 #include "core/window.h"
-#include "task_pool.h"
+#include "study/task_pool.h"
 
 namespace study::inference {
 

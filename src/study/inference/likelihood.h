@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "inference/placement_law.h"
-#include "study_parameters.h"
-#include "study_records.h"
+#include "study/inference/placement_law.h"
+#include "study/study_parameters.h"
+#include "study/study_records.h"
 
 namespace study::inference {
 

@@ -1,10 +1,10 @@
-#include "inference/model_comparison.h"
+#include "study/inference/model_comparison.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "inference/placement_law.h"
-#include "number_text.h"
+#include "study/inference/placement_law.h"
+#include "study/number_text.h"
 
 namespace study::inference {
 

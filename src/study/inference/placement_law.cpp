@@ -1,4 +1,4 @@
-#include "inference/placement_law.h"
+#include "study/inference/placement_law.h"
 
 #include <cmath>
 #include <limits>

@@ -1,13 +1,13 @@
-#include "inference/plant_resampling.h"
+#include "study/inference/plant_resampling.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 
-#include "inference/clock_model.h"
-#include "number_text.h"
-#include "shuffle_random.h"
-#include "task_pool.h"
+#include "study/inference/clock_model.h"
+#include "study/number_text.h"
+#include "study/shuffle_random.h"
+#include "study/task_pool.h"
 
 namespace study::inference {
 

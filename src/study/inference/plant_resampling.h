@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "inference/fit.h"
+#include "study/inference/fit.h"
 
 namespace study::inference {
 

@@ -1,12 +1,12 @@
-#include "inference/simulate.h"
+#include "study/inference/simulate.h"
 
 #include <cmath>
 
 #include "core/analysis.h"
 #include "core/constants.h"
-#include "number_text.h"
-#include "shuffle_random.h"
-#include "task_pool.h"
+#include "study/number_text.h"
+#include "study/shuffle_random.h"
+#include "study/task_pool.h"
 
 namespace study::inference {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "inference/likelihood.h"
-#include "study_parameters.h"
+#include "study/inference/likelihood.h"
+#include "study/study_parameters.h"
 
 namespace study::inference {
 

@@ -1,10 +1,10 @@
-#include "order/order_fit.h"
+#include "study/order/order_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "order/von_mises.h"
+#include "study/order/von_mises.h"
 
 namespace study::order {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "order/order_hmm.h"
+#include "study/order/order_hmm.h"
 
 namespace study::order {
 

@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "order/reorder_states.h"
+#include "study/order/reorder_states.h"
 
 namespace study::order {
 

@@ -1,14 +1,14 @@
-#include "order/order_reconstruction.h"
+#include "study/order/order_reconstruction.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "atomic_file.h"
+#include "study/atomic_file.h"
 #include "core/constants.h"
-#include "number_text.h"
-#include "record_import.h"
+#include "study/number_text.h"
+#include "study/record_import.h"
 
 namespace fs = std::filesystem;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "order/order_fit.h"
-#include "study_parameters.h"
-#include "study_records.h"
+#include "study/messages.h"
+#include "study/order/order_fit.h"
+#include "study/study_parameters.h"
+#include "study/study_records.h"
 
 namespace study::order {
 

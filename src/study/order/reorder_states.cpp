@@ -1,4 +1,4 @@
-#include "order/reorder_states.h"
+#include "study/order/reorder_states.h"
 
 namespace study::order {
 

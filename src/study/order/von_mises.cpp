@@ -1,4 +1,4 @@
-#include "order/von_mises.h"
+#include "study/order/von_mises.h"
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "html_page.h"
+#include "study/report/html_page.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "study_report.h"
+#include "study/report/study_report.h"
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "delimited_text.h"
-#include "file_reading.h"
-#include "html_page.h"
-#include "number_text.h"
-#include "plot_file.h"
-#include "study_plots.h"
-#include "study_verdict.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
+#include "study/report/html_page.h"
+#include "study/number_text.h"
+#include "study/plot_file.h"
+#include "study/study_plots.h"
+#include "study/study_verdict.h"
 
 namespace study {
 
