@@ -243,6 +243,8 @@ const PlotCase kPlots[] = {
     {"RecordByPlant", {"--record", "ring, with comma", "-o", "r.png"}, 0, "plot: r.png", "r.png"},
     {"RingOfARecordByPlant", {"--record", "Col0_01", "--prim", "1", "-o", "ring.png"}, 0, "",
      "ring.png"},
+    {"RingTooLargeToDraw", {"--record", "1", "--prim", "1", "--set", "RingPoints=100001", "-o",
+                            "ring.png"}, 1, "RingPoints 100001: a ring figure draws at most 100000", ""},
     {"UnknownRecord", {"--record", "9", "-o", "r.png"}, 1, "no record 9 in ", ""},
     {"UnknownPlant", {"--record", "Col0_99", "-o", "r.png"}, 1,
      "no record id or plant Col0_99 in ", ""},

@@ -108,6 +108,11 @@ int plotCommand(const std::vector<std::string>& args) {
       const StudyRecord& record = findRecord(data, cl->value("--record"));
       RecordMeasurer measurer;
       if (cl->has("--prim")) {
+        if (data.parameters.analysis.ringPoints > kMostRingFigurePoints)
+          throw StudyError("RingPoints " + std::to_string(data.parameters.analysis.ringPoints) +
+                           ": a ring figure draws at most " +
+                           std::to_string(kMostRingFigurePoints) +
+                           " ring points; give fewer with --set RingPoints=N");
         const long long prim = cl->integer("--prim", 0, 0);
         RingProfile ring;
         if (prim > 2147483647LL ||

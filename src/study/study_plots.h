@@ -36,6 +36,10 @@ struct RingFigure {
   std::vector<QPointF> minima;  // the local minima
 };
 
+// The most ring points a ring figure draws: a page of 6 inches shows far fewer, and a
+// ring of millions would hold gigabytes in its path.
+constexpr int kMostRingFigurePoints = 100000;
+
 // One analysis: inhibition against ring angle, with the least, the organ's actual
 // position and the local minima marked.
 RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingProfile& ring);
