@@ -29,7 +29,7 @@ fuzz/run.sh "${QOR_FUZZ_SECONDS:-20}"
 for suite in normal sanitized; do
   skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$suite" | sed -E 's/^[[:space:]]*[0-9]+ - //' || true)
   if [ -n "$skipped" ]; then
-    echo "== $(printf '%s\n' "$skipped" | wc -l) tests of the $suite suite were skipped (why: in its output above; CI=1 or QOR_REQUIRE_SLURM=1 makes them fail instead):"
+    echo "== $(printf '%s\n' "$skipped" | wc -l) tests of the $suite suite were skipped, each saying why in its output above (CI=1 or QOR_REQUIRE_SLURM=1 makes the Slurm test fail instead of skipping):"
     printf '  %s\n' "$skipped"
   fi
 done
