@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), then configures and builds into
-# build/. Quiet and quick when everything is already there.
+# build/. Quiet and quick when everything is already there. QOR_JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +38,7 @@ build=${QOR_BUILD_DIR:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-if ! cmake --build "$build" -j"$(nproc)" > "$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"${QOR_JOBS:-$(nproc)}" > "$build/build.log" 2>&1; then
   cat "$build/build.log"
   echo "The build failed; the log above is also in $build/build.log." >&2
   exit 1
