@@ -1,6 +1,7 @@
 // The analysis core against the literal formulation: the least, greatest and actual
 // inhibition, the best point and angle, the placed positions and every ring sum S(k),
-// bit for bit; and the same bits when many threads analyse at once.
+// bit for bit, on the random windows of support/analysis_cases.h (which the model's
+// analysis passes too); and the same bits when many threads analyse at once.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,16 @@
 
 #include "core/analysis.h"
 #include "core/record.h"
+#include "support/analysis_cases.h"
 #include "support/literal_analysis.h"
+#include "support/test_name.h"
 
+using testing_support::AnalysisCase;
+using testing_support::kAnalysisCases;
 using testing_support::LiteralWindow;
 using testing_support::literalWindow;
+using testing_support::randomAnalysisWindow;
+using testing_support::testNameOf;
 
 namespace {
 
@@ -42,77 +49,25 @@ std::vector<std::uint64_t> bitsOf(const std::vector<core::Point>& points) {
   return bits;
 }
 
-enum class Ages {
-  Rising,    // about one apart
-  Shuffled,  // any order: radii below 1, zero and negative
-  AtCentre,  // every acting primordium at the origin: all ring sums equal
-};
-
-struct WindowCase {
-  const char* name;
-  int size;  // primordia in the window, the analysed one included
-  Ages ages;
-  int ringPoints;
-  double distance, alpha, beta;
-};
-
-const WindowCase kWindows[] = {
-    {"FineRing", 11, Ages::Rising, 360, 0.12, 2.5, 0.4},
-    {"ManyActing", 51, Ages::Rising, 36, 0.3, 1, 0.1},
-    {"OnePoint", 6, Ages::Rising, 1, 1, 1, 1},
-    {"TwoPoints", 6, Ages::Rising, 2, 1, 1, 1},
-    {"ThreePoints", 6, Ages::Shuffled, 3, 1, 1, 1},
-    {"NoRingPoints", 6, Ages::Rising, 0, 1, 1, 1},
-    {"NegativeRingPoints", 6, Ages::Rising, -4, 1, 1, 1},
-    {"NothingActs", 1, Ages::Rising, 36, 0.12, 2.5, 0.4},
-    {"EmptyWindow", 0, Ages::Rising, 36, 0.12, 2.5, 0.4},
-    {"NegativeRadii", 21, Ages::Shuffled, 36, 3, 1.5, 0.2},
-    {"TiesOnTheRing", 5, Ages::AtCentre, 36, 0.5, 1, 1},
-    {"OverflowingFactors", 16, Ages::Rising, 7, 1, -400, -40},
-    {"RingTooLargeForTables", 3, Ages::Rising, 70001, 0.12, 2.5, 0.4},
-};
-
-std::vector<core::Primordium> randomWindow(const WindowCase& c, std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<core::Primordium> w;
-  double angle = unit(rng) * 20 - 10, age = unit(rng) * 3;
-  for (int i = 0; i < c.size; ++i) {
-    core::Primordium p;
-    p.angle = angle;
-    p.age = c.ages == Ages::Shuffled ? unit(rng) * c.size : age;
-    if (c.ages == Ages::AtCentre && i > 0) p.age = w[0].age - 1 / c.distance;
-    w.push_back(p);
-    angle += (137.5 + 20 * unit(rng) - 10) / 360 * 3.1415 * 2;
-    age += 0.7 + unit(rng) * 0.6;
-  }
-  return w;
-}
-
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
-
-core::AnalysisParameters parametersOf(const WindowCase& c) {
-  return {c.distance, c.alpha, c.beta, c.ringPoints};
-}
-
-class CoreAnalysis : public ::testing::TestWithParam<WindowCase> {};
+class CoreAnalysis : public ::testing::TestWithParam<AnalysisCase> {};
 
 // The results and the handed-out sums of random windows, against the literal
 // formulation; one Analyser for them all, as the plug-in keeps one, so its kept ring
-// tables are used too.
+// tables are used too. Forty windows from the row's seed, the model's windows.
 TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
-  const WindowCase& c = GetParam();
-  std::mt19937_64 rng(std::hash<std::string>()(c.name));
-  const core::AnalysisParameters p = parametersOf(c);
+  const AnalysisCase& c = GetParam();
+  std::mt19937_64 rng(c.seed);
+  const core::AnalysisParameters p{c.distance, c.alpha, c.beta, c.ringPoints};
   core::Analyser analyser;
-  for (int n = 0; n < 20; ++n) {
-    SCOPED_TRACE("window " + std::to_string(n));
-    const std::vector<core::Primordium> w = randomWindow(c, rng);
+  for (int n = 0; n < 40; ++n) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + ", window " + std::to_string(n));
+    const std::vector<core::Primordium> w = randomAnalysisWindow(c, rng).window();
     const LiteralWindow expected = literalWindow(w, p);
 
     std::vector<double> sums(std::max(c.ringPoints, 0), std::nan(""));
     std::vector<core::Point> placed(w.size(), {std::nan(""), std::nan("")});
-    const core::AnalysisResult r =
-        analyser.analyse(w.data(), c.size, p, placed.data(), sums.data());
+    const int size = static_cast<int>(w.size());
+    const core::AnalysisResult r = analyser.analyse(w.data(), size, p, placed.data(), sums.data());
     EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
     EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
     EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
@@ -122,7 +77,7 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
     EXPECT_EQ(bitsOf(placed), bitsOf(expected.placed));
 
     // Without the sums and positions asked for: the same results.
-    const core::AnalysisResult plain = analyser.analyse(w.data(), c.size, p);
+    const core::AnalysisResult plain = analyser.analyse(w.data(), size, p);
     EXPECT_EQ(bitsOf(plain.least), bitsOf(r.least));
     EXPECT_EQ(bitsOf(plain.greatest), bitsOf(r.greatest));
     EXPECT_EQ(bitsOf(plain.actual), bitsOf(r.actual));
@@ -130,8 +85,8 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CoreAnalysis, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, CoreAnalysis, ::testing::ValuesIn(kAnalysisCases),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST(CoreAnalysis, TiesKeepTheFirstRingPoint) {
   core::Analyser analyser;

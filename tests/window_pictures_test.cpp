@@ -124,15 +124,17 @@ TEST_F(Pictures, ShowTheOverlayOnlyWithTheOption) {
   const QImage plain(QString::fromStdString(dir_.path() + "/plain.png"));
   const QImage with(QString::fromStdString(dir_.path() + "/frames/step-000012.png"));
   ASSERT_EQ(plain.size(), with.size());
-  int changed = 0, outside = 0;
+  // One box of five lines, wherever it goes (clear of the organs).
+  int changed = 0;
+  QRect box;
   for (int y = 0; y < plain.height(); ++y)
     for (int x = 0; x < plain.width(); ++x)
       if (plain.pixel(x, y) != with.pixel(x, y)) {
         ++changed;
-        if (y > plain.height() / 4) ++outside;
+        box |= QRect(x, y, 1, 1);
       }
   EXPECT_GT(changed, 1000);
-  EXPECT_EQ(outside, 0) << "the overlay reaches below the top quarter";
+  EXPECT_LE(box.height(), plain.height() / 4) << "the overlay is taller than a quarter";
   // Each frame shows its own step.
   EXPECT_NE(dir_.read("frames/step-000011.png"), dir_.read("frames/step-000012.png"));
 }

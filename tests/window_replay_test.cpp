@@ -76,7 +76,7 @@ class Replaying : public ::testing::Test {
 ModelDir* Replaying::dir_ = nullptr;
 FreshRun* Replaying::fresh_ = nullptr;
 
-// The keys: B Backspace, G, 0-9, R Return, E Escape, N, S.
+// The keys: B Backspace, G, 0-9, ':', '-', R Return, E Escape, N, S.
 void type(QWidget& w, const std::string& keys) {
   for (char k : keys) {
     if (k >= '0' && k <= '9') {
@@ -84,6 +84,8 @@ void type(QWidget& w, const std::string& keys) {
       continue;
     }
     switch (k) {
+      case ':': QTest::keyClick(&w, Qt::Key_Colon); break;
+      case '-': QTest::keyClick(&w, Qt::Key_Minus); break;
       case 'B': QTest::keyClick(&w, Qt::Key_Backspace); break;
       case 'G': QTest::keyClick(&w, Qt::Key_G); break;
       case 'R': QTest::keyClick(&w, Qt::Key_Return); break;
@@ -101,10 +103,11 @@ struct Move {
   const char* keys; // then these keys
   int lands;        // the step shown then
   int furthest;     // the furthest step taken (its lines are on standard output)
+  const char* told = "";  // the window's last message
 };
 const Move kMoves[] = {
     {"BackOneStep", 7, "B", 6, 7},
-    {"BackAtStepZeroStays", 0, "B", 0, 0},
+    {"BackAtStepZeroStays", 0, "B", 0, 0, "Already at step 0"},
     {"BackTwiceThenStepRepeatsNoLine", 8, "BBS", 7, 8},
     {"GoToAnEarlierStep", 7, "G3R", 3, 7},
     {"GoToALaterStep", 2, "G10R", 10, 10},
@@ -112,13 +115,27 @@ const Move kMoves[] = {
     {"GoToTheStepShown", 5, "G5R", 5, 5},
     {"GoToWithADigitTakenBack", 9, "G52BR", 5, 9},
     {"GoToForgottenWithEscape", 4, "G2E", 4, 4},
-    {"GoToPastTheInputStopsWhenTheModelFallsSilent", 2, "G900R", 11 + kIdle, 11 + kIdle},
+    {"GoToPastTheInputStopsWhenTheModelFallsSilent", 2, "G900R", 11 + kIdle, 11 + kIdle,
+     "Stopped at step 31: no analysis in the last 20 steps"},
     {"NextRecordBeforeAnyStep", 0, "N", 1, 1},
     {"NextRecordWithTheSameId", 1, "N", 5, 5},
     {"NextRecordFromTheStepThatDropsOne", 4, "N", 5, 5},
     {"NextRecordWithAnotherId", 6, "N", 9, 9},
     {"NextRecordAfterGoingBack", 10, "G2RN", 5, 10},
-    {"NoNextRecordStaysPut", 10, "N", 10, 11 + kIdle},
+    {"NoNextRecordStaysPut", 10, "N", 10, 11 + kIdle,
+     "No next record: no analysis in the 20 steps after step 10"},
+    {"GoToAnOrganAhead", 2, "G9:1R", 10, 10},
+    {"GoToAnOrganBehind", 11, "G9:0R", 9, 11},
+    {"GoToAnOrganNotYetTakenOfTheRecordShown", 2, "G7:2R", 3, 3},
+    {"GoToAnOrganOfASharedIdTakesTheFirstRecord", 7, "G7:0R", 1, 7},
+    {"GoToAnOrganAfterGoingBack", 10, "G2RG9:2R", 11, 11},
+    {"GoToAnOrganNotAnalysedStaysPut", 2, "G7:3R", 2, 11 + kIdle,
+     "Record 7 has no primordium 3 analysed (only 0 to 2)"},
+    {"GoToAnOrganOfNoRecordStaysPut", 5, "G8:0R", 5, 11 + kIdle,
+     "No record 8 is analysed in the input"},
+    {"GoToANegativeRecordId", 3, "G-4:0R", 3, 11 + kIdle, "No record -4 is analysed in the input"},
+    {"GoToNeitherAStepNorAnOrgan", 4, "G5:R", 4, 4, "Not a step nor record:primordium: 5:"},
+    {"GoToANegativeStep", 4, "G-5R", 4, 4, "Not a step nor record:primordium: -5"},
 };
 
 void PrintTo(const Move& m, std::ostream* os) { *os << m.name; }
@@ -139,6 +156,7 @@ TEST_P(Move_, LandsWhereAFreshRunWould) {
   EXPECT_EQ(dir_->read("out.csv"), fresh_->csv[landed]);
   EXPECT_EQ(w.out(), fresh_->out[std::min(m.furthest, kFreshSteps)]);
   EXPECT_FALSE(w.viewer.animationIsStarted()) << "Return started continuous stepping";
+  EXPECT_EQ(w.viewer.lastMessage().toStdString(), m.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Move_, ::testing::ValuesIn(kMoves),

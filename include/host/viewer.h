@@ -10,6 +10,7 @@
 //   Return      starts or stops continuous stepping (a step and a redraw per frame)
 //   Backspace   asks for one step back (stepBackRequested)
 //   G n Return  asks to go to step n (goToStepRequested); Escape forgets the number
+//   G r:p Return asks to go to primordium p of record r (goToOrganRequested)
 //   N           asks for the first step of the next record (nextRecordRequested)
 //   O           shows or hides the overlay
 //   Ctrl+S      saves the picture as snapshot-NNNN.png in the current directory
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Model;
 
@@ -55,8 +57,11 @@ class Viewer : public QGLViewer {
   // when no writer knows it.
   static QByteArray pictureFormat(const QString& file, QString& error);
 
-  // The overlay: one string per line, at the top left.
+  // The overlay: one string per line, in a box at the top left unless a placer says
+  // where. The placer gets the box's size in pixels and gives its top left corner.
   void setOverlayText(const QStringList& lines);
+  using OverlayPlacer = std::function<QPoint(const QSize& box)>;
+  void setOverlayPlacer(OverlayPlacer placer);
   const QStringList& overlayText() const { return overlay_; }
   bool overlayShown() const { return overlayShown_; }
   void setOverlayShown(bool shown);
@@ -65,6 +70,11 @@ class Viewer : public QGLViewer {
   void setOverlayInPictures(bool in) { overlayInPictures_ = in; }
 
   QString helpString() const override;
+
+  // Shows `message` over the picture for a while (QGLViewer's displayMessage), and
+  // keeps it as the last message told.
+  void tell(const QString& message);
+  const QString& lastMessage() const { return lastMessage_; }
 
  public slots:
   // One step of the model, then a redraw.
@@ -80,6 +90,7 @@ class Viewer : public QGLViewer {
   // The keys that move back or far (see above).
   void stepBackRequested();
   void goToStepRequested(long long step);
+  void goToOrganRequested(int record, int prim);
   void nextRecordRequested();
   // After Ctrl+S: the file written, or the reason it could not be.
   void pictureSaved(const QString& file);
@@ -97,6 +108,7 @@ class Viewer : public QGLViewer {
   void matchCameraToSize();
   void saveNumberedPicture();
   void typeStepNumber(QKeyEvent* event);
+  void goToTyped();
   void drawOverlay(const QStringList& lines);
 
   QPointer<Model> model_;
@@ -105,6 +117,8 @@ class Viewer : public QGLViewer {
   bool overlayInPictures_ = false;
   bool drawingPicture_ = false;  // inside picture()
   bool typing_ = false;          // after G, until Return or Escape
-  QString typed_;                // the digits typed after G
+  QString typed_;                // what was typed after G: a step, or record:primordium
+  OverlayPlacer placer_;
+  QString lastMessage_;
   QMetaObject::Connection runConnection_, stopConnection_;
 };

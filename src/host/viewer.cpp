@@ -27,7 +27,8 @@ Viewer::Viewer(Model* model, QWidget* parent) : QGLViewer(parent), model_(nullpt
   setKeyDescription(Qt::Key_S, tr("Takes one step of the model and redraws"));
   setKeyDescription(Qt::Key_Backspace, tr("Goes one step back"));
   setKeyDescription(Qt::Key_G,
-                    tr("Then a step number and Return: goes to that step (Escape: does not)"));
+                    tr("Then a step number and Return: goes to that step; or record:primordium "
+                       "and Return: to that primordium's analysis (Escape: does not)"));
   setKeyDescription(Qt::Key_N, tr("Goes to the first step of the next record"));
   setKeyDescription(Qt::Key_O, tr("Shows or hides the overlay"));
   setKeyDescription(Qt::CTRL + Qt::Key_S,
@@ -135,6 +136,11 @@ void Viewer::setOverlayText(const QStringList& lines) {
   update();
 }
 
+void Viewer::setOverlayPlacer(OverlayPlacer placer) {
+  placer_ = std::move(placer);
+  update();
+}
+
 void Viewer::setOverlayShown(bool shown) {
   overlayShown_ = shown;
   update();
@@ -149,8 +155,9 @@ QString Viewer::helpString() const {
       "<li><b>Return</b> starts or stops continuous stepping: a step and a redraw "
       "per frame.</li>"
       "<li><b>Backspace</b> goes one step back.</li>"
-      "<li><b>G</b>, a step number and <b>Return</b> go to that step; <b>Escape</b> "
-      "forgets the number.</li>"
+      "<li><b>G</b>, a step number and <b>Return</b> go to that step; <b>G</b>, "
+      "<i>record</i>:<i>primordium</i> (e.g. 12:5) and <b>Return</b> to that primordium's "
+      "analysis; <b>Escape</b> forgets the number.</li>"
       "<li><b>N</b> goes to the first step of the next record.</li>"
       "<li><b>O</b> shows or hides the overlay: the model directory, the step and the "
       "last analysis line.</li>"
@@ -162,6 +169,11 @@ QString Viewer::helpString() const {
   if (model_) text += QStringLiteral("<h3>%1</h3><p>%2</p>").arg(tr("The model"),
                                                                    model_->helpString());
   return text;
+}
+
+void Viewer::tell(const QString& message) {
+  lastMessage_ = message;
+  displayMessage(message);
 }
 
 void Viewer::stepModel() {
@@ -200,7 +212,7 @@ void Viewer::postDraw() {
   QGLViewer::postDraw();
   QStringList lines;
   if (overlayShown_ && (!drawingPicture_ || overlayInPictures_)) lines = overlay_;
-  if (typing_ && !drawingPicture_) lines << tr("Go to step: %1_").arg(typed_);
+  if (typing_ && !drawingPicture_) lines << tr("Go to step or record:primordium: %1_").arg(typed_);
   if (!lines.isEmpty()) drawOverlay(lines);
 }
 
@@ -211,12 +223,14 @@ void Viewer::drawOverlay(const QStringList& lines) {
   const int margin = 4;
   int width = 0;
   for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  const QSize box(width + 2 * margin, lines.size() * metrics.height() + 2 * margin);
+  const QPoint at = placer_ ? placer_(box) : QPoint(0, 0);
   // A dark box behind light text reads on any background colour.
-  painter.fillRect(0, 0, width + 2 * margin, lines.size() * metrics.height() + 2 * margin,
-                   QColor(0, 0, 0, 160));
+  painter.fillRect(QRect(at, box), QColor(0, 0, 0, 160));
   painter.setPen(Qt::white);
   for (int i = 0; i < lines.size(); ++i)
-    painter.drawText(margin, margin + i * metrics.height() + metrics.ascent(), lines[i]);
+    painter.drawText(at.x() + margin, at.y() + margin + i * metrics.height() + metrics.ascent(),
+                     lines[i]);
 }
 
 void Viewer::keyPressEvent(QKeyEvent* event) {
@@ -245,26 +259,48 @@ void Viewer::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-// Digits, Backspace to take one back, Return to go, Escape to forget; other keys do
-// nothing meanwhile (Escape must not close the window, nor Return start stepping).
+// Digits, a colon and a minus sign (of a record id), Backspace to take one back,
+// Return to go, Escape to forget; other keys do nothing meanwhile (Escape must not
+// close the window, nor Return start stepping).
 void Viewer::typeStepNumber(QKeyEvent* event) {
   const int key = event->key();
+  // 18 digits always fit a long long; 40 characters hold any record:primordium.
+  const int most = typed_.contains(QLatin1Char(':')) ? 40 : 18;
   if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-    // 18 digits always fit a long long.
-    if (typed_.size() < 18) typed_ += QChar(u'0' + (key - Qt::Key_0));
+    if (typed_.size() < most) typed_ += QChar(u'0' + (key - Qt::Key_0));
+  } else if (key == Qt::Key_Colon || key == Qt::Key_Minus) {
+    if (typed_.size() < 40) typed_ += QLatin1Char(key == Qt::Key_Colon ? ':' : '-');
   } else if (key == Qt::Key_Backspace) {
     typed_.chop(1);
   } else if (key == Qt::Key_Escape) {
     typing_ = false;
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     typing_ = false;
-    if (!typed_.isEmpty()) {
-      update();
-      emit goToStepRequested(typed_.toLongLong());
-      return;
-    }
+    update();
+    goToTyped();
+    return;
   }
   update();
+}
+
+// A step number, or record:primordium; anything else is said and goes nowhere.
+void Viewer::goToTyped() {
+  if (typed_.isEmpty()) return;
+  bool stepRead = false;
+  const long long step = typed_.toLongLong(&stepRead);
+  if (stepRead && step >= 0 && !typed_.startsWith(QLatin1Char('-'))) {
+    emit goToStepRequested(step);
+    return;
+  }
+  const QStringList parts = typed_.split(QLatin1Char(':'));
+  bool recordRead = false, primRead = false;
+  const int record = parts.size() == 2 ? parts[0].toInt(&recordRead) : 0;
+  const int prim = parts.size() == 2 ? parts[1].toInt(&primRead) : 0;
+  if (recordRead && primRead && prim >= 0 && !parts[1].startsWith(QLatin1Char('-'))) {
+    emit goToOrganRequested(record, prim);
+    return;
+  }
+  tell(tr("Not a step nor record:primordium: %1").arg(typed_));
 }
 
 void Viewer::saveNumberedPicture() {
@@ -276,10 +312,10 @@ void Viewer::saveNumberedPicture() {
   QString error;
   if (savePicture(file, error)) {
     emit pictureSaved(QDir::current().absoluteFilePath(file));
-    displayMessage(tr("Saved %1").arg(file));
+    tell(tr("Saved %1").arg(file));
   } else {
     emit pictureFailed(error);
-    displayMessage(tr("Not saved: %1").arg(error));
+    tell(tr("Not saved: %1").arg(error));
   }
 }
 

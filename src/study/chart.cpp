@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "study/free_place.h"
+
 
 namespace study {
 
@@ -218,36 +220,7 @@ void Chart::marker(double x, double y, char shape, const QColor& fill, double si
 
 QRectF Chart::placeLegend(QSizeF size, bool left) const {
   const double inset = 6;
-  const QRectF room = plot_.adjusted(inset, inset, -inset, -inset);
-  auto covered = [&](const QRectF& box, const std::vector<QRectF>& what) {
-    int n = 0;
-    for (const QRectF& r : what) n += box.intersects(r);
-    return n;
-  };
-  auto cost = [&](const QRectF& box) {
-    return 1000 * covered(box, data_) + covered(box, guides_);
-  };
-  const QRectF right(room.right() - size.width(), room.top(), size.width(), size.height());
-  const QRectF topLeft(room.left(), room.top(), size.width(), size.height());
-  const QRectF bottomRight(right.left(), room.bottom() - size.height(), size.width(), size.height());
-  const QRectF bottomLeft(room.left(), bottomRight.top(), size.width(), size.height());
-  std::vector<QRectF> places = left ? std::vector<QRectF>{topLeft, right, bottomLeft, bottomRight}
-                                    : std::vector<QRectF>{right, topLeft, bottomRight, bottomLeft};
-  // Then every place in steps of 4 points, from the top, right to left.
-  for (double y = room.top(); y + size.height() <= room.bottom(); y += 4)
-    for (double x = room.right() - size.width(); x >= room.left(); x -= 4)
-      places.push_back(QRectF(x, y, size.width(), size.height()));
-  QRectF best = places.front();
-  int bestCost = cost(best);
-  for (const QRectF& place : places) {
-    if (bestCost == 0) break;
-    const int c = cost(place);
-    if (c < bestCost) {
-      best = place;
-      bestCost = c;
-    }
-  }
-  return best;
+  return freePlace(plot_.adjusted(inset, inset, -inset, -inset), size, data_, guides_, left);
 }
 
 QRectF Chart::legend(const std::vector<Entry>& entries, bool left) {

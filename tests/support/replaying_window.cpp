@@ -5,6 +5,7 @@ namespace testing_support {
 ReplayingWindow::ReplayingWindow(int width, int height, long long idleLimit)
     : replay(viewer, tap, [this] { restart(); }, QDir::currentPath(), idleLimit) {
   viewer.resize(width, height);
+  replay.useRecords(&records);
 }
 
 ReplayingWindow::~ReplayingWindow() { viewer.setModel(nullptr); }

@@ -1,9 +1,9 @@
 #pragma once
 // The window's parts as qorhost joins them, in the test's own process: the model
 // (MyModel, in the current directory), the viewer showing it, its standard output
-// watched by an OutputTap, and the Replay that moves it back and far. Restarting makes
-// a new MyModel, as qorhost's session makes one from the module. Needs a
-// GuiApplication (gui_app.h).
+// watched by an OutputTap, the records as the study reads them (for the overlay), and
+// the Replay that moves it back and far. Restarting makes a new MyModel, as qorhost's
+// session makes one from the module. Needs a GuiApplication (gui_app.h).
 
 #include <QDir>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "support/model_dir.h"
 #include "host/qorhost/output_tap.h"
 #include "host/qorhost/replay.h"
+#include "host/qorhost/shown_organ.h"
 
 namespace testing_support {
 
@@ -31,6 +32,7 @@ class ReplayingWindow {
   OutputTap tap{std::cout};
   std::unique_ptr<MyModel> model = std::make_unique<MyModel>(nullptr);
   Viewer viewer{model.get()};
+  ModelRecords records{".", "view.v"};
   Replay replay;
 
  private:

@@ -21,6 +21,11 @@ class ModelModule {
   // which the current directory is `homeDir` again. Empty (the default): in the
   // current directory.
   void makeIn(const QByteArray& parameterDir, const QByteArray& homeDir);
+  // The parameter file the models read: view.v in the parameter directory, or in the
+  // current directory.
+  QByteArray parameterFile() const {
+    return parameterDir_.isEmpty() ? QByteArray("view.v") : parameterDir_ + "/view.v";
+  }
 
   // A new model from the module's factory; the caller owns it.
   std::unique_ptr<Model> create(QObject* parent = nullptr) const;

@@ -17,6 +17,8 @@
 #include "host/qorhost/messages.h"
 #include "host/qorhost/output_tap.h"
 #include "host/qorhost/overlay.h"
+#include "host/qorhost/overlay_place.h"
+#include "host/qorhost/shown_organ.h"
 #include "host/qorhost/signals.h"
 
 namespace {
@@ -76,13 +78,16 @@ QString plural(long long n, const char* one, const char* many) {
 
 }  // namespace
 
-int savePictures(Model& model, const Options& o, const QString& note) {
+int savePictures(Model& model, const ModelRecords* records, const Options& o,
+                 const QString& note) {
   const QString snapshot = QFile::decodeName(o.snapshot);
   const QString snapshotDir = QFile::decodeName(o.snapshotDir);
   if (!o.snapshotDir.isEmpty() && !makePath(o.snapshotDir)) {
     complain(QStringLiteral("cannot make the picture directory %1").arg(snapshotDir));
     return 1;
   }
+  // The overlay's organ, as the window shows it (see below).
+  ShownOrgan organ;
   // Never shown: the pictures are drawn into the viewer's framebuffer, and no window
   // appears on the display.
   Viewer viewer(&model);
@@ -101,12 +106,20 @@ int savePictures(Model& model, const Options& o, const QString& note) {
   {
     OutputTap tap(std::cout);
     const QString here = QDir::currentPath();
-    if (o.overlay) viewer.setOverlayText(overlayLines(here, 0, tap.lastAnalysis()));
+    auto showOverlay = [&](long long step) {
+      organ = organShown(records, tap);
+      viewer.setOverlayText(overlayLines(here, step, tap.lastAnalysis(), organ,
+                                         records && records->imported()));
+    };
+    if (o.overlay) {
+      if (records) keepOverlayClearOf(viewer, organ, records->organRadius());
+      showOverlay(0);
+    }
     for (long long s = 1; s <= steps; ++s) {
       // A signal ends the run between two pictures, never in the middle of one.
       if (interrupt::stopSignal() != 0) return 1;
       model.step();
-      if (o.overlay) viewer.setOverlayText(overlayLines(here, s, tap.lastAnalysis()));
+      if (o.overlay) showOverlay(s);
       if (snapshotDir.isEmpty()) continue;
       if (!savePicture(viewer, numberedPicture(o.snapshotDir, s), error)) {
         complain(error);

@@ -7,6 +7,7 @@
 #include "host/model.h"
 #include "host/viewer.h"
 #include "host/qorhost/overlay.h"
+#include "host/qorhost/overlay_place.h"
 
 namespace {
 
@@ -36,15 +37,47 @@ Replay::Replay(Viewer& viewer, OutputTap& tap, std::function<void()> restartMode
   connect(&viewer_, &Viewer::stepBackRequested, this, &Replay::stepBack);
   connect(&viewer_, &Viewer::goToStepRequested, this, &Replay::goTo);
   connect(&viewer_, &Viewer::nextRecordRequested, this, &Replay::nextRecord);
+  connect(&viewer_, &Viewer::goToOrganRequested, this, &Replay::goToOrgan);
   refreshOverlay();
 }
 
-void Replay::beforeStep() { tap_.setMuted(step_ + 1 <= shown_); }
+void Replay::useRecords(const ModelRecords* records) {
+  records_ = records;
+  if (records_)
+    keepOverlayClearOf(viewer_, organ_, records_->organRadius());
+  else
+    viewer_.setOverlayPlacer(nullptr);
+  refreshOverlay();
+}
+
+void Replay::beforeStep() {
+  tap_.setMuted(step_ + 1 <= shown_);
+  linesBefore_ = tap_.analysisLines();
+}
 
 void Replay::stepTaken() {
   tap_.setMuted(false);
   ++step_;
   shown_ = std::max(shown_, step_);
+  noteAnalysis();
+}
+
+void Replay::noteAnalysis() {
+  if (step_ <= seenUpTo_) return;
+  seenUpTo_ = step_;
+  if (tap_.analysisLines() == linesBefore_) return;
+  const Place now = placeOf(tap_.lastAnalysis());
+  if (seen_.empty() || seen_.back().id != now.record || now.prim != seen_.back().last + 1)
+    seen_.push_back({now.record, now.prim, now.prim, step_});
+  else
+    seen_.back().last = now.prim;
+}
+
+long long Replay::stepOf(int record, int prim) const {
+  const std::string id = std::to_string(record);
+  for (const SeenRecord& r : seen_)
+    if (r.id == id && prim >= r.first && prim <= r.last) return r.firstStep + (prim - r.first);
+  return -1;
 }
 
 void Replay::afterStep() {
@@ -56,7 +89,11 @@ void Replay::afterStep() {
 void Replay::modelChanged() {
   tap_.forget();
   step_ = 0;
-  if (!restarting_) shown_ = 0;
+  if (!restarting_) {
+    shown_ = 0;
+    seen_.clear();
+    seenUpTo_ = 0;
+  }
   refreshOverlay();
 }
 
@@ -111,23 +148,13 @@ void Replay::nextRecord() {
   const long long from = step_;
   const bool analysed = !tap_.lastAnalysis().empty();
   Place last = analysed ? placeOf(tap_.lastAnalysis()) : Place();
-  long long silent = 0;
-  while (silent < idleLimit_) {
-    const long long before = tap_.analysisLines();
-    if (!advance()) return;
-    if (tap_.analysisLines() == before) {
-      ++silent;
-      continue;
-    }
-    silent = 0;
+  const bool found = searchForward([&] {
     const Place now = placeOf(tap_.lastAnalysis());
-    if (!analysed || now.record != last.record || now.prim <= last.prim) {
-      refreshOverlay();
-      viewer_.update();
-      return;
-    }
+    if (!analysed || now.record != last.record || now.prim <= last.prim) return true;
     last = now;
-  }
+    return false;
+  });
+  if (found || !viewer_.model()) return;
   // Nothing more to show: back to where the user was.
   goTo(from);
   tell(QStringLiteral("No next record: no analysis in the %1 steps after step %2")
@@ -135,8 +162,58 @@ void Replay::nextRecord() {
            .arg(from));
 }
 
-void Replay::refreshOverlay() {
-  viewer_.setOverlayText(overlayLines(modelDir_, step_, tap_.lastAnalysis()));
+bool Replay::searchForward(const std::function<bool()>& found) {
+  long long silent = 0;
+  while (silent < idleLimit_) {
+    const long long before = tap_.analysisLines();
+    if (!advance()) return false;
+    if (tap_.analysisLines() == before) {
+      ++silent;
+      continue;
+    }
+    silent = 0;
+    if (found()) {
+      refreshOverlay();
+      viewer_.update();
+      return true;
+    }
+  }
+  return false;
 }
 
-void Replay::tell(const QString& message) { viewer_.displayMessage(message); }
+void Replay::goToOrgan(int record, int prim) {
+  if (const long long step = stepOf(record, prim); step >= 0) {
+    goTo(step);
+    return;
+  }
+  // Not among the steps taken so far: on from the last one seen, until found or the
+  // model has nothing more to say.
+  const long long from = step_;
+  const bool reached = seenUpTo_ <= step_ || forwardTo(seenUpTo_);
+  if (reached && searchForward([&] { return stepOf(record, prim) == step_; })) return;
+  if (!viewer_.model()) return;
+  goTo(from);
+  const std::string id = std::to_string(record);
+  long long first = -1, last = -1;
+  for (const SeenRecord& r : seen_)
+    if (r.id == id) {
+      first = first < 0 ? r.first : std::min(first, r.first);
+      last = std::max(last, r.last);
+    }
+  if (first < 0)
+    tell(QStringLiteral("No record %1 is analysed in the input").arg(record));
+  else
+    tell(QStringLiteral("Record %1 has no primordium %2 analysed (only %3 to %4)")
+             .arg(record)
+             .arg(prim)
+             .arg(first)
+             .arg(last));
+}
+
+void Replay::refreshOverlay() {
+  organ_ = organShown(records_, tap_);
+  viewer_.setOverlayText(overlayLines(modelDir_, step_, tap_.lastAnalysis(), organ_,
+                                      records_ && records_->imported()));
+}
+
+void Replay::tell(const QString& message) { viewer_.tell(message); }

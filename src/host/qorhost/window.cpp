@@ -15,6 +15,7 @@
 #include "host/qorhost/output_tap.h"
 #include "host/qorhost/pictures.h"
 #include "host/qorhost/replay.h"
+#include "host/qorhost/overlay.h"
 #include "host/qorhost/restart.h"
 #include "host/qorhost/signals.h"
 
@@ -54,6 +55,9 @@ int openWindow(const ModelModule& module, std::unique_ptr<Model> model, const Op
   Session session(module, std::move(model));
   Viewer& viewer = session.viewer();
   Replay replay(viewer, tap, [&session] { session.restart(); }, QDir::currentPath(), o.idle);
+  // The study's view of the records, for the overlay's plant names, measures and place.
+  const std::unique_ptr<ModelRecords> records = overlayRecords(module.parameterFile());
+  replay.useRecords(records.get());
   viewer.setOverlayShown(!o.noOverlay);
   viewer.setOverlayInPictures(o.overlay);
   viewer.setWindowTitle(QStringLiteral("qorhost: %1").arg(QDir::currentPath()));
@@ -92,8 +96,11 @@ int runWindow(const ModelModule& module, const Options& options, const QString& 
   }
   interrupt::setDeferred(true);
   if (options.wantsPictures()) {
+    // Read while the parameter copy is there.
+    const std::unique_ptr<ModelRecords> records =
+        options.overlay ? overlayRecords(module.parameterFile()) : nullptr;
     privateDir.removeNow();
-    return savePictures(*model, options, note);
+    return savePictures(*model, records.get(), options, note);
   }
   return openWindow(module, std::move(model), options);
 }
