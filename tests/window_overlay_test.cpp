@@ -297,16 +297,21 @@ std::string studyMeasuresLine(int index, int prim) {
 
 void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 
-class ShownOrganOverlay : public ::testing::TestWithParam<ShownCase> {
+// A table's row in a fresh model directory, with the window's display.
+template <typename Case>
+class InModelDir : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { ASSERT_EQ(GuiApplication::error(), ""); }
   ModelDir dir_;
 };
 
+using ShownOrganOverlay = InModelDir<ShownCase>;
+
 TEST_P(ShownOrganOverlay, NamesThePlantAndGivesTheStudysMeasures) {
   const ShownCase& c = GetParam();
-  dir_.writeModel(kStudyInput, kStudyParameters);
-  if (c.imported) dir_.write("records.csv", kRecordNames);
+  const ModelDir& dir = this->dir_;
+  dir.writeModel(kStudyInput, kStudyParameters);
+  if (c.imported) dir.write("records.csv", kRecordNames);
   ReplayingWindow w(200, 200, 100);
   for (int s = 0; s < c.steps; ++s) QTest::keyClick(&w.viewer, Qt::Key_S);
   const std::vector<std::string> shown = linesOf(w.viewer.overlayText());
@@ -414,16 +419,13 @@ const PlaceCase kPlaces[] = {
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
-class OverlayPlace : public ::testing::TestWithParam<PlaceCase> {
- protected:
-  void SetUp() override { ASSERT_EQ(GuiApplication::error(), ""); }
-  ModelDir dir_;
-};
+using OverlayPlace = InModelDir<PlaceCase>;
 
 TEST_P(OverlayPlace, CoversNoOrgan) {
   const PlaceCase& c = GetParam();
-  dir_.writeModel(c.record, kTopLeftParameters);
-  if (c.imported) dir_.write("records.csv", "record,plant\n4,Ler_12\n");
+  const ModelDir& dir = this->dir_;
+  dir.writeModel(c.record, kTopLeftParameters);
+  if (c.imported) dir.write("records.csv", "record,plant\n4,Ler_12\n");
   ReplayingWindow w(600, 600, 100);
   QTest::keyClick(&w.viewer, Qt::Key_S);
   const QImage plain = w.viewer.picture();
