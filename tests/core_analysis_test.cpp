@@ -1,6 +1,7 @@
 // The analysis core against the literal formulation: the least, greatest and actual
 // inhibition, the best point and angle, the placed positions and every ring sum S(k),
-// bit for bit; and the same bits when many threads analyse at once.
+// bit for bit, also when a change of beta reuses the kept distance factors; and the
+// same bits when many threads analyse at once.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,45 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
     EXPECT_EQ(bitsOf(plain.greatest), bitsOf(r.greatest));
     EXPECT_EQ(bitsOf(plain.actual), bitsOf(r.actual));
     EXPECT_EQ(plain.bestPoint, r.bestPoint);
+  }
+}
+
+// The distance factors kept by one analysis, then resum for other betas: every result
+// and ring sum the bits of the literal formulation at that beta, and keeping the
+// factors changes nothing of the analysis that keeps them.
+TEST_P(CoreAnalysis, ResumForAnotherBetaGivesTheLiteralBits) {
+  const WindowCase& c = GetParam();
+  std::mt19937_64 rng(std::hash<std::string>()(c.name) + 1);
+  const core::AnalysisParameters p = parametersOf(c);
+  core::Analyser analyser;
+  for (int n = 0; n < 10; ++n) {
+    const std::vector<core::Primordium> w = randomWindow(c, rng);
+    std::vector<double> factors(core::keptFactorCount(c.size, c.ringPoints), std::nan(""));
+    std::vector<double> kept(std::max(c.ringPoints, 0), std::nan(""));
+    const core::AnalysisResult first =
+        analyser.analyse(w.data(), c.size, p, nullptr, kept.data(), factors.data());
+    const LiteralWindow atFirst = literalWindow(w, p);
+    EXPECT_EQ(bitsOf(first.actual), bitsOf(atFirst.actual));
+    EXPECT_EQ(bitsOf(kept), bitsOf(atFirst.ringSums));
+    for (const double beta : {c.beta * 1.7 + 0.05, 0.0, c.beta}) {
+      SCOPED_TRACE("window " + std::to_string(n) + ", beta " + std::to_string(beta));
+      core::AnalysisParameters q = p;
+      q.beta = beta;
+      const LiteralWindow expected = literalWindow(w, q);
+      std::vector<double> sums(std::max(c.ringPoints, 0), std::nan(""));
+      // Analyses of other windows in between: resum reads nothing but its arguments.
+      analyser.analyse(w.data(), std::min(c.size, 2), {1, 1, 1, 5});
+      const core::AnalysisResult r = analyser.resum(w.data(), c.size, q, factors.data(), sums.data());
+      EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
+      EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
+      EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
+      EXPECT_EQ(r.bestPoint, expected.bestPoint);
+      EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
+      EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+      const core::AnalysisResult unsummed = analyser.resum(w.data(), c.size, q, factors.data());
+      EXPECT_EQ(bitsOf(unsummed.least), bitsOf(r.least));
+      EXPECT_EQ(unsummed.bestPoint, r.bestPoint);
+    }
   }
 }
 
