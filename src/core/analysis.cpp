@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
@@ -22,6 +23,29 @@ constexpr int kBlockPoints = 64;
 // Largest ring whose tables are kept between analyses: 1.5 MB. A larger ring has each
 // block's values computed afresh (the same doubles), so memory does not grow with it.
 constexpr int kCachedPoints = 65536;
+
+// Four doubles side by side, multiplied and added lane by lane: each lane the same IEEE
+// operations on the same doubles as the plain loop (no fused multiply-add: neither
+// build below has one). Aligned as a double, so that plain arrays can hold them.
+typedef double Lanes __attribute__((vector_size(32), aligned(8)));
+
+// One acting primordium's terms over a whole ring: sum[k] = 0 + f[k] * a for the first
+// (`first`), else sum[k] += f[k] * a; four points at a time. Built for AVX2 and for
+// plain x86-64, chosen by the processor.
+__attribute__((target_clones("avx2", "default"))) void addRingTerms(double* sum,
+                                                                    const double* f, double a,
+                                                                    int n, bool first) {
+  const Lanes av = {a, a, a, a};
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Lanes fv, sv = {0.0, 0.0, 0.0, 0.0};
+    std::memcpy(&fv, f + k, sizeof fv);
+    if (!first) std::memcpy(&sv, sum + k, sizeof sv);
+    sv = sv + fv * av;
+    std::memcpy(sum + k, &sv, sizeof sv);
+  }
+  for (; k < n; ++k) sum[k] = (first ? 0.0 : sum[k]) + f[k] * a;
+}
 
 }  // namespace
 
@@ -200,14 +224,8 @@ AnalysisResult Analyser::resum(const Primordium* window, int size, const Analysi
     // Primordium by primordium over the whole ring: each point's sum takes its terms in
     // the order of the acting primordia, as sampleRing adds them.
     if (acting == 0) std::fill(sum, sum + points, 0.0);
-    for (int j = 0; j < acting; ++j) {
-      const double* f = factors + j * stride;
-      const double fj = ageFactor[j];
-      if (j == 0)
-        for (int k = 0; k < points; ++k) sum[k] = 0.0 + f[k] * fj;
-      else
-        for (int k = 0; k < points; ++k) sum[k] += f[k] * fj;
-    }
+    for (int j = 0; j < acting; ++j)
+      addRingTerms(sum, factors + j * stride, ageFactor[j], points, j == 0);
     double least = r.least, greatest = r.greatest;
     int best = -1;
     for (int k = 0; k < points; ++k) {
