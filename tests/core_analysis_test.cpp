@@ -95,6 +95,17 @@ core::AnalysisParameters parametersOf(const WindowCase& c) {
   return {c.distance, c.alpha, c.beta, c.ringPoints};
 }
 
+// A result and its ring sums against the literal formulation's, bit for bit.
+void expectLiteralBits(const core::AnalysisResult& r, const std::vector<double>& sums,
+                       const LiteralWindow& expected) {
+  EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
+  EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
+  EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
+  EXPECT_EQ(r.bestPoint, expected.bestPoint);
+  EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
+  EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+}
+
 class CoreAnalysis : public ::testing::TestWithParam<WindowCase> {};
 
 // The results and the handed-out sums of random windows, against the literal
@@ -114,12 +125,7 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
     std::vector<core::Point> placed(w.size(), {std::nan(""), std::nan("")});
     const core::AnalysisResult r =
         analyser.analyse(w.data(), c.size, p, placed.data(), sums.data());
-    EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
-    EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
-    EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
-    EXPECT_EQ(r.bestPoint, expected.bestPoint);
-    EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
-    EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+    expectLiteralBits(r, sums, expected);
     EXPECT_EQ(bitsOf(placed), bitsOf(expected.placed));
 
     // Without the sums and positions asked for: the same results.
@@ -157,12 +163,7 @@ TEST_P(CoreAnalysis, ResumForAnotherBetaGivesTheLiteralBits) {
       // Analyses of other windows in between: resum reads nothing but its arguments.
       analyser.analyse(w.data(), std::min(c.size, 2), {1, 1, 1, 5});
       const core::AnalysisResult r = analyser.resum(w.data(), c.size, q, factors.data(), sums.data());
-      EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
-      EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
-      EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
-      EXPECT_EQ(r.bestPoint, expected.bestPoint);
-      EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
-      EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+      expectLiteralBits(r, sums, expected);
       const core::AnalysisResult unsummed = analyser.resum(w.data(), c.size, q, factors.data());
       EXPECT_EQ(bitsOf(unsummed.least), bitsOf(r.least));
       EXPECT_EQ(unsummed.bestPoint, r.bestPoint);
