@@ -73,7 +73,8 @@ def fit_dir(qorstudy, work, table, free, truth):
             args += ["--fix", f"{name}={value}"]
     r = run(args)
     warnings = [line for line in r.stderr.splitlines() if line.startswith("warning:")]
-    return warnings, read_rows(os.path.join(work, "fit", "fit.csv")), read_rows(os.path.join(work, "fit", "models.csv"))
+    return warnings, (read_rows(os.path.join(work, "fit", "fit.csv")),
+                      read_rows(os.path.join(work, "fit", "models.csv")))
 
 
 def field_job(job):
