@@ -172,7 +172,8 @@ TEST(LikelihoodOnMeasuredStems, ChangingBetaAloneReusesTheDistanceFactors) {
   const std::vector<StudyRecord> records = measuredExample();
   const StudyParameters p = study::readStudyParameters(QOR_EXAMPLES_DIR);
   FieldLikelihood l(records, p, 3);
-  ASSERT_TRUE(l.keepsDistanceFactors());
+  ASSERT_TRUE(l.canKeepDistanceFactors());
+  l.keepDistanceFactors(true);
   l.evaluate({2.0, 0.3, 0.2, 0.1, 0.05});
   for (const double beta : {0.45, 0.0, 1.3, 0.3}) {
     SCOPED_TRACE("beta " + std::to_string(beta));
@@ -191,6 +192,10 @@ TEST(LikelihoodOnMeasuredStems, ChangingBetaAloneReusesTheDistanceFactors) {
   l.evaluate({2.0, 0.3, 0.25, 0.1, 0.05});
   l.evaluate({2.1, 0.3, 0.25, 0.1, 0.05});
   EXPECT_EQ(l.distanceAnalyses(), 3);
+  // Not kept any more: a change of beta alone recomputes them.
+  l.keepDistanceFactors(false);
+  l.evaluate({2.1, 0.35, 0.25, 0.1, 0.05});
+  EXPECT_EQ(l.distanceAnalyses(), 4);
 }
 
 // The law is a density on the circle: it integrates to 1 whatever T and the lapse.

@@ -143,7 +143,10 @@ FieldParameters gridStart(FieldLikelihood& likelihood, const FitSettings& s,
   const std::size_t betas = axis(1).size(), distances = axis(2).size();
   const int jobs = jobCount(s.jobs);
   std::vector<FieldLikelihood> workers(static_cast<std::size_t>(jobs), likelihood);
-  for (FieldLikelihood& w : workers) w.setJobs(1);
+  for (FieldLikelihood& w : workers) {
+    w.setJobs(1);
+    w.keepDistanceFactors(true);
+  }
   std::vector<FieldParameters> best(geometries.size());
   std::vector<double> bestL(geometries.size(), -std::numeric_limits<double>::infinity());
   runTasks(geometries.size() / betas, jobs, [&](std::size_t task, int worker) {

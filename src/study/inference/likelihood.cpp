@@ -46,7 +46,17 @@ FieldLikelihood::FieldLikelihood(const std::vector<StudyRecord>& records,
       factorOffset_.push_back(at);
       at += static_cast<std::size_t>(core::keptFactorCount(o.size, points));
     }
-    factors_.resize(at);
+    factorOffset_.push_back(at);  // the end
+  }
+}
+
+void FieldLikelihood::keepDistanceFactors(bool on) {
+  keep_ = on && canKeepDistanceFactors();
+  if (keep_) {
+    factors_.resize(factorOffset_.back());
+  } else {
+    haveFactors_ = false;
+    std::vector<double>().swap(factors_);
   }
 }
 
@@ -59,8 +69,7 @@ void FieldLikelihood::useRecords(const std::vector<std::size_t>& records) {
 void FieldLikelihood::prepareRings(const FieldParameters& f) {
   if (haveRings_ && f.alpha == alpha_ && f.beta == beta_ && f.distance == distance_) return;
   // The same alpha and Distance give the same distance factors, bit for bit.
-  const bool resum = haveRings_ && keepsDistanceFactors() && f.alpha == alpha_ &&
-                     f.distance == distance_;
+  const bool resum = haveRings_ && haveFactors_ && f.alpha == alpha_ && f.distance == distance_;
   core::AnalysisParameters a = p_.analysis;
   a.alpha = f.alpha;
   a.beta = f.beta;
@@ -76,7 +85,7 @@ void FieldLikelihood::prepareRings(const FieldParameters& f) {
       const AnalysedOrgan& o = organs_[i];
       core::Analyser& analyser = analysers[static_cast<std::size_t>(worker)];
       const core::Primordium* window = records_[o.record].prims.data() + o.prim;
-      double* factors = keepsDistanceFactors() ? factors_.data() + factorOffset_[i] : nullptr;
+      double* factors = keep_ ? factors_.data() + factorOffset_[i] : nullptr;
       const core::AnalysisResult r =
           resum ? analyser.resum(window, o.size, a, factors, &sums_[i * points])
                 : analyser.analyse(window, o.size, a, nullptr, &sums_[i * points], factors);
@@ -91,6 +100,7 @@ void FieldLikelihood::prepareRings(const FieldParameters& f) {
   haveRings_ = true;
   ++analyses_;
   if (!resum) ++distanceAnalyses_;
+  haveFactors_ = keep_;
 }
 
 std::vector<double> FieldLikelihood::organTerms(const FieldParameters& f) {

@@ -6,9 +6,10 @@
 // ring sums are the plug-in's to the bit.
 //
 // The ring sums of every organ are kept: a change of the temperature or the lapse alone
-// reuses them and recomputes no inhibition. So are the distance factors (up to
-// kMostKeptFactors doubles in all): a change of beta alone raises only the age factors
-// and adds the sums again (core::Analyser::resum, the same doubles).
+// reuses them and recomputes no inhibition. When asked (keepDistanceFactors), so are
+// the distance factors (up to kMostKeptFactors doubles in all): a change of beta alone
+// then raises only the age factors and adds the sums again (core::Analyser::resum, the
+// same doubles).
 //
 // Threading: one FieldLikelihood per thread; `jobs` spreads one evaluation's analyses
 // over threads, and the result is the same double whatever the number (each organ's
@@ -74,6 +75,13 @@ class FieldLikelihood {
   // Threads for the rings' analyses.
   void setJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
 
+  // Whether the analyses from now on keep their distance factors, so that a change of
+  // beta alone costs no pow of distance. Off by default: storing them costs about 5 %
+  // of an evaluation, which pays only where beta alone changes (a fit's grid). Nothing
+  // is kept when they would exceed kMostKeptFactors (canKeepDistanceFactors).
+  void keepDistanceFactors(bool on);
+  bool canKeepDistanceFactors() const { return !factorOffset_.empty(); }
+
   LikelihoodValue evaluate(const FieldParameters& f);
   // Each organ's term (NaN for an uninformative one), in the order of organs().
   std::vector<double> organTerms(const FieldParameters& f);
@@ -89,7 +97,6 @@ class FieldLikelihood {
   // Of those, the times the distance factors were recomputed too (the others raised
   // only the age factors).
   int distanceAnalyses() const { return distanceAnalyses_; }
-  bool keepsDistanceFactors() const { return !factorOffset_.empty(); }
 
  private:
   const std::vector<StudyRecord>& records_;
@@ -102,6 +109,8 @@ class FieldLikelihood {
   std::vector<char> informative_;
   std::vector<double> factors_;             // each organ's distance factors, in a row
   std::vector<std::size_t> factorOffset_;   // organ i's start in factors_; empty: none kept
+  bool keep_ = false;         // keepDistanceFactors
+  bool haveFactors_ = false;  // factors_ hold the last analysis's
   bool haveRings_ = false;
   double alpha_ = 0, beta_ = 0, distance_ = 0;
   int analyses_ = 0, distanceAnalyses_ = 0;
