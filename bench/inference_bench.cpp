@@ -53,7 +53,7 @@ void BM_MeasureAnalyses(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureAnalyses)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Each iteration a new alpha, so every ring is recomputed.
+// Each iteration a new alpha, so every ring and every distance factor is recomputed.
 void BM_LikelihoodEvaluation(benchmark::State& state) {
   const study::StudyData& data = measured();
   study::inference::FieldLikelihood l(data.records, data.parameters, 1);
@@ -65,10 +65,26 @@ void BM_LikelihoodEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_LikelihoodEvaluation)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// As above, the distance factors kept for a change of beta alone.
+void BM_LikelihoodEvaluationKeepingFactors(benchmark::State& state) {
+  const study::StudyData& data = measured();
+  study::inference::FieldLikelihood l(data.records, data.parameters, 1);
+  l.keepDistanceFactors(true);
+  double alpha = 2.5;
+  timed(state, "likelihood, kept", [&] {
+    alpha = alpha == 2.5 ? 2.6 : 2.5;
+    benchmark::DoNotOptimize(l.evaluate({alpha, 0.4, 0.12, 0.01, 0.05}));
+  });
+}
+BENCHMARK(BM_LikelihoodEvaluationKeepingFactors)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The distance factors kept: only the age factors and the sums are recomputed.
 void BM_LikelihoodBetaOnly(benchmark::State& state) {
   const study::StudyData& data = measured();
   study::inference::FieldLikelihood l(data.records, data.parameters, 1);
+  l.keepDistanceFactors(true);
   double beta = 0.4;
+  l.evaluate({2.5, beta, 0.12, 0.01, 0.05});
   timed(state, "beta alone", [&] {
     beta = beta == 0.4 ? 0.45 : 0.4;
     benchmark::DoNotOptimize(l.evaluate({2.5, beta, 0.12, 0.01, 0.05}));
@@ -106,11 +122,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   auto& s = seconds();
   if (s.count("measure")) {
-    for (const char* k : {"likelihood", "beta alone", "T or lapse alone"})
+    for (const char* k : {"likelihood", "likelihood, kept", "beta alone", "T or lapse alone"})
       if (s.count(k))
         std::printf("%-18s %.2f x the analyses of qorstudy measure (%.2f ms against %.2f ms)\n", k,
                     s[k] / s["measure"], 1e3 * s[k], 1e3 * s["measure"]);
   }
+  if (s.count("likelihood"))
+    for (const char* k : {"beta alone", "T or lapse alone"})
+      if (s.count(k))
+        std::printf("%-18s %.2f x one evaluation of the likelihood\n", k, s[k] / s["likelihood"]);
   if (s.count("whole fit, 4 threads"))
     std::printf("whole fit with profile intervals, 4 threads: %.1f s\n", s["whole fit, 4 threads"]);
   return 0;

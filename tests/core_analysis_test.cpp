@@ -1,7 +1,8 @@
 // The analysis core against the literal formulation: the least, greatest and actual
 // inhibition, the best point and angle, the placed positions and every ring sum S(k),
 // bit for bit, on the random windows of support/analysis_cases.h (which the model's
-// analysis passes too); and the same bits when many threads analyse at once.
+// analysis passes too), also when a change of beta reuses the kept distance factors;
+// and the same bits when many threads analyse at once.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,17 @@ std::vector<std::uint64_t> bitsOf(const std::vector<core::Point>& points) {
   return bits;
 }
 
+// A result and its ring sums against the literal formulation's, bit for bit.
+void expectLiteralBits(const core::AnalysisResult& r, const std::vector<double>& sums,
+                       const LiteralWindow& expected) {
+  EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
+  EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
+  EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
+  EXPECT_EQ(r.bestPoint, expected.bestPoint);
+  EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
+  EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+}
+
 class CoreAnalysis : public ::testing::TestWithParam<AnalysisCase> {};
 
 // The results and the handed-out sums of random windows, against the literal
@@ -68,12 +80,7 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
     std::vector<core::Point> placed(w.size(), {std::nan(""), std::nan("")});
     const int size = static_cast<int>(w.size());
     const core::AnalysisResult r = analyser.analyse(w.data(), size, p, placed.data(), sums.data());
-    EXPECT_EQ(bitsOf(r.least), bitsOf(expected.least)) << r.least << " vs " << expected.least;
-    EXPECT_EQ(bitsOf(r.greatest), bitsOf(expected.greatest));
-    EXPECT_EQ(bitsOf(r.actual), bitsOf(expected.actual));
-    EXPECT_EQ(r.bestPoint, expected.bestPoint);
-    EXPECT_EQ(bitsOf(r.bestAngle), bitsOf(expected.bestAngle));
-    EXPECT_EQ(bitsOf(sums), bitsOf(expected.ringSums));
+    expectLiteralBits(r, sums, expected);
     EXPECT_EQ(bitsOf(placed), bitsOf(expected.placed));
 
     // Without the sums and positions asked for: the same results.
@@ -82,6 +89,41 @@ TEST_P(CoreAnalysis, SameBitsAsTheLiteralFormulation) {
     EXPECT_EQ(bitsOf(plain.greatest), bitsOf(r.greatest));
     EXPECT_EQ(bitsOf(plain.actual), bitsOf(r.actual));
     EXPECT_EQ(plain.bestPoint, r.bestPoint);
+  }
+}
+
+// The distance factors kept by one analysis, then resum for other betas: every result
+// and ring sum the bits of the literal formulation at that beta, and keeping the
+// factors changes nothing of the analysis that keeps them.
+TEST_P(CoreAnalysis, ResumForAnotherBetaGivesTheLiteralBits) {
+  const AnalysisCase& c = GetParam();
+  std::mt19937_64 rng(c.seed + 1);
+  const core::AnalysisParameters p{c.distance, c.alpha, c.beta, c.ringPoints};
+  core::Analyser analyser;
+  for (int n = 0; n < 10; ++n) {
+    const std::vector<core::Primordium> w = randomAnalysisWindow(c, rng).window();
+    const int size = static_cast<int>(w.size());
+    std::vector<double> factors(core::keptFactorCount(size, c.ringPoints), std::nan(""));
+    std::vector<double> kept(std::max(c.ringPoints, 0), std::nan(""));
+    const core::AnalysisResult first =
+        analyser.analyse(w.data(), size, p, nullptr, kept.data(), factors.data());
+    const LiteralWindow atFirst = literalWindow(w, p);
+    EXPECT_EQ(bitsOf(first.actual), bitsOf(atFirst.actual));
+    EXPECT_EQ(bitsOf(kept), bitsOf(atFirst.ringSums));
+    for (const double beta : {c.beta * 1.7 + 0.05, 0.0, c.beta}) {
+      SCOPED_TRACE("window " + std::to_string(n) + ", beta " + std::to_string(beta));
+      core::AnalysisParameters q = p;
+      q.beta = beta;
+      const LiteralWindow expected = literalWindow(w, q);
+      std::vector<double> sums(std::max(c.ringPoints, 0), std::nan(""));
+      // Analyses of other windows in between: resum reads nothing but its arguments.
+      analyser.analyse(w.data(), std::min(size, 2), {1, 1, 1, 5});
+      const core::AnalysisResult r = analyser.resum(w.data(), size, q, factors.data(), sums.data());
+      expectLiteralBits(r, sums, expected);
+      const core::AnalysisResult unsummed = analyser.resum(w.data(), size, q, factors.data());
+      EXPECT_EQ(bitsOf(unsummed.least), bitsOf(r.least));
+      EXPECT_EQ(unsummed.bestPoint, r.bestPoint);
+    }
   }
 }
 

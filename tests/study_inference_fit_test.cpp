@@ -103,24 +103,32 @@ TEST(FieldFit, RecoversTemperatureAndLapseWithIntervalsThatCoverThem) {
   EXPECT_NE(r.err.find("organs: 200 used, 0 left out"), std::string::npos) << r.err;
 }
 
-// alpha = 0 makes every ring flat; if flat rings were simply left out, log L would
-// rise to 0 there and a search that comes near it would end on it.
+// alpha = 0 makes every ring flat. Warm stems with a lapse have a negative log L
+// even at the truth, so if flat rings were simply left out, log L would rise to 0
+// there and the search, free to reach alpha = 0, would end on it with no organ left.
 TEST(FieldFit, CannotWinByFlatteningEveryRing) {
   ModelDir dir;
-  simulatedStudy(dir, {"--temperature", "0.02", "--lapse", "0.1", "--seed", "2"});
+  simulatedStudy(dir, {"--temperature", "0.1", "--lapse", "0.2", "--seed", "2"});
   const study::Notes quiet = [](const std::string&) {};
   const study::StudyData data = study::loadStudy(dir.path() + "/m", {}, quiet);
   study::inference::FieldLikelihood likelihood(data.records, data.parameters);
-  const study::inference::LikelihoodValue flat = likelihood.evaluate({0, 0.4, 0.12, 0.02, 0.1});
+  const study::inference::LikelihoodValue flat = likelihood.evaluate({0, 0.4, 0.12, 0.1, 0.2});
   EXPECT_EQ(flat.used, 0);
   EXPECT_EQ(flat.uninformative, 200);
   EXPECT_DOUBLE_EQ(flat.objective, -200 * std::log(2 * M_PI));
+  const study::inference::LikelihoodValue truth = likelihood.evaluate({2.5, 0.4, 0.12, 0.1, 0.2});
+  ASSERT_LT(truth.logLikelihood, flat.logLikelihood) << "a case where flattening would pay";
+  ASSERT_GT(truth.objective, flat.objective);
   study::inference::FitSettings s;
-  s.fixed = {std::nullopt, 0.4, 0.12, 0.02, 0.1};
+  s.fixed = {std::nullopt, 0.4, 0.12, 0.1, 0.2};
+  // From alpha 0.3 the search's first steps reach the bound alpha = 0 (log L has a
+  // local maximum near 0.23 here, and its largest near 3).
   const study::inference::FitResult fit =
-      study::inference::refitField(likelihood, s, {0.3, 0.4, 0.12, 0.02, 0.1});
-  EXPECT_NEAR(fit.best.alpha, 2.5, 0.75);
+      study::inference::refitField(likelihood, s, {0.3, 0.4, 0.12, 0.1, 0.2});
+  EXPECT_GT(fit.best.alpha, 0.1);
+  EXPECT_GE(fit.value.objective, likelihood.evaluate({0.3, 0.4, 0.12, 0.1, 0.2}).objective);
   EXPECT_EQ(fit.value.used, 200);
+  EXPECT_EQ(fit.value.uninformative, 0);
 }
 
 TEST(FieldFit, ModelTableScoresTheSameOrgansAndUniformIsItsFormula) {

@@ -160,10 +160,42 @@ TEST(LikelihoodOnMeasuredStems, ChangingTemperatureOrLapseReanalysesNothing) {
   const double first = l.evaluate({2.0, 0.3, 0.2, 0.1, 0.05}).logLikelihood;
   l.evaluate({2.0, 0.3, 0.2, 0.3, 0.2});
   EXPECT_EQ(l.analyses(), 1);
-  FieldLikelihood fresh(records, p);
   EXPECT_EQ(l.evaluate({2.0, 0.3, 0.2, 0.1, 0.05}).logLikelihood, first);
   l.evaluate({2.0, 0.35, 0.2, 0.1, 0.05});
   EXPECT_EQ(l.analyses(), 2);
+}
+
+// A change of beta alone raises only the age factors: every organ's term is the double
+// of a likelihood that analyses the rings afresh, and no distance factor is recomputed
+// until alpha or Distance changes.
+TEST(LikelihoodOnMeasuredStems, ChangingBetaAloneReusesTheDistanceFactors) {
+  const std::vector<StudyRecord> records = measuredExample();
+  const StudyParameters p = study::readStudyParameters(QOR_EXAMPLES_DIR);
+  FieldLikelihood l(records, p, 3);
+  ASSERT_TRUE(l.canKeepDistanceFactors());
+  l.keepDistanceFactors(true);
+  l.evaluate({2.0, 0.3, 0.2, 0.1, 0.05});
+  for (const double beta : {0.45, 0.0, 1.3, 0.3}) {
+    SCOPED_TRACE("beta " + std::to_string(beta));
+    const FieldParameters f{2.0, beta, 0.2, 0.07, 0.02};
+    const std::vector<double> reused = l.organTerms(f);
+    FieldLikelihood fresh(records, p);
+    const std::vector<double> expected = fresh.organTerms(f);
+    ASSERT_EQ(reused.size(), expected.size());
+    for (std::size_t i = 0; i < reused.size(); ++i) {
+      if (std::isnan(reused[i]) && std::isnan(expected[i])) continue;
+      ASSERT_EQ(reused[i], expected[i]) << "organ " << i;
+    }
+  }
+  EXPECT_EQ(l.analyses(), 5);
+  EXPECT_EQ(l.distanceAnalyses(), 1);
+  l.evaluate({2.0, 0.3, 0.25, 0.1, 0.05});
+  l.evaluate({2.1, 0.3, 0.25, 0.1, 0.05});
+  EXPECT_EQ(l.distanceAnalyses(), 3);
+  // Not kept any more: a change of beta alone recomputes them.
+  l.keepDistanceFactors(false);
+  l.evaluate({2.1, 0.35, 0.25, 0.1, 0.05});
+  EXPECT_EQ(l.distanceAnalyses(), 4);
 }
 
 // The law is a density on the circle: it integrates to 1 whatever T and the lapse.

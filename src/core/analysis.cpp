@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
@@ -22,6 +23,29 @@ constexpr int kBlockPoints = 64;
 // Largest ring whose tables are kept between analyses: 1.5 MB. A larger ring has each
 // block's values computed afresh (the same doubles), so memory does not grow with it.
 constexpr int kCachedPoints = 65536;
+
+// Four doubles side by side, multiplied and added lane by lane: each lane the same IEEE
+// operations on the same doubles as the plain loop (no fused multiply-add: neither
+// build below has one). Aligned as a double, so that plain arrays can hold them.
+typedef double Lanes __attribute__((vector_size(32), aligned(8)));
+
+// One acting primordium's terms over a whole ring: sum[k] = 0 + f[k] * a for the first
+// (`first`), else sum[k] += f[k] * a; four points at a time. Built for AVX2 and for
+// plain x86-64, chosen by the processor.
+__attribute__((target_clones("avx2", "default"))) void addRingTerms(double* sum,
+                                                                    const double* f, double a,
+                                                                    int n, bool first) {
+  const Lanes av = {a, a, a, a};
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Lanes fv, sv = {0.0, 0.0, 0.0, 0.0};
+    std::memcpy(&fv, f + k, sizeof fv);
+    if (!first) std::memcpy(&sv, sum + k, sizeof sv);
+    sv = sv + fv * av;
+    std::memcpy(sum + k, &sv, sizeof sv);
+  }
+  for (; k < n; ++k) sum[k] = (first ? 0.0 : sum[k]) + f[k] * a;
+}
 
 }  // namespace
 
@@ -52,11 +76,19 @@ double Analyser::inhibitionAt(double px, double py, int acting, double negAlpha)
   return sum;
 }
 
+void Analyser::prepareAgeFactors(const Primordium* window, int size, double beta) {
+  const int acting = size > 1 ? size - 1 : 0;
+  ageFactor_.resize(acting);
+  for (int j = 0; j < acting; ++j)  // the exponents, raised below
+    ageFactor_[j] = -beta * (window[j + 1].age - window[0].age);
+  decayPow(ageFactor_.data(), ageFactor_.data(), acting);
+}
+
 // The comparisons ride along in the last pass over each block, in ring order. The sums
 // are stored only when asked for: the plug-in's analysis is compiled without the store.
 template <bool keepSums>
 void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResult& r,
-                          double* sums) {
+                          double* sums, double* factors) {
   const bool cached = points <= kCachedPoints;
   const double* cosRing = ring_.cos.data();
   const double* sinRing = ring_.sin.data();
@@ -97,8 +129,12 @@ void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResul
     const double* py = cached ? sinRing + first : blockSin;
     // Each primordium's distance factors at the block's points, one pow call for them
     // all, then the running sums: term = distance factor * age factor, added in order.
-    double factor[kBlockPoints];
+    // Kept factors are written in their row and read from there.
+    const std::size_t stride = static_cast<std::size_t>(points) + 1;
+    double blockFactor[kBlockPoints];
+    double* factor = blockFactor;
     for (int j = 0; j < last; ++j) {
+      if (factors) factor = factors + j * stride + first;
       distanceFactors(px, py, n, x[j], y[j], negAlpha, factor);
       const double fj = ageFactor[j];
       if (j == 0)
@@ -106,6 +142,7 @@ void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResul
       else
         for (int i = 0; i < n; ++i) sum[i] += factor[i] * fj;
     }
+    if (factors) factor = factors + last * stride + first;
     distanceFactors(px, py, n, x[last], y[last], negAlpha, factor);
     const double fj = ageFactor[last];
     if (last == 0)
@@ -123,13 +160,12 @@ void Analyser::sampleRing(int acting, double negAlpha, int points, AnalysisResul
 
 AnalysisResult Analyser::analyse(const Primordium* window, int size,
                                  const AnalysisParameters& p, Point* placed,
-                                 double* ringSums) {
+                                 double* ringSums, double* factors) {
   // The analysed primordium sits on the ring; the others lie further out by
   // `distance` per unit of age after it.
   const int acting = size > 1 ? size - 1 : 0;
   x_.resize(acting);
   y_.resize(acting);
-  ageFactor_.resize(acting);
   double x0 = 0, y0 = 0;
   if (size >= 1) {
     const double age0 = window[0].age;
@@ -145,11 +181,10 @@ AnalysisResult Analyser::analyse(const Primordium* window, int size,
       } else {
         x_[i - 1] = x;
         y_[i - 1] = y;
-        ageFactor_[i - 1] = -p.beta * (q.age - age0);  // the exponent, raised below
       }
     }
-    decayPow(ageFactor_.data(), ageFactor_.data(), acting);
   }
+  prepareAgeFactors(window, size, p.beta);
 
   AnalysisResult r;
   r.least = kNoLeast;
@@ -158,11 +193,60 @@ AnalysisResult Analyser::analyse(const Primordium* window, int size,
   if (p.ringPoints >= 1) {
     prepareRing(p.ringPoints);
     if (ringSums)
-      sampleRing<true>(acting, negAlpha, p.ringPoints, r, ringSums);
+      sampleRing<true>(acting, negAlpha, p.ringPoints, r, ringSums, factors);
     else
-      sampleRing<false>(acting, negAlpha, p.ringPoints, r, nullptr);
+      sampleRing<false>(acting, negAlpha, p.ringPoints, r, nullptr, factors);
   }
   r.actual = acting > 0 ? inhibitionAt(x0, y0, acting, negAlpha) : 0.0;
+  if (factors) {
+    const std::size_t stride = static_cast<std::size_t>(std::max(p.ringPoints, 0)) + 1;
+    for (int j = 0; j < acting; ++j) factors[j * stride + stride - 1] = factor_[j];
+  }
+  return r;
+}
+
+AnalysisResult Analyser::resum(const Primordium* window, int size, const AnalysisParameters& p,
+                               const double* factors, double* ringSums) {
+  const int acting = size > 1 ? size - 1 : 0;
+  prepareAgeFactors(window, size, p.beta);
+  const double* ageFactor = ageFactor_.data();
+  const int points = p.ringPoints;
+  const std::size_t stride = static_cast<std::size_t>(std::max(points, 0)) + 1;
+  AnalysisResult r;
+  r.least = kNoLeast;
+  r.greatest = 0;
+  if (points >= 1) {
+    if (!ringSums) {
+      sums_.resize(static_cast<std::size_t>(points));
+      ringSums = sums_.data();
+    }
+    double* sum = ringSums;
+    // Primordium by primordium over the whole ring: each point's sum takes its terms in
+    // the order of the acting primordia, as sampleRing adds them.
+    if (acting == 0) std::fill(sum, sum + points, 0.0);
+    for (int j = 0; j < acting; ++j)
+      addRingTerms(sum, factors + j * stride, ageFactor[j], points, j == 0);
+    double least = r.least, greatest = r.greatest;
+    int best = -1;
+    for (int k = 0; k < points; ++k) {
+      // Strict comparisons, as in sampleRing: ties keep the earlier point, a NaN nothing.
+      const double s = sum[k];
+      if (s < least) {
+        least = s;
+        best = k;
+      }
+      if (s > greatest) greatest = s;
+    }
+    r.least = least;
+    r.greatest = greatest;
+    if (best >= 0) {
+      r.bestPoint = best;
+      r.bestAngle = ringAngle(best, points);
+    }
+  }
+  double actual = 0;
+  for (int j = 0; j < acting; ++j) actual += factors[j * stride + stride - 1] * ageFactor[j];
+  r.actual = actual;
   return r;
 }
 

@@ -17,7 +17,8 @@
 // - the actual inhibition: the sum at (x(0), y(0)), 0 when nothing acts.
 // Every result is the double these formulas give, term by term in this order; the
 // speed comes only from what changes no bit (each age factor once per analysis, the
-// ring's cosines and sines once per ring size, many ring points per pass).
+// ring's cosines and sines once per ring size, many ring points per pass, and for a
+// change of beta alone the distance factors kept from the last analysis).
 //
 // Threading: an Analyser holds scratch space only and is used by one thread at a time;
 // one Analyser per thread, and any number of them may run at once. ringAngle is
@@ -60,8 +61,21 @@ class Analyser {
   // `placed`: null, or room for `size` points, which receive the placed positions.
   // `ringSums`: null, or room for p.ringPoints doubles, which receive S(0), S(1), ...;
   // asking for them costs one store per ring point, not asking costs nothing.
+  // `factors`: null, or room for keptFactorCount(size, p.ringPoints) doubles, which
+  // receive every distance factor of the analysis (row j of the acting primordium j:
+  // its factors at ring points 0 .. ringPoints - 1, then at the analysed primordium), so
+  // that resum() can redo the analysis for another beta without a pow of distance.
   AnalysisResult analyse(const Primordium* window, int size, const AnalysisParameters& p,
-                         Point* placed = nullptr, double* ringSums = nullptr);
+                         Point* placed = nullptr, double* ringSums = nullptr,
+                         double* factors = nullptr);
+
+  // The analysis of the same window with p.beta, from the distance factors that an
+  // analyse() with the same window, alpha, Distance and ring kept: every result and
+  // every ring sum the double that analyse() gives, bit for bit. Only the age factors
+  // are raised: each sum is again 0 + factor * age factor for j = 1, 2, ... in order.
+  // p.alpha and p.distance are not read. `ringSums`: as for analyse().
+  AnalysisResult resum(const Primordium* window, int size, const AnalysisParameters& p,
+                       const double* factors, double* ringSums = nullptr);
 
  private:
   struct Ring {
@@ -71,12 +85,22 @@ class Analyser {
   Ring ring_;
   std::vector<double> x_, y_, ageFactor_;  // the acting primordia, contiguous
   std::vector<double> factor_;             // distance factors at the analysed primordium
+  std::vector<double> sums_;               // resum's ring sums when none are asked for
 
   void prepareRing(int points);
+  void prepareAgeFactors(const Primordium* window, int size, double beta);
   template <bool keepSums>
-  void sampleRing(int acting, double negAlpha, int points, AnalysisResult& r, double* sums);
+  void sampleRing(int acting, double negAlpha, int points, AnalysisResult& r, double* sums,
+                  double* factors);
   double inhibitionAt(double px, double py, int acting, double negAlpha);
 };
+
+// The doubles that Analyser::analyse keeps as distance factors for a window of `size`
+// on a ring of `ringPoints`: (size - 1) * (ringPoints + 1), a ring below 1 point
+// counting as 0; none when nothing acts.
+inline long long keptFactorCount(int size, int ringPoints) {
+  return size > 1 ? (size - 1LL) * ((ringPoints > 0 ? ringPoints : 0) + 1LL) : 0;
+}
 
 // The angle of ring point k of a ring of `points` points: 6.283 * k / points, radians.
 double ringAngle(int k, int points);

@@ -124,7 +124,9 @@ FieldParameters heldStart(const FitSettings& s, FieldParameters f) {
   return f;
 }
 
-// The coarse grid: each geometry's rings once, the temperatures and lapses on them.
+// The coarse grid: each geometry's rings once, the temperatures and lapses on them. A
+// task takes one alpha and Distance through every beta, so that each of its betas after
+// the first reuses the distance factors.
 FieldParameters gridStart(FieldLikelihood& likelihood, const FitSettings& s,
                           const std::function<void(std::size_t)>& done) {
   const std::array<std::vector<double>, kFieldParameters> axes = {
@@ -138,20 +140,28 @@ FieldParameters gridStart(FieldLikelihood& likelihood, const FitSettings& s,
   for (double a : axis(0))
     for (double b : axis(1))
       for (double d : axis(2)) geometries.push_back({a, b, d, 1, 0});
+  const std::size_t betas = axis(1).size(), distances = axis(2).size();
   const int jobs = jobCount(s.jobs);
   std::vector<FieldLikelihood> workers(static_cast<std::size_t>(jobs), likelihood);
-  for (FieldLikelihood& w : workers) w.setJobs(1);
+  for (FieldLikelihood& w : workers) {
+    w.setJobs(1);
+    w.keepDistanceFactors(true);
+  }
   std::vector<FieldParameters> best(geometries.size());
   std::vector<double> bestL(geometries.size(), -std::numeric_limits<double>::infinity());
-  runTasks(geometries.size(), jobs, [&](std::size_t g, int worker) {
-    for (double t : axis(3))
-      for (double e : axis(4)) {
-        FieldParameters f = geometries[g];
-        f.temperature = t;
-        f.lapse = e;
-        const double l = workers[static_cast<std::size_t>(worker)].evaluate(f).objective;
-        if (l > bestL[g]) bestL[g] = l, best[g] = f;
-      }
+  runTasks(geometries.size() / betas, jobs, [&](std::size_t task, int worker) {
+    const std::size_t a = task / distances, d = task % distances;
+    for (std::size_t b = 0; b < betas; ++b) {
+      const std::size_t g = (a * betas + b) * distances + d;
+      for (double t : axis(3))
+        for (double e : axis(4)) {
+          FieldParameters f = geometries[g];
+          f.temperature = t;
+          f.lapse = e;
+          const double l = workers[static_cast<std::size_t>(worker)].evaluate(f).objective;
+          if (l > bestL[g]) bestL[g] = l, best[g] = f;
+        }
+    }
   }, done);
   std::size_t top = 0;
   for (std::size_t g = 1; g < geometries.size(); ++g)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/analysis.h"
 #include "core/informative.h"
 #include "core/window.h"
 #include "study/task_pool.h"
@@ -36,6 +37,27 @@ FieldLikelihood::FieldLikelihood(const std::vector<StudyRecord>& records,
   least_.resize(organs_.size());
   actual_.resize(organs_.size());
   informative_.resize(organs_.size());
+  long long kept = 0;
+  for (const AnalysedOrgan& o : organs_) kept += core::keptFactorCount(o.size, points);
+  if (kept <= kMostKeptFactors) {
+    factorOffset_.reserve(organs_.size());
+    std::size_t at = 0;
+    for (const AnalysedOrgan& o : organs_) {
+      factorOffset_.push_back(at);
+      at += static_cast<std::size_t>(core::keptFactorCount(o.size, points));
+    }
+    factorOffset_.push_back(at);  // the end
+  }
+}
+
+void FieldLikelihood::keepDistanceFactors(bool on) {
+  keep_ = on && canKeepDistanceFactors();
+  if (keep_) {
+    factors_.resize(factorOffset_.back());
+  } else {
+    haveFactors_ = false;
+    std::vector<double>().swap(factors_);
+  }
 }
 
 void FieldLikelihood::useRecords(const std::vector<std::size_t>& records) {
@@ -46,6 +68,8 @@ void FieldLikelihood::useRecords(const std::vector<std::size_t>& records) {
 
 void FieldLikelihood::prepareRings(const FieldParameters& f) {
   if (haveRings_ && f.alpha == alpha_ && f.beta == beta_ && f.distance == distance_) return;
+  // The same alpha and Distance give the same distance factors, bit for bit.
+  const bool resum = haveRings_ && haveFactors_ && f.alpha == alpha_ && f.distance == distance_;
   core::AnalysisParameters a = p_.analysis;
   a.alpha = f.alpha;
   a.beta = f.beta;
@@ -59,8 +83,12 @@ void FieldLikelihood::prepareRings(const FieldParameters& f) {
   runTasks(blocks, jobs, [&](std::size_t b, int worker) {
     for (std::size_t i = b * block; i < organs_.size() && i < (b + 1) * block; ++i) {
       const AnalysedOrgan& o = organs_[i];
-      const core::AnalysisResult r = analysers[static_cast<std::size_t>(worker)].analyse(
-          records_[o.record].prims.data() + o.prim, o.size, a, nullptr, &sums_[i * points]);
+      core::Analyser& analyser = analysers[static_cast<std::size_t>(worker)];
+      const core::Primordium* window = records_[o.record].prims.data() + o.prim;
+      double* factors = keep_ ? factors_.data() + factorOffset_[i] : nullptr;
+      const core::AnalysisResult r =
+          resum ? analyser.resum(window, o.size, a, factors, &sums_[i * points])
+                : analyser.analyse(window, o.size, a, nullptr, &sums_[i * points], factors);
       least_[i] = r.least;
       actual_[i] = r.actual;
       informative_[i] = core::isInformative(r, o.size - 1) ? 1 : 0;
@@ -71,6 +99,8 @@ void FieldLikelihood::prepareRings(const FieldParameters& f) {
   distance_ = f.distance;
   haveRings_ = true;
   ++analyses_;
+  if (!resum) ++distanceAnalyses_;
+  haveFactors_ = keep_;
 }
 
 std::vector<double> FieldLikelihood::organTerms(const FieldParameters& f) {

@@ -6,7 +6,10 @@
 // ring sums are the plug-in's to the bit.
 //
 // The ring sums of every organ are kept: a change of the temperature or the lapse alone
-// reuses them and recomputes no inhibition.
+// reuses them and recomputes no inhibition. When asked (keepDistanceFactors), so are
+// the distance factors (up to kMostKeptFactors doubles in all): a change of beta alone
+// then raises only the age factors and adds the sums again (core::Analyser::resum, the
+// same doubles).
 //
 // Threading: one FieldLikelihood per thread; `jobs` spreads one evaluation's analyses
 // over threads, and the result is the same double whatever the number (each organ's
@@ -49,6 +52,9 @@ struct LikelihoodValue {
 
 // The most ring points a fit keeps sums of, for every organ at once.
 constexpr int kMostFitRingPoints = 100000;
+// The most distance factors a likelihood keeps (256 MB); beyond, a change of beta
+// recomputes them (the same doubles, more slowly).
+constexpr long long kMostKeptFactors = 32LL << 20;
 
 // Every analysed organ of `records`, in record order then primordium order.
 std::vector<AnalysedOrgan> analysedOrgans(const std::vector<StudyRecord>& records,
@@ -69,6 +75,13 @@ class FieldLikelihood {
   // Threads for the rings' analyses.
   void setJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
 
+  // Whether the analyses from now on keep their distance factors, so that a change of
+  // beta alone costs no pow of distance. Off by default: storing them costs about 5 %
+  // of an evaluation, which pays only where beta alone changes (a fit's grid). Nothing
+  // is kept when they would exceed kMostKeptFactors (canKeepDistanceFactors).
+  void keepDistanceFactors(bool on);
+  bool canKeepDistanceFactors() const { return !factorOffset_.empty(); }
+
   LikelihoodValue evaluate(const FieldParameters& f);
   // Each organ's term (NaN for an uninformative one), in the order of organs().
   std::vector<double> organTerms(const FieldParameters& f);
@@ -81,6 +94,9 @@ class FieldLikelihood {
   std::size_t weight(std::size_t i) const { return weight_[i]; }
   const std::vector<StudyRecord>& records() const { return records_; }
   int analyses() const { return analyses_; }  // times the rings were recomputed
+  // Of those, the times the distance factors were recomputed too (the others raised
+  // only the age factors).
+  int distanceAnalyses() const { return distanceAnalyses_; }
 
  private:
   const std::vector<StudyRecord>& records_;
@@ -91,9 +107,13 @@ class FieldLikelihood {
   std::vector<double> sums_;         // organs x ring points
   std::vector<double> least_, actual_;
   std::vector<char> informative_;
+  std::vector<double> factors_;             // each organ's distance factors, in a row
+  std::vector<std::size_t> factorOffset_;   // organ i's start in factors_; empty: none kept
+  bool keep_ = false;         // keepDistanceFactors
+  bool haveFactors_ = false;  // factors_ hold the last analysis's
   bool haveRings_ = false;
   double alpha_ = 0, beta_ = 0, distance_ = 0;
-  int analyses_ = 0;
+  int analyses_ = 0, distanceAnalyses_ = 0;
 
   void prepareRings(const FieldParameters& f);
 };
