@@ -127,7 +127,7 @@ int measureCommand(const std::vector<std::string>& args) {
     }
     if (cl->has("-o") || nulls.any())
       std::cerr << summaryTable(summaries, columns)
-                << verdictLine(summaries.back(), nulls, data.parameters) << "\n";
+                << verdictLine(summaries, nulls, data) << "\n";
     return 0;
   } catch (const StudyError& e) {
     std::cerr << "qorstudy measure: " << e.what() << "\n";
