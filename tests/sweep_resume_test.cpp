@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using testing_support::ProgramResult;
 
 const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
-const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv", "analyses.csv"};
+const char* const kOutputs[] = {"sets.csv", "sets-by-record.csv", "best.csv", "analyses.csv"};
 
 using testing_support::fileText;
 

@@ -247,7 +247,7 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   const std::string r = root_->path();
   const std::string out = r + "/" + c.name;
   fs::copy(r + "/out", out, fs::copy_options::recursive);
-  for (const char* f : {"sets.csv", "records.csv", "best.csv"}) fs::remove(out + "/" + f);
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv"}) fs::remove(out + "/" + f);
   const std::string shard = out + "/shards/" + c.shard;
   Lines lines = linesOf(fileText(shard));
   c.damage(lines, linesOf(fileText(r + "/out-grid/shards/" + c.shard)),
@@ -268,7 +268,7 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   EXPECT_NE(merge.err.find("; remove it and run the sweep again to compute it anew\n"),
             std::string::npos)
       << merge.err;
-  for (const char* f : {"sets.csv", "records.csv", "best.csv"})
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv"})
     EXPECT_FALSE(fs::exists(out + "/" + f)) << f << " written from a refused shard";
   for (const auto& e : fs::directory_iterator(out))
     if (e.path().filename() != study::DirectoryLock::kFileName) {
