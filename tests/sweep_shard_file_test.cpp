@@ -157,6 +157,23 @@ const DamageCase kDamages[] = {
     {"SetLinesSwapped", "shard-000001.txt",
      [](Lines& l, auto&, auto&) { std::swap(l[bodyOf(l, "[sets]")], l[bodyOf(l, "[sets]") + 1]); },
      true, "5", "set 2 where set 1 comes"},
+    {"InformativeAboveAnalyses", "shard-000001.txt",
+     [](Lines& l, auto&, auto&) {
+       // set,alpha,beta,analyses,4 medians,informative,...: informative made analyses + 1.
+       std::string& line = l[bodyOf(l, "[sets]")];
+       std::vector<std::string> f;
+       for (std::size_t at = 0;;) {
+         const std::size_t comma = line.find(',', at);
+         f.push_back(line.substr(at, comma - at));
+         if (comma == std::string::npos) break;
+         at = comma + 1;
+       }
+       f[8] = std::to_string(std::stoul(f[3]) + 1);
+       line.clear();
+       for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "," : "") + f[i];
+     },
+     true, "5",
+     "the count of informative analyses is not a whole number up to the count of analyses"},
     {"GarbageAfterBest", "shard-000001.txt",
      [](Lines& l, auto&, auto&) { l[bodyOf(l, "[best]")] = "garbage"; }, true, "16",
      "the best set's line is not 'set,objective'"},
