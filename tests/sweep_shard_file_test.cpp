@@ -85,6 +85,8 @@ const OwnerCase kOwners[] = {
     {"OtherObjective",
      [](sweep::SweepJob& j) { j.options.objective = sweep::Objective::MedianRatio; }},
     {"OtherBootstrap", [](sweep::SweepJob& j) { j.options.bootstrap = 999; }},
+    {"ANullRun", [](sweep::SweepJob& j) { j.options.nulls.golden = true; }},
+    {"OtherShuffles", [](sweep::SweepJob& j) { j.options.nulls.shuffles = 999; }},
     {"OtherSeed", [](sweep::SweepJob& j) { j.options.seed = 2; }},
     {"AnalysesKept", [](sweep::SweepJob& j) { j.options.keepAnalyses = true; }},
 };

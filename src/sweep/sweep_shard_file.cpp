@@ -306,7 +306,8 @@ std::string shardOwner(const SweepJob& job) {
                      std::to_string(job.options.bootstrap) + " of plants seed " +
                      std::to_string(job.options.seed) + "\nkeep-analyses " +
                      (job.options.keepAnalyses ? "yes" : "no") + "\nnulls " +
-                     nullsText(job.options.nulls) + "\nrecords " +
+                     nullsText(job.options.nulls) + " shuffles " +
+                     std::to_string(job.options.nulls.shuffles) + "\nrecords " +
                      std::to_string(job.data.records.size()) + "\n";
   std::string digest = fnv1a64Hex(text);
   // Chained record by record, so the records are never copied into one text.

@@ -29,7 +29,8 @@ struct ShardBody {
 
 // The digest of what a shard's numbers depend on: the grid's text, DIR's analysis
 // parameters, every record read (its id, plant, and each organ's age and angle), the
-// objective, the bootstrap's resamples and seed, and whether analyses are kept. Two sweeps that differ in any of
+// objective, the bootstrap's resamples and seed, the nulls run and their shuffles,
+// and whether analyses are kept. Two sweeps that differ in any of
 // them have different owners, so a shard of one is never merged into the other.
 std::string shardOwner(const SweepJob& job);
 
