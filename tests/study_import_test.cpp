@@ -78,9 +78,9 @@ const ImportCase kCases[] = {
     // Organs 0 -130- 1 | NA | 2 -140- 3 -150- 4: two records, ranked over the plant.
     {"MissingAngleSplits", "t.csv", "PlantID,angles\nA,130\nA,NA\nA,140\nA,150\n", {}, 0,
      "1 3 -130 4\n2 0 -150 1 -140 2\n",
-     "t.csv:3: plant \"A\": missing angle, the plant is split: the organs before it are record 1, "
-     "\"A.1\"; the organs after it are record 2, \"A.2\"",
-     "1,A.1,2,2,2\n2,A.2,4,5,3\n"},
+     "t.csv:3: plant \"A\": missing angle, the plant is split: the organs before it are record 1; "
+     "the organs after it are record 2",
+     "1,A,2,2,2\n2,A,4,5,3\n"},
     {"EmptyAngleSplits", "t.csv", "PlantID,angles,Internodes\nA,130,1\nA,,1\nA,140,\n", {}, 0,
      "1 2 -130 3\n2 0 -140 1\n", "missing angle, the plant is split"},
     {"MissingAngleStops", "t.csv", "PlantID,angles\nA,130\nA,NA\nA,140\nA,150\n",
@@ -88,7 +88,7 @@ const ImportCase kCases[] = {
      "t.csv:3: plant \"A\": missing angle; --na stop leaves out this row and the 2 after it",
      "1,A,2,2,2\n"},
     {"LoneOrganBetweenMissingAngles", "t.csv", "PlantID,angles\nA,130\nA,NA\nA,NA\nA,150\n", {},
-     0, "1 3 -130 4\n2 0 -150 1\n", "the organs before it are record 1, \"A.1\"; the organs after "
+     0, "1 3 -130 4\n2 0 -150 1\n", "the organs before it are record 1; the organs after "
      "it are no record (a lone organ)"},
     {"AgeColumn", "t.csv", "PlantID,angles,age\nA,130,12\nA,140,11\nA,150,10\n", {}, 0,
      "1 10 -150 11 -140 12\n",

@@ -193,9 +193,9 @@ TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
                           "resultant_length,p_vtest\n1,Col0_01,13,", 0),
             0u)
       << summary;
-  EXPECT_NE(summary.find("\n6,Col0_05.2,4,"), std::string::npos);
+  EXPECT_NE(summary.find("\n6,Col0_05,4,"), std::string::npos);
   EXPECT_NE(summary.find("\nall,all,244,"), std::string::npos);
-  EXPECT_NE(r.err.find("record  plant      analyses  median |dev| deg"), std::string::npos)
+  EXPECT_NE(r.err.find("record  plant    analyses  median |dev| deg"), std::string::npos)
       << r.err;
   // The same measures on standard output, and with another number of threads.
   const ProgramResult out = qorstudy({"measure", "d", "--jobs", "7"});
@@ -260,7 +260,7 @@ TEST(StudyProgram, VerdictLineFollowsTheSummary) {
                                     "golden", "--null", "shuffle", "--shuffles", "19"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
-  EXPECT_EQ(last.rfind("13 plants, 244 informative organs: better than random placement (p = ", 0),
+  EXPECT_EQ(last.rfind("12 plants (13 records), 244 informative organs: better than random placement (p = ", 0),
             0u)
       << last;
   EXPECT_NE(last.find("; better than shuffled order (p = 0.05 ± 0.05); "), std::string::npos)

@@ -66,7 +66,7 @@ TEST_F(MeasuredReport, HoldsTheDataParametersSummaryAndAFigurePerRecord) {
   EXPECT_NE(page.find("<td>organs</td><td>309</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>nulls</td><td>position, shuffle, golden</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>shuffle null: permutations</td><td>40</td>"), std::string::npos);
-  EXPECT_NE(page.find("<p class=\"verdict\">13 plants, "), std::string::npos) << "the verdict";
+  EXPECT_NE(page.find("<p class=\"verdict\">12 plants (13 records), "), std::string::npos) << "the verdict";
   // Every column of the summary with the nulls', in its order.
   study::NullOptions nulls;
   nulls.position = nulls.shuffle = nulls.golden = true;

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "core/parameter_keys.h"
 
 #include "study/messages.h"
 #include "study/number_text.h"
@@ -18,6 +22,8 @@ struct GridTextCase {
   // The axes read, "key=v1,v2,..." in the sets' key order, or the message expected.
   const char* expected;
   std::size_t maxSets = 1000000;
+  // The warnings said, one per line, as measure says them of a view.v.
+  const char* warnings = "";
 };
 
 const GridTextCase kGrids[] = {
@@ -73,6 +79,23 @@ const GridTextCase kGrids[] = {
     {"NegativeMinPrims", "[Sweep]\nMinPrims: -1 2\n",
      "grid.txt:2: MinPrims -1: below 0 the plug-in analyses positions past a record's end, "
      "where there is no organ to measure; use 0 or more"},
+    {"NegativeAlpha", "[Sweep]\nalpha: 0:-1:-0.5\n",
+     "grid.txt:2: alpha -0.5: negative: inhibition would grow with distance; use 0 or more"},
+    {"NegativeDistance", "[Sweep]\nbeta: 0.5\nDistance: 0.1 -0.01\n",
+     "grid.txt:3: Distance -0.01: negative: older organs would be placed inside the ring; use "
+     "0 or more"},
+    {"ZeroAlphaAndDistanceTaken", "[Sweep]\nalpha: 0 1\nDistance: 0\n", "alpha=0,1 Distance=0"},
+    {"NegativeBetaWarnedOnceForTheLowest", "[Sweep]\nbeta: -0.5 0.5 -1\n", "beta=-0.5,0.5,-1",
+     1000000,
+     "warning: grid.txt:2: beta -1 is negative: older organs inhibit more than younger ones "
+     "(2 of the 3 values)\n"},
+    {"SmallRingWarned", "[Sweep]\nRingPoints: 360 12\n", "RingPoints=360,12", 1000000,
+     "warning: grid.txt:2: RingPoints 12: share_below moves in steps of 1/12 on a ring of "
+     "fewer than 36 points (1 of the 2 values)\n"},
+    {"NoRingPointWarned", "[Sweep]\nRingPoints: 0\n", "RingPoints=0", 1000000,
+     "warning: grid.txt:2: RingPoints 0: no ring point, so every analysis is uninformative\n"},
+    {"RingOf36NotWarned", "[Sweep]\nRingPoints: 36\nbeta: 0\n", "RingPoints=36 beta=0"},
+    {"ByteOrderMarkBeforeTheSection", "\xEF\xBB\xBF[Sweep]\nalpha: 1\n", "alpha=1"},
     {"OtherSection", "[Main]\nalpha: 1\n",
      "grid.txt:1: [Main]: a grid has the section [Sweep] only; the other parameters come "
      "from the model directory's view.v"},
@@ -99,9 +122,10 @@ class GridText : public ::testing::TestWithParam<GridTextCase> {};
 
 TEST_P(GridText, ReadsOrRefuses) {
   const GridTextCase& c = GetParam();
-  std::string got;
+  std::string got, warnings;
   try {
-    const sweep::SweepGrid grid = sweep::parseSweepGrid(c.text, "grid.txt", c.maxSets);
+    const sweep::SweepGrid grid = sweep::parseSweepGrid(
+        c.text, "grid.txt", c.maxSets, [&](const std::string& w) { warnings += w + "\n"; });
     for (const sweep::SweepAxis& a : grid.axes()) {
       got += (got.empty() ? "" : " ") + a.key + "=";
       for (std::size_t i = 0; i < a.values.size(); ++i)
@@ -111,6 +135,26 @@ TEST_P(GridText, ReadsOrRefuses) {
     got = e.what();
   }
   EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(warnings, c.warnings);
+}
+
+// Every key of the parameter file that changes the analysis can be swept, and the sets'
+// key order names those keys and no other.
+TEST(SweepGridKeys, AreTheParameterFilesAnalysisKeys) {
+  std::vector<std::string> analysis, ordered(std::begin(sweep::kKeyOrder), std::end(sweep::kKeyOrder));
+  for (const core::ParameterKey& k : core::kParameterKeys)
+    if (k.analysis) analysis.push_back(k.name);
+  std::sort(analysis.begin(), analysis.end());
+  std::sort(ordered.begin(), ordered.end());
+  EXPECT_EQ(ordered, analysis);
+  for (const core::ParameterKey& k : core::kParameterKeys) {
+    if (!k.analysis) continue;
+    const std::string value = k.type == core::ParameterKey::Integer ? "3" : "0.5";
+    const sweep::SweepGrid grid =
+        sweep::parseSweepGrid("[Sweep]\n" + std::string(k.name) + ": " + value + "\n", "g", 10);
+    ASSERT_EQ(grid.axes().size(), 1u) << k.name;
+    EXPECT_EQ(grid.axes()[0].integer, k.type == core::ParameterKey::Integer) << k.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepGrid, GridText, ::testing::ValuesIn(kGrids),

@@ -101,13 +101,44 @@ TEST(Bootstrap, WeightedMedianIsThePlainMedianOfTheMultisetBitForBit) {
 }
 
 TEST(Bootstrap, ResamplesDrawEveryRecordCountFromTheSeedAlone) {
-  const std::vector<int> a = sweep::bootstrapWeights(7, 3, 12);
+  const std::vector<int> records = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<int> a = sweep::bootstrapWeights(7, 3, records);
   int drawn = 0;
   for (const int w : a) drawn += w;
   EXPECT_EQ(drawn, 12);
-  EXPECT_EQ(sweep::bootstrapWeights(7, 3, 12), a);
-  EXPECT_NE(sweep::bootstrapWeights(7, 4, 12), a);
-  EXPECT_NE(sweep::bootstrapWeights(8, 3, 12), a);
+  EXPECT_EQ(sweep::bootstrapWeights(7, 3, records), a);
+  EXPECT_NE(sweep::bootstrapWeights(7, 4, records), a);
+  EXPECT_NE(sweep::bootstrapWeights(8, 3, records), a);
+}
+
+// The plant is the unit: the records of one plant are drawn together, as often as their
+// plant, and as many plants are drawn as there are (not records).
+TEST(Bootstrap, ResamplesDrawPlantsWhole) {
+  // Six records of four plants: plant 1 is split in three records, plant 3 in two.
+  const std::vector<int> plantOf = {0, 1, 1, 2, 1, 3};
+  int sawPlantTwice = 0;
+  for (int b = 0; b < 200; ++b) {
+    const std::vector<int> w = sweep::bootstrapWeights(11, b, plantOf);
+    ASSERT_EQ(w.size(), plantOf.size());
+    EXPECT_EQ(w[1], w[2]) << "resample " << b;
+    EXPECT_EQ(w[1], w[4]) << "resample " << b;
+    EXPECT_EQ(w[0] + w[1] + w[3] + w[5], 4) << "resample " << b << ": four plants drawn";
+    sawPlantTwice += w[1] >= 2;
+  }
+  EXPECT_GT(sawPlantTwice, 0);
+}
+
+TEST(Bootstrap, SetsMostlyUninformativeAreLeftOut) {
+  EXPECT_FALSE(sweep::leftOutAsUninformative(10, 5));  // half: kept
+  EXPECT_TRUE(sweep::leftOutAsUninformative(10, 4));
+  EXPECT_TRUE(sweep::leftOutAsUninformative(0, 0) == false);
+  study::RecordSummary pooled;
+  pooled.analyses = 9;
+  pooled.informative = 4;
+  pooled.medianShareBelow = 0;
+  EXPECT_TRUE(std::isnan(sweep::setObjective(sweep::Objective::MedianShareBelow, pooled)));
+  pooled.informative = 5;
+  EXPECT_EQ(sweep::setObjective(sweep::Objective::MedianShareBelow, pooled), 0);
 }
 
 // Each row of the objectives' table agrees with itself: its summary value is the median

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using testing_support::ProgramResult;
 
 const char* const kGrid = "[Sweep]\nalpha: 1.5:3.5:0.5\nbeta: 0.3 0.6\n";
-const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv", "analyses.csv"};
+const char* const kOutputs[] = {"sets.csv", "sets-by-record.csv", "best.csv", "analyses.csv"};
 
 using testing_support::fileText;
 
@@ -357,6 +357,9 @@ const ManifestCase kManifests[] = {
      "seed is not a whole number from 0 to 18446744073709551615"},
     {"SetsNotANumber", "sets: 10", "sets: ten", 13,
      "sets is not a whole number from 1 to 100000000"},
+    {"UnknownNull", "nulls: none", "nulls: position chance", 15, "'chance' is not a null"},
+    {"ShufflesBeyondTheirRange", "shuffles: 1000", "shuffles: 1000001", 16,
+     "shuffles is not a whole number from 1 to 1000000"},
     {"UnknownObjective", "objective: median_share_below", "objective: mean", 9,
      "'mean' is not an objective"},
     {"KeepAnalysesNeitherYesNorNo", "keep-analyses: yes", "keep-analyses: maybe", 12,

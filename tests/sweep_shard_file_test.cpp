@@ -85,6 +85,8 @@ const OwnerCase kOwners[] = {
     {"OtherObjective",
      [](sweep::SweepJob& j) { j.options.objective = sweep::Objective::MedianRatio; }},
     {"OtherBootstrap", [](sweep::SweepJob& j) { j.options.bootstrap = 999; }},
+    {"ANullRun", [](sweep::SweepJob& j) { j.options.nulls.golden = true; }},
+    {"OtherShuffles", [](sweep::SweepJob& j) { j.options.nulls.shuffles = 999; }},
     {"OtherSeed", [](sweep::SweepJob& j) { j.options.seed = 2; }},
     {"AnalysesKept", [](sweep::SweepJob& j) { j.options.keepAnalyses = true; }},
 };
@@ -157,6 +159,23 @@ const DamageCase kDamages[] = {
     {"SetLinesSwapped", "shard-000001.txt",
      [](Lines& l, auto&, auto&) { std::swap(l[bodyOf(l, "[sets]")], l[bodyOf(l, "[sets]") + 1]); },
      true, "5", "set 2 where set 1 comes"},
+    {"InformativeAboveAnalyses", "shard-000001.txt",
+     [](Lines& l, auto&, auto&) {
+       // set,alpha,beta,analyses,4 medians,informative,...: informative made analyses + 1.
+       std::string& line = l[bodyOf(l, "[sets]")];
+       std::vector<std::string> f;
+       for (std::size_t at = 0;;) {
+         const std::size_t comma = line.find(',', at);
+         f.push_back(line.substr(at, comma - at));
+         if (comma == std::string::npos) break;
+         at = comma + 1;
+       }
+       f[8] = std::to_string(std::stoul(f[3]) + 1);
+       line.clear();
+       for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "," : "") + f[i];
+     },
+     true, "5",
+     "the count of informative analyses is not a whole number up to the count of analyses"},
     {"GarbageAfterBest", "shard-000001.txt",
      [](Lines& l, auto&, auto&) { l[bodyOf(l, "[best]")] = "garbage"; }, true, "16",
      "the best set's line is not 'set,objective'"},
@@ -247,7 +266,7 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   const std::string r = root_->path();
   const std::string out = r + "/" + c.name;
   fs::copy(r + "/out", out, fs::copy_options::recursive);
-  for (const char* f : {"sets.csv", "records.csv", "best.csv"}) fs::remove(out + "/" + f);
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv"}) fs::remove(out + "/" + f);
   const std::string shard = out + "/shards/" + c.shard;
   Lines lines = linesOf(fileText(shard));
   c.damage(lines, linesOf(fileText(r + "/out-grid/shards/" + c.shard)),
@@ -268,7 +287,7 @@ TEST_P(DamagedShard, IsRefusedNamingItsLineAndNothingIsMerged) {
   EXPECT_NE(merge.err.find("; remove it and run the sweep again to compute it anew\n"),
             std::string::npos)
       << merge.err;
-  for (const char* f : {"sets.csv", "records.csv", "best.csv"})
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv"})
     EXPECT_FALSE(fs::exists(out + "/" + f)) << f << " written from a refused shard";
   for (const auto& e : fs::directory_iterator(out))
     if (e.path().filename() != study::DirectoryLock::kFileName) {

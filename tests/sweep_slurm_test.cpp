@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProgramResult;
 
-const char* const kOutputs[] = {"sets.csv", "records.csv", "best.csv"};
+const char* const kOutputs[] = {"sets.csv", "sets-by-record.csv", "best.csv"};
 
 using testing_support::fileText;
 

@@ -57,3 +57,7 @@ add_dependencies(sweep_counts_test qorstudy)
 qor_test(sweep_slurm_scripts_test sweep_slurm_scripts_test.cpp)
 target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model)
 add_dependencies(sweep_slurm_scripts_test qorstudy)
+
+qor_test(sweep_report_test sweep_report_test.cpp)
+target_link_libraries(sweep_report_test PRIVATE sweep_model)
+add_dependencies(sweep_report_test qorstudy)

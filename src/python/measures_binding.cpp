@@ -156,7 +156,7 @@ py::dict measure(const py::list& records, const py::object& params,
   out["columns"] = measureColumns(std::move(measures), data);
   out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
   if (nulls.any())
-    out["verdict"] = text(study::verdictLine(rows.back(), nulls, data.parameters));
+    out["verdict"] = text(study::verdictLine(rows, nulls, data));
   out["notes"] = log.take();
   return out;
 }

@@ -74,10 +74,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
     }
     const bool split = runs.size() > 1;
     std::vector<std::string> made;  // per run: "record N, name", or why there is none
-    int part = 0;
     for (const Run& r : runs) {
-      ++part;
-      const std::string name = split ? plant.name + "." + std::to_string(part) : plant.name;
       if (r.last == r.first) {
         made.push_back("no record (a lone organ)");
         if (!split) note(plant.source + ": plant " + core::shown(plant.name) + ": no divergence: no record");
@@ -85,7 +82,9 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
       }
       ImportedRecord rec;
       rec.id = static_cast<int>(records.size()) + 1;
-      rec.plant = name;
+      // Every part keeps the plant's name: the plant, not the record, is the unit that
+      // the bootstrap draws and the verdict counts.
+      rec.plant = plant.name;
       rec.firstRow = rec.lastRow = plant.rows[r.first].row;
       // Model order: the j-th primordium is organ k of the source.
       const int count = r.last - r.first + 1;
@@ -119,7 +118,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
                "them as they are");
           break;
         }
-      made.push_back("record " + std::to_string(rec.id) + ", " + core::shown(rec.plant));
+      made.push_back("record " + std::to_string(rec.id));
       records.push_back(std::move(rec));
     }
     for (std::size_t i = 1; i < runs.size(); ++i)

@@ -102,4 +102,20 @@ std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std:
   return records;
 }
 
+std::vector<int> plantUnits(const std::vector<StudyRecord>& records) {
+  std::map<std::string, int> named;
+  std::vector<int> units;
+  int next = 0;
+  for (const StudyRecord& r : records) {
+    if (r.plant.empty()) {
+      units.push_back(next++);
+      continue;
+    }
+    const auto [at, added] = named.emplace(r.plant, next);
+    if (added) ++next;
+    units.push_back(at->second);
+  }
+  return units;
+}
+
 }  // namespace study

@@ -34,6 +34,12 @@ std::vector<StudyRecord> readStudyRecords(const std::string& path, const Notes& 
 std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& path,
                                           const Notes& notes);
 
+// The plant of each record, as a unit index 0, 1, ... in the order plants first appear:
+// records with the same plant name (records.csv's plant column) are one plant, a record
+// without a name is a plant of its own. A plant split into several records is one
+// unit of replication (the bootstrap draws plants; the verdict counts them).
+std::vector<int> plantUnits(const std::vector<StudyRecord>& records);
+
 // record id -> plant name from a records.csv (as `qorstudy import` writes it); empty
 // when the file does not exist. Throws StudyError when it exists but has no record
 // and plant columns, or a record id that is not an integer.

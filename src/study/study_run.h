@@ -36,6 +36,7 @@ struct NullOptions {
   bool position = false;
   bool shuffle = false;
   bool golden = false;
+  static constexpr int kMostShuffles = 1000000;  // shuffles: 1 .. this
   int shuffles = 1000;     // the shuffle null's permutations
   std::uint64_t seed = 1;  // the shuffle null's seed
   bool any() const { return position || shuffle || golden; }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/parameter_file.h"
 #include "core/parameter_keys.h"
 #include "study/messages.h"
 #include "study/number_text.h"
@@ -25,11 +26,18 @@ namespace {
 
 constexpr int kShardKeys = 4;  // kKeyOrder[0 .. 3] make a shard
 
-bool isIntegerKey(const std::string& key) {
-  return key == "MinPrims" || key == "MaxPrims" || key == "RingPoints";
+// The keys that can be swept, with their types: the parameter file's numeric keys that
+// change the analysis.
+const core::ParameterKey* sweepableKey(const std::string& key) {
+  const core::ParameterKey* k = core::findParameterKey(key);
+  return k && k->analysis && (k->type == core::ParameterKey::Integer ||
+                              k->type == core::ParameterKey::Real)
+             ? k
+             : nullptr;
 }
 
 int keyRank(const std::string& key) {
+  if (!sweepableKey(key)) return -1;
   for (int i = 0; i < 6; ++i)
     if (key == kKeyOrder[i]) return i;
   return -1;
@@ -40,13 +48,6 @@ int keyRank(const std::string& key) {
 bool isDrawingKey(const std::string& key) {
   const core::ParameterKey* k = core::findParameterKey(key);
   return k && !k->analysis && k->type != core::ParameterKey::Text;
-}
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return std::string(s);
 }
 
 std::vector<std::string> words(const std::string& s) {
@@ -226,35 +227,62 @@ std::vector<int> SweepGrid::shardMaxPrims(const SweepSet& base) const {
   return std::vector<int>(a->values.begin(), a->values.end());
 }
 
+namespace {
+
+// The warnings measure gives for a view.v, for the values of one axis: said once, for
+// its most doubtful value, with the count of values it concerns.
+void warnAbout(const SweepAxis& axis, const std::string& where, const study::Notes& notes) {
+  study::StudyParameters p;
+  p.analysis.ringPoints = 36;
+  std::size_t concerned = 0;
+  const bool beta = axis.key == "beta", ring = axis.key == "RingPoints";
+  if (!beta && !ring) return;
+  double worst = 0;
+  for (const double v : axis.values)
+    if (beta ? v < 0 : v < 36) {
+      ++concerned;
+      worst = concerned == 1 ? v : std::min(worst, v);
+    }
+  if (!concerned) return;
+  if (beta) p.analysis.beta = worst;
+  if (ring) p.analysis.ringPoints = static_cast<int>(worst);
+  const std::string prefix = "warning: ";
+  for (std::string w : study::parameterWarnings(p)) {
+    if (w.rfind(prefix, 0) == 0) w.insert(prefix.size(), where);
+    if (axis.values.size() > 1)
+      w += " (" + std::to_string(concerned) + " of the " + std::to_string(axis.values.size()) +
+           " values)";
+    notes(w);
+  }
+}
+
+}  // namespace
+
 SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
-                         std::size_t maxSets) {
+                         std::size_t maxSets, const study::Notes& notes) {
   maxSets = std::min(maxSets, kMostSets);
   SweepGrid grid;
-  std::istringstream in(text);
-  std::string raw, section;
-  bool inSweep = false, sawSweep = false;
-  int number = 0;
+  bool sawSweep = false;
   std::vector<std::string> seen;
   std::string keys;
   for (const char* k : kKeyOrder) keys += (keys.empty() ? "" : ", ") + std::string(k);
-  while (std::getline(in, raw)) {
-    ++number;
+  const core::ParameterFile file(text);
+  for (std::size_t index = 0; index < file.lines().size(); ++index) {
+    const core::ParameterLine& line = file.lines()[index];
+    const int number = static_cast<int>(index + 1);
     const GridError fail(fileName, number);
-    const std::string line = trim(raw);
-    if (line.empty() || line[0] == '#' || line.rfind("//", 0) == 0) continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = trim(std::string_view(line).substr(1, line.size() - 2));
-      inSweep = section == "Sweep";
-      if (!inSweep)
-        fail("[" + section + "]: a grid has the section [Sweep] only; the other "
+    if (line.kind == core::ParameterLine::Blank || line.kind == core::ParameterLine::Comment)
+      continue;
+    if (line.kind == core::ParameterLine::Section) {
+      if (line.section != "Sweep")
+        fail("[" + line.section + "]: a grid has the section [Sweep] only; the other "
              "parameters come from the model directory's view.v");
       sawSweep = true;
       continue;
     }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) fail("'" + line + "' is not 'Key: values'");
-    if (!inSweep) fail("'" + line + "' comes before the section [Sweep]");
-    const std::string key = trim(std::string_view(line).substr(0, colon));
+    if (line.kind != core::ParameterLine::Entry) fail("'" + line.content + "' is not 'Key: values'");
+    if (line.section != "Sweep") fail("'" + line.content + "' comes before the section [Sweep]");
+    const std::string& key = line.key;
     if (keyRank(key) < 0) {
       if (isDrawingKey(key))
         fail(key + " changes the drawing, not the analysis; the keys that can be swept are " +
@@ -265,22 +293,21 @@ SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
     if (std::find(seen.begin(), seen.end(), key) != seen.end())
       fail(key + " is given twice; give all its values on one line");
     seen.push_back(key);
-    const std::vector<std::string> items = words(line.substr(colon + 1));
+    const std::vector<std::string> items = words(line.value);
     if (items.empty()) fail(key + ": the list of values is empty");
     SweepAxis axis;
     axis.key = key;
-    axis.integer = isIntegerKey(key);
+    axis.integer = sweepableKey(key)->type == core::ParameterKey::Integer;
     for (const std::string& item : items)
       readItem(key, axis.integer, item, maxSets, fail, axis.values);
     std::set<double> distinct;  // a set, not a pairwise search: an axis may have millions
     for (const double v : axis.values)
       if (!distinct.insert(v).second)
         fail(key + ": the value " + study::numberText(v) + " comes twice");
-    if (axis.integer)
-      for (const double v : axis.values)
-        if (const std::string why = study::refusedValueText(key, static_cast<long long>(v));
-            !why.empty())
-          fail(why);
+    // The values measure refuses, refused here as measure refuses them in a view.v.
+    for (const double v : axis.values)
+      if (const std::string why = study::refusedValueText(key, v); !why.empty()) fail(why);
+    if (notes) warnAbout(axis, fileName + ":" + std::to_string(number) + ": ", notes);
     grid.addAxis(std::move(axis));
   }
   if (!sawSweep || grid.axes().empty())

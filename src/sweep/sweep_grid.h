@@ -7,9 +7,10 @@
 //   beta: 0.1:1.0:0.1         an inclusive range start:stop:step (10 values)
 //   MaxPrims: 4 6 8:12:2      lists and ranges mixed
 //
-// "#" and "//" begin comment lines. The keys that can be swept are the ones the
-// analysis reads: alpha, beta, Distance (reals) and MinPrims, MaxPrims, RingPoints
-// (integers). A range's values are start + i * step rounded to the decimals that its
+// The file is read by the core's parameter-file reader (core/parameter_file.h): "#"
+// and "//" begin comment lines. The keys that can be swept, and their types, are the
+// numeric keys of core::kParameterKeys that change the analysis: alpha, beta, Distance
+// (reals) and MinPrims, MaxPrims, RingPoints (integers). A range's values are start + i * step rounded to the decimals that its
 // texts are written with, so 0.1:1.0:0.1 gives the doubles of 0.1, 0.2, ..., 1.0 and
 // its end is taken even when the quotient rounds just below a whole number.
 //
@@ -23,13 +24,15 @@
 #include <vector>
 
 #include "core/analysis.h"
+#include "study/messages.h"
 
 namespace sweep {
 
 // The most sets a grid may have (--max-sets 1 .. this): the merge holds a value of each.
 constexpr std::size_t kMostSets = 100000000;
 
-// The keys that can be swept, in the order sets are numbered and columns written.
+// The order sets are numbered and columns written in: every sweepable key of
+// core::kParameterKeys, shard keys first (a test holds the two to each other).
 extern const char* const kKeyOrder[6];
 
 struct SweepAxis {
@@ -74,9 +77,12 @@ class SweepGrid {
 // the line and what is wrong: an unknown key (with the keys that can be swept), a
 // key given twice, an empty list, a range whose step is 0 or goes away from its end,
 // a value that is not a number of the key's type (or not finite), a repeated value,
-// MinPrims below 0, text outside the [Sweep] section, no key at all, or more sets than
+// any value measure refuses in a view.v (MinPrims below 0, a negative alpha or
+// Distance, RingPoints above the measures' bound), text outside the [Sweep] section, no key at all, or more sets than
 // `maxSets` (at most kMostSets).
+// `notes` (optional) gets the warnings measure gives for a view.v, once per key, with
+// the file and line: a negative beta, a RingPoints below 36.
 SweepGrid parseSweepGrid(const std::string& text, const std::string& fileName,
-                         std::size_t maxSets);
+                         std::size_t maxSets, const study::Notes& notes = {});
 
 }  // namespace sweep

@@ -55,6 +55,8 @@ Manifest makeManifest(const SweepJob& job) {
       {"keep-analyses", job.options.keepAnalyses ? "yes" : "no"},
       {"sets", std::to_string(job.grid.setCount())},
       {"shards", std::to_string(job.grid.shardCount())},
+      {"nulls", nullsText(job.options.nulls)},
+      {"shuffles", std::to_string(job.options.nulls.shuffles)},
   };
   return m;
 }
@@ -154,6 +156,15 @@ SweepSet baseSet(const study::StudyParameters& p) {
 
 }  // namespace
 
+std::string nullsText(const study::NullOptions& nulls) {
+  std::string text;
+  for (const auto& [run, kind] : {std::pair<bool, const char*>{nulls.position, "position"},
+                                  {nulls.shuffle, "shuffle"},
+                                  {nulls.golden, "golden"}})
+    if (run) text += (text.empty() ? "" : " ") + std::string(kind);
+  return text.empty() ? "none" : text;
+}
+
 SweepJob startSweep(const std::string& dir, const std::string& gridPath, const std::string& out,
                     const SweepOptions& options, const study::Notes& notes,
                     const std::function<void(const SweepJob&)>& check) {
@@ -161,7 +172,7 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
   job.out = absolute(out);
   job.options = options;
   job.gridText = readWholeFile(gridPath);
-  job.grid = parseSweepGrid(job.gridText, gridPath, options.maxSets);
+  job.grid = parseSweepGrid(job.gridText, gridPath, options.maxSets, notes);
   job.data = study::loadStudy(absolute(dir), {}, notes);
   if (job.data.records.empty())
     throw study::StudyError(job.data.dir + "/" + job.data.parameters.inFile +
@@ -223,6 +234,15 @@ SweepJob openSweep(const std::string& out, const study::Notes& notes) {
     if (keep != "yes" && keep != "no") started.fail(line, "keep-analyses is not yes or no");
     job.options.keepAnalyses = keep == "yes";
   }
+  {
+    const auto [kinds, line] = started.find("nulls");
+    std::istringstream words(kinds);
+    for (std::string kind; words >> kind;)
+      if (kind != "none" && !job.options.nulls.add(kind))
+        started.fail(line, "'" + kind.substr(0, 40) + "' is not a null");
+  }
+  job.options.nulls.shuffles = static_cast<int>(started.count("shuffles", 1, study::NullOptions::kMostShuffles));
+  job.options.nulls.seed = job.options.seed;
   // The grid's copy is read with the manifest's count of sets as its bound.
   job.options.maxSets = started.count("sets", 1, kMostSets);
   const std::string gridPath = job.out + "/" + kGridCopy;

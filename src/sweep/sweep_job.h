@@ -29,7 +29,14 @@ struct SweepOptions {
   std::uint64_t seed = 1;      // of the resamples
   bool keepAnalyses = false;   // also analyses.csv
   std::size_t maxSets = 1000000;
+  // The nulls run on every set (their shuffles' seed is `seed`), as measure --null runs
+  // them on a model directory.
+  study::NullOptions nulls;
 };
+
+// The nulls as the manifest and the shards' digest name them: "position shuffle
+// golden" (those run, in this order), or "none".
+std::string nullsText(const study::NullOptions& nulls);
 
 struct SweepJob {
   std::string out;  // OUT, absolute

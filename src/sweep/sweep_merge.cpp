@@ -1,12 +1,17 @@
 #include "sweep/sweep_merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "study/messages.h"
 #include "study/number_text.h"
 #include "study/record_summary.h"
+#include "study/study_parameters.h"
+#include "study/study_verdict.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_shard.h"
@@ -18,9 +23,65 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string interval(double low, double high) {
+// "37.5 %" for 0.375.
+std::string percentText(double share) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.1f %%", 100 * share);
+  return text;
+}
+
+std::string interval(double low, double high, double onEdge) {
   if (std::isnan(low)) return "no interval";
-  return "95 % " + study::numberText(low) + " to " + study::numberText(high);
+  std::string text = "95 % " + study::numberText(low) + " to " + study::numberText(high);
+  if (!std::isnan(onEdge)) text += "; " + percentText(onEdge) + " of resamples on an edge";
+  return text;
+}
+
+// Why the best value `v` of axis `a` lies on the grid's edge, or "".
+std::string edgeNote(const SweepAxis& a, double v) {
+  if (a.values.size() < 2) return "";
+  const auto [low, high] = std::minmax_element(a.values.begin(), a.values.end());
+  const std::string shown = a.key + " " + study::numberText(v);
+  if (v == *low) {
+    const double below = a.integer ? v - 1 : std::nextafter(v, -HUGE_VAL);
+    if (!study::refusedValueText(a.key, below).empty())
+      return shown + " is the grid's lowest value, and no lower one is allowed";
+    return shown + " is the grid's lowest value: extend the grid below it";
+  }
+  if (v == *high) {
+    const double above = a.integer ? v + 1 : std::nextafter(v, HUGE_VAL);
+    if (!study::refusedValueText(a.key, above).empty())
+      return shown + " is the grid's highest value, and no higher one is allowed";
+    return shown + " is the grid's highest value: extend the grid above it";
+  }
+  return "";
+}
+
+bool onEdge(const SweepAxis& a, double v) {
+  if (a.values.size() < 2) return false;
+  const auto [low, high] = std::minmax_element(a.values.begin(), a.values.end());
+  return v == *low || v == *high;
+}
+
+std::string setsText(std::size_t n) { return std::to_string(n) + (n == 1 ? " set" : " sets"); }
+
+// The pooled p-values of the best set's line of sets.csv.
+study::RecordSummary nullsOfLine(const std::string& header, const std::string& line) {
+  study::RecordSummary s;
+  std::size_t h = 0, l = 0;
+  for (;;) {
+    const std::size_t hn = header.find(',', h), ln = line.find(',', l);
+    const std::string name = header.substr(h, hn - h);
+    const std::optional<double> read = study::parseNumber(line.substr(l, ln - l));
+    const double v = read ? *read : kNaN;  // an empty field: not run, or undefined
+    if (name == "p_position") s.pPosition = v;
+    if (name == "p_shuffle") s.pShuffle = v;
+    if (name == "p_shuffle_se") s.pShuffleSe = v;
+    if (name == "p_golden") s.pGolden = v;
+    if (hn == std::string::npos || ln == std::string::npos) return s;
+    h = hn + 1;
+    l = ln + 1;
+  }
 }
 
 }  // namespace
@@ -49,18 +110,20 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
                             "; compute them with the sweep command again (it resumes) or "
                             "qorstudy sweep-shard " + job.out + " ID");
 
-  AtomicFile sets(job.out + "/sets.csv"), records(job.out + "/records.csv");
+  AtomicFile sets(job.out + "/sets.csv"), records(job.out + "/" + kSetsByRecord);
   std::unique_ptr<AtomicFile> analyses;
   if (job.options.keepAnalyses) {
     analyses = std::make_unique<AtomicFile>(job.out + "/analyses.csv");
     analyses->write(analysesHeader() + "\n");
   }
-  sets.write(setsHeader(grid) + "\n");
+  sets.write(setsHeader(grid, job.options.nulls) + "\n");
   records.write(recordsHeader() + "\n");
 
   const Objective o = job.options.objective;
   const std::string owner = shardOwner(job);
   std::vector<double> objective(grid.setCount() + 1, kNaN);
+  std::vector<bool> leftOut(grid.setCount() + 1, false);
+  std::string bestLine;
   MergedSweep merged;
   merged.value = kNaN;
   const int nb = job.options.bootstrap;
@@ -73,11 +136,16 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
     records.write(sh.body.records);
     if (analyses) analyses->write(sh.body.analyses);
     const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
-    for (std::size_t i = 0; i < sh.objective.size(); ++i) objective[first + i] = sh.objective[i];
+    for (std::size_t i = 0; i < sh.objective.size(); ++i) {
+      objective[first + i] = sh.objective[i];
+      leftOut[first + i] = sh.leftOut[i];
+      merged.leftOut += sh.leftOut[i];
+    }
     // Shards come in set order, so a strict comparison keeps the lower id on a tie.
     if (betterObjective(o, sh.bestValue, merged.value)) {
       merged.best = sh.best;
       merged.value = sh.bestValue;
+      bestLine = sh.bestSetLine;
     }
     for (const ShardResample& r : sh.resamples)
       if (betterObjective(o, r.value, resampleValue[r.resample])) {
@@ -89,42 +157,89 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   const std::size_t axes = grid.axes().size();
   merged.low.assign(axes, kNaN);
   merged.high.assign(axes, kNaN);
+  merged.onEdge.assign(axes, kNaN);
   std::vector<std::vector<double>> drawn(axes);
+  std::vector<std::size_t> edgeCount(axes, 0);
   for (const std::size_t id : resampleBest) {
     if (id == 0) continue;
     ++merged.resamples;
     const std::vector<double> v = grid.values(id);
-    for (std::size_t a = 0; a < axes; ++a) drawn[a].push_back(v[a]);
+    for (std::size_t a = 0; a < axes; ++a) {
+      drawn[a].push_back(v[a]);
+      edgeCount[a] += onEdge(grid.axes()[a], v[a]);
+    }
   }
   for (std::size_t a = 0; a < axes && merged.resamples > 0; ++a) {
     merged.low[a] = study::quantile(drawn[a], 0.025);
     merged.high[a] = study::quantile(drawn[a], 0.975);
+    if (grid.axes()[a].values.size() >= 2)
+      merged.onEdge[a] = static_cast<double>(edgeCount[a]) / merged.resamples;
   }
 
-  std::string bestHeader = "set,objective,value,resamples";
+  std::string bestHeader = "set,objective,value,resamples,ties,within_step,step,left_out";
   std::string bestRow;
   const std::string name = objectiveName(job.options.objective);
+  const ObjectiveKind& kind = objectiveKind(o);
+  std::string notes;
+  const auto note = [&](const std::string& line) { notes += "\n" + line; };
   if (merged.best) {
     merged.values = grid.values(merged.best);
+    merged.step = kind.ringStep(grid.set(merged.best, job.base).analysis.ringPoints);
+    for (std::size_t id = 1; id <= grid.setCount(); ++id) {
+      if (id == merged.best || leftOut[id] || std::isnan(objective[id])) continue;
+      const double gap = std::fabs(objective[id] - merged.value);
+      if (gap == 0)
+        ++merged.ties;
+      else if (gap <= merged.step * (1 + 1e-9))  // the step's rounding, not another step
+        ++merged.withinStep;
+    }
     bestRow = std::to_string(merged.best) + "," + name + "," + study::numberText(merged.value) +
-              "," + std::to_string(merged.resamples);
+              "," + std::to_string(merged.resamples) + "," + std::to_string(merged.ties) + "," +
+              std::to_string(merged.withinStep) + "," + study::numberText(merged.step) + "," +
+              std::to_string(merged.leftOut);
     merged.summary = "best set " + std::to_string(merged.best) + " of " +
                      std::to_string(grid.setCount()) + " (" + name + " " +
                      study::numberText(merged.value) + "):";
     for (std::size_t a = 0; a < axes; ++a) {
-      const std::string& key = grid.axes()[a].key;
-      bestHeader += "," + key + "," + key + "_low," + key + "_high";
+      const SweepAxis& axis = grid.axes()[a];
+      const std::string& key = axis.key;
+      bestHeader += "," + key + "," + key + "_low," + key + "_high," + key + "_resamples_on_edge";
       bestRow += "," + study::numberText(merged.values[a]) + "," +
-                 study::numberText(merged.low[a]) + "," + study::numberText(merged.high[a]);
+                 study::numberText(merged.low[a]) + "," + study::numberText(merged.high[a]) +
+                 "," + study::numberText(merged.onEdge[a]);
       merged.summary += std::string(a ? "," : "") + " " + key + " " +
                         study::numberText(merged.values[a]) + " (" +
-                        interval(merged.low[a], merged.high[a]) + ")";
+                        interval(merged.low[a], merged.high[a], merged.onEdge[a]) + ")";
+      if (const std::string edge = edgeNote(axis, merged.values[a]); !edge.empty()) note(edge);
     }
+    const std::vector<int> units = study::plantUnits(job.data.records);
+    const std::size_t plants = units.empty() ? 0 : *std::max_element(units.begin(), units.end()) + 1;
     merged.summary += "; intervals from " + std::to_string(merged.resamples) +
-                      " bootstrap resamples of " + std::to_string(job.data.records.size()) +
-                      " records";
+                      " bootstrap resamples of " + std::to_string(plants) +
+                      (plants == 1 ? " plant" : " plants");
+    if (plants != job.data.records.size())
+      merged.summary += " (" + std::to_string(job.data.records.size()) + " records)";
+    const std::string step =
+        std::isnan(merged.step)
+            ? std::string("; ") + name + " has no ring step (" + kind.stepText + ")"
+            : " and " + std::to_string(merged.withinStep) +
+                  (merged.withinStep == 1 ? " more lies" : " more lie") + " within one ring step (" +
+                  study::numberText(merged.step) + ", " + kind.stepText + ")";
+    note(setsText(merged.ties) + (merged.ties == 1 ? " ties" : " tie") + " with its " + name + step);
+    if (merged.leftOut)
+      note(setsText(merged.leftOut) + " left out as uninformative (more than half of their "
+                                      "analyses uninformative), never the best");
+    if (job.options.nulls.any())
+      note("at the best set: " +
+           study::nullAnswers(nullsOfLine(setsHeader(grid, job.options.nulls), bestLine),
+                              job.options.nulls));
+    merged.summary += notes;
   } else {
     merged.summary = "no best set: " + name + " is undefined for every set (no analyses?)";
+    if (merged.leftOut)
+      merged.summary += "; " + setsText(merged.leftOut) +
+                        " left out as uninformative (more than half of their analyses "
+                        "uninformative)";
   }
   writeFileAtomically(job.out + "/best.csv", bestHeader + "\n" + (bestRow.empty() ? "" : bestRow + "\n"));
   sets.commit();

@@ -2,11 +2,19 @@
 // The merge of a sweep's shards into OUT's tables, the best set with its bootstrap
 // intervals, and the heatmaps.
 //
-// OUT/sets.csv, records.csv, analyses.csv (when kept) and best.csv are each written
+// OUT/sets.csv, sets-by-record.csv, analyses.csv (when kept) and best.csv are each written
 // atomically; heatmap-KEY1-KEY2.png and .pdf for every pair of swept keys, the other
 // keys held at the best set's values. The best set has the least objective (NaN never
-// wins; on a tie the lower set id). Each swept value's interval is the 2.5 % and
-// 97.5 % quantiles of that value in the best sets of the bootstrap resamples.
+// wins; on a tie the lower set id; a set left out as uninformative never wins). Each
+// swept value's interval is the 2.5 % and 97.5 % quantiles of that value in the best
+// sets of the bootstrap resamples.
+//
+// The report says what a reader of the best set must know: each swept key whose best
+// value is the lowest or highest of the grid's values for it (with at least two), and
+// the share of resamples whose best set lies on that edge of the key; how many sets tie
+// with the best objective or lie within one ring step of it (ObjectiveKind::ringStep,
+// at the best set's RingPoints); how many sets were left out as uninformative; and,
+// when the sweep runs nulls, their answers at the best set.
 
 #include <string>
 #include <vector>
@@ -15,12 +23,23 @@
 
 namespace sweep {
 
+// The table of every set's summary record by record: named so that it cannot be taken
+// for a model directory's records.csv (the plant of each record).
+inline constexpr const char* kSetsByRecord = "sets-by-record.csv";
+
 struct MergedSweep {
   std::size_t best = 0;          // set id; 0 when no set has a defined objective
   double value = 0;              // its objective
   std::vector<double> values;    // its swept values, per axis
   std::vector<double> low, high; // the intervals, per axis (NaN without resamples)
+  std::vector<double> onEdge;    // per axis: share of those resamples whose best set lies
+                                 // on an edge of the axis (NaN: fewer than 2 values, or
+                                 // no resample)
   int resamples = 0;             // resamples that had a best set
+  std::size_t ties = 0;          // other sets with the best objective exactly
+  std::size_t withinStep = 0;    // further sets within one ring step of it
+  double step = 0;               // that step (NaN: the objective has none)
+  std::size_t leftOut = 0;       // sets left out as uninformative
   std::string summary;           // the line for standard output
   std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
 };

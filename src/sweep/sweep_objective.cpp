@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/constants.h"
 #include "study/messages.h"
 #include "study/shuffle_random.h"
 
@@ -16,22 +17,37 @@ namespace {
 // index no record has.
 constexpr std::uint64_t kBootstrapStream = ~std::uint64_t{0};
 
-}  // namespace
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A ring point's share of the ring: share_below's step.
+double shareStep(int ringPoints) { return ringPoints > 0 ? 1.0 / ringPoints : kNaN; }
+
+// The angle between two ring points, in degrees: the least-inhibited angle's step.
+double angleStep(int ringPoints) {
+  return ringPoints > 0 ? core::kFullTurn / ringPoints * 180.0 / M_PI : kNaN;
+}
+
+// The ratio of inhibitions has no step of its own: it moves with the field's slope.
+double noStep(int) { return kNaN; }
+
+}  // namespace
 
 // An uninformative analysis gives no value (a NaN, which every median leaves out), as the
 // summaries leave it out: a shard's objective and its bootstrap's then agree.
 const ObjectiveKind kObjectives[3] = {
     {Objective::MedianShareBelow, "median_share_below",
      [](const study::OrganMeasures& m) { return m.informative ? m.shareBelow : kNaN; },
-     [](const study::RecordSummary& s) { return s.medianShareBelow; }, true},
+     [](const study::RecordSummary& s) { return s.medianShareBelow; }, true, shareStep,
+     "1/RingPoints: one ring point's share of the ring"},
     {Objective::MedianAbsDeviationDeg, "median_abs_deviation_deg",
      [](const study::OrganMeasures& m) { return m.informative ? std::fabs(m.deviationDeg) : kNaN; },
-     [](const study::RecordSummary& s) { return s.medianAbsDeviationDeg; }, true},
+     [](const study::RecordSummary& s) { return s.medianAbsDeviationDeg; }, true, angleStep,
+     "the angle between two ring points, in degrees"},
     {Objective::MedianRatio, "median_ratio",
      [](const study::OrganMeasures& m) { return m.informative ? m.ratio : kNaN; },
-     [](const study::RecordSummary& s) { return s.medianRatio; }, true},
+     [](const study::RecordSummary& s) { return s.medianRatio; }, true, noStep,
+     "none: the ratio moves with the field's slope, not in ring points; only ties are "
+     "counted"},
 };
 
 const ObjectiveKind& objectiveKind(Objective o) {
@@ -54,6 +70,16 @@ Objective parseObjective(const std::string& name) {
 
 double objectiveValue(Objective o, const study::OrganMeasures& m) {
   return objectiveKind(o).ofAnalysis(m);
+}
+
+bool leftOutAsUninformative(std::size_t analyses, std::size_t informative) {
+  return 2 * (analyses - informative) > analyses;
+}
+
+double setObjective(Objective o, const study::RecordSummary& pooled) {
+  return leftOutAsUninformative(pooled.analyses, pooled.informative)
+             ? kNaN
+             : objectiveKind(o).ofSummary(pooled);
 }
 
 bool betterObjective(Objective o, double value, double best) {
@@ -91,10 +117,13 @@ double WeightedValues::median(const std::vector<int>& weights) const {
   return std::numeric_limits<double>::quiet_NaN();  // not reached
 }
 
-std::vector<int> bootstrapWeights(std::uint64_t seed, int b, int records) {
+std::vector<int> bootstrapWeights(std::uint64_t seed, int b, const std::vector<int>& plantOf) {
   study::ShuffleRandom random(seed, kBootstrapStream, static_cast<std::uint64_t>(b));
-  std::vector<int> weights(records, 0);
-  for (int i = 0; i < records; ++i) ++weights[random.below(static_cast<std::uint64_t>(records))];
+  const int plants = plantOf.empty() ? 0 : *std::max_element(plantOf.begin(), plantOf.end()) + 1;
+  std::vector<int> drawn(plants, 0);
+  for (int i = 0; i < plants; ++i) ++drawn[random.below(static_cast<std::uint64_t>(plants))];
+  std::vector<int> weights(plantOf.size());
+  for (std::size_t r = 0; r < plantOf.size(); ++r) weights[r] = drawn[plantOf[r]];
   return weights;
 }
 

@@ -2,9 +2,10 @@
 // What makes a parameter set best, and how sure that is: the objective (a pooled
 // median of the summary, smaller is better) and the bootstrap over records.
 //
-// A bootstrap resample draws as many records as there are, with replacement; its
-// objective for a set is the same pooled median taken over the analyses of the drawn
-// records (a record drawn twice counts twice). The draws come from the seed and the
+// A bootstrap resample draws as many plants as there are, with replacement (the plant
+// is the unit: a plant split into several records is drawn whole, study/study_records.h
+// plantUnits); its objective for a set is the same pooled median taken over the
+// analyses of the drawn plants' records (a plant drawn twice counts twice). The draws come from the seed and the
 // resample's index alone, so every shard and every thread sees the same resamples.
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct ObjectiveKind {
   double (*ofAnalysis)(const study::OrganMeasures&);  // the value it takes the median of
   double (*ofSummary)(const study::RecordSummary&);   // that median, as the summary has it
   bool lowerIsBetter;
+  // How far the objective moves when the organ's least-inhibited ring point moves by
+  // one point, on a ring of `ringPoints` points; NaN when no such step exists.
+  double (*ringStep)(int ringPoints);
+  const char* stepText;  // what that step is, for the report
 };
 
 // Every objective, the default first.
@@ -38,6 +43,13 @@ std::string objectiveName(Objective o);
 Objective parseObjective(const std::string& name);
 // The analysis's value that the objective takes the median of.
 double objectiveValue(Objective o, const study::OrganMeasures& m);
+// A set more than half of whose analyses are uninformative says little about where
+// organs stand: it is never a sweep's best, on the whole data or in a resample.
+bool leftOutAsUninformative(std::size_t analyses, std::size_t informative);
+// The set's objective as the best set is chosen by: its pooled summary's value, NaN
+// for a set left out as uninformative.
+double setObjective(Objective o, const study::RecordSummary& pooled);
+
 // Whether `value` beats `best` (which may be NaN: nothing yet). NaN never wins; a tie
 // does not, so the first set (the lower id) keeps it.
 bool betterObjective(Objective o, double value, double best);
@@ -58,7 +70,9 @@ class WeightedValues {
   std::vector<long long> perRecord_;  // values of each record, for the multiset's size
 };
 
-// The record counts of bootstrap resample `b` (0-based) over `records` records.
-std::vector<int> bootstrapWeights(std::uint64_t seed, int b, int records);
+// The record weights of bootstrap resample `b` (0-based): each record's weight is the
+// number of times its plant was drawn. `plantOf[r]` is record r's plant, 0 .. plants - 1
+// (plantUnits); with every record its own plant the draws are the records'.
+std::vector<int> bootstrapWeights(std::uint64_t seed, int b, const std::vector<int>& plantOf);
 
 }  // namespace sweep

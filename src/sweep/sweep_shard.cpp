@@ -113,15 +113,25 @@ std::string shardText(const SweepJob& job, const std::string& owner, std::size_t
   double bestValue = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::size_t> resampleBest(resamples.size(), 0);
   std::vector<double> resampleValue(resamples.size(), std::numeric_limits<double>::quiet_NaN());
+  const study::NullOptions& nulls = job.options.nulls;
+  study::StudyData setData;  // the nulls' study: the records under the set's parameters
+  if (nulls.any()) setData = job.data;
   for (std::size_t i = 0; i < per; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
     std::vector<std::vector<study::OrganMeasures>> measures(nr);
     for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(records[r][i]);
-    const std::vector<study::RecordSummary> rows = study::summarizeStudy(job.data, measures);
+    std::vector<study::RecordSummary> rows = study::summarizeStudy(job.data, measures);
+    if (nulls.any()) {
+      const SweepSet set = grid.set(id, job.base);
+      setData.parameters.minPrims = set.minPrims;
+      setData.parameters.maxPrims = set.maxPrims;
+      setData.parameters.analysis = set.analysis;
+      study::applyNulls(setData, measures, nulls, 1, {}, rows);
+    }
     for (std::size_t r = 0; r < nr; ++r)
       recordLines += prefix + study::summaryCsvLine(rows[r], false) + "\n";
-    std::string pooled = study::summaryCsvLine(rows.back(), false);
+    std::string pooled = study::summaryCsvLine(rows.back(), nulls.columns());
     pooled = pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "all,all,"
     sets += prefix;
     for (const double v : grid.values(id)) sets += study::numberText(v) + ",";
@@ -131,12 +141,12 @@ std::string shardText(const SweepJob& job, const std::string& owner, std::size_t
         for (const study::OrganMeasures& m : measures[r])
           analyses += prefix + study::measuresCsvLine(m, job.data.records[r].plant) + "\n";
 
-    const double value = kind.ofSummary(rows.back());
+    const double value = setObjective(o, rows.back());
     if (betterObjective(o, value, bestValue)) {
       best = id;
       bestValue = value;
     }
-    if (resamples.empty()) continue;
+    if (resamples.empty() || std::isnan(value)) continue;
     WeightedValues values;
     for (std::size_t r = 0; r < nr; ++r)
       for (const study::OrganMeasures& m : measures[r])
@@ -164,10 +174,11 @@ std::string shardText(const SweepJob& job, const std::string& owner, std::size_t
 
 }  // namespace
 
-std::string setsHeader(const SweepGrid& grid) {
+std::string setsHeader(const SweepGrid& grid, const study::NullOptions& nulls) {
   std::string h = "set,";
   for (const SweepAxis& a : grid.axes()) h += a.key + ",";
-  return h + "analyses,median_abs_deviation_deg,within_20_deg,median_share_below,median_ratio";
+  const std::string pooled = study::summaryCsvHeader(nulls.columns());
+  return h + pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "record,plant,"
 }
 
 std::string recordsHeader() { return "set," + study::summaryCsvHeader(false); }
@@ -236,7 +247,7 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   checkShardMemory(job, std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size()));
   std::vector<std::vector<int>> resamples(job.options.bootstrap);
   for (int b = 0; b < job.options.bootstrap; ++b)
-    resamples[b] = bootstrapWeights(job.options.seed, b, static_cast<int>(nr));
+    resamples[b] = bootstrapWeights(job.options.seed, b, study::plantUnits(job.data.records));
 
   std::vector<std::unique_ptr<ShardWork>> work(shards.size());
   for (auto& w : work) {

@@ -2,7 +2,7 @@
 // The work of a sweep, shard by shard. A shard is one combination of alpha, Distance,
 // RingPoints and MinPrims with all its beta and MaxPrims values: its sets share the
 // distance factors and the sums (core/grid_analysis.h). Its file holds, for each of
-// its sets, the line of sets.csv, the lines of records.csv and (--keep-analyses) of
+// its sets, the line of sets.csv, the lines of sets-by-record.csv and (--keep-analyses) of
 // analyses.csv, and the set's objective on the whole data and on every bootstrap
 // resample (the format: sweep_shard_file.h); it is written atomically when the shard's
 // last record is done.
@@ -19,8 +19,10 @@
 
 namespace sweep {
 
-// The header lines of sets.csv, records.csv and analyses.csv.
-std::string setsHeader(const SweepGrid& grid);
+// The header lines of sets.csv, sets-by-record.csv and analyses.csv. sets.csv has, after the
+// set and its swept values, the columns of the pooled row of qorstudy measure --summary
+// (with the nulls' columns when the sweep runs nulls).
+std::string setsHeader(const SweepGrid& grid, const study::NullOptions& nulls = {});
 std::string recordsHeader();
 std::string analysesHeader();
 

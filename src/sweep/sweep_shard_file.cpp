@@ -115,11 +115,16 @@ class ShardReader {
     const std::string name = objectiveName(job_.options.objective);
     if (lines[2].text != "objective: " + name)
       fail(3, "the shard's objective is not the sweep's " + name);
-    const std::string headerLine = setsHeader(job_.grid);  // the views below point into it
+    const std::string headerLine = setsHeader(job_.grid, job_.options.nulls);  // the views below point into it
     const std::vector<std::string_view> header = split(headerLine, ',');
-    std::size_t column = 0;
-    while (column < header.size() && header[column] != name) ++column;
-    if (column == header.size()) fail(3, "sets.csv has no column " + name);
+    const auto columnOf = [&](const std::string& wanted) {
+      std::size_t column = 0;
+      while (column < header.size() && header[column] != wanted) ++column;
+      if (column == header.size()) fail(3, "sets.csv has no column " + wanted);
+      return column;
+    };
+    const std::size_t column = columnOf(name);
+    informativeColumn_ = columnOf("informative");
 
     // The sections, in their order, each once.
     std::vector<Line> section[std::size(kSections)];
@@ -176,9 +181,15 @@ class ShardReader {
           fail(l.number, "set " + std::to_string(id) + " has " + job_.grid.axes()[a].key + " '" +
                              std::string(f[1 + a].substr(0, 24)) + "', not the grid's " +
                              study::numberText(v[a]));
-      if (!wholeNumber(f[1 + axes])) fail(l.number, "the count of analyses is not a whole number");
+      const std::optional<std::size_t> analyses = wholeNumber(f[1 + axes]);
+      if (!analyses) fail(l.number, "the count of analyses is not a whole number");
+      const std::optional<std::size_t> informative = wholeNumber(f[informativeColumn_]);
+      if (!informative || *informative > *analyses)
+        fail(l.number, "the count of informative analyses is not a whole number up to the "
+                       "count of analyses");
       for (std::size_t k = 2 + axes; k < f.size(); ++k) value(f[k], l.number, "a summary value");
       c.objective.push_back(value(f[column], l.number, "the objective"));
+      c.leftOut.push_back(leftOutAsUninformative(*analyses, *informative));
       append(c.body.sets, l);
     }
     if (c.objective.size() != per_)
@@ -220,7 +231,7 @@ class ShardReader {
     std::size_t best = 0;
     double bestValue = kNaN;
     for (std::size_t i = 0; i < per_; ++i)
-      if (betterObjective(job_.options.objective, c.objective[i], bestValue)) {
+      if (!c.leftOut[i] && betterObjective(job_.options.objective, c.objective[i], bestValue)) {
         best = first_ + i;
         bestValue = c.objective[i];
       }
@@ -240,6 +251,10 @@ class ShardReader {
       fail(l.number, "the best set is not the one the shard's set lines give (" +
                          (best ? "set " + std::to_string(best) : std::string("none")) + ")");
     append(c.body.best, l);
+    const std::string& sets = c.body.sets;
+    std::size_t at = 0;  // the best set's line: line best - first_ of [sets]
+    for (std::size_t i = first_; i < best; ++i) at = sets.find('\n', at) + 1;
+    c.bestSetLine = sets.substr(at, sets.find('\n', at) - at);
   }
 
   void readBootstrap(const std::vector<Line>& lines, ShardContents& c) const {
@@ -258,6 +273,9 @@ class ShardReader {
       ShardResample r;
       r.resample = *b;
       r.set = setId(f[1], l.number);
+      if (c.leftOut[r.set - first_])
+        fail(l.number, "a resample's best set is set " + std::to_string(r.set) +
+                           ", which is left out as uninformative");
       r.value = value(f[2], l.number, "the resample's objective");
       if (std::isnan(r.value)) fail(l.number, "a resample's best set without an objective");
       c.resamples.push_back(r);
@@ -267,7 +285,7 @@ class ShardReader {
 
   const std::string& path_;
   const SweepJob& job_;
-  std::size_t shard_, per_ = 0, first_ = 0;
+  std::size_t shard_, per_ = 0, first_ = 0, informativeColumn_ = 0;
 };
 
 std::string hexDouble(double v) {
@@ -285,9 +303,11 @@ std::string shardOwner(const SweepJob& job) {
                      hexDouble(b.analysis.beta) + " " + std::to_string(b.analysis.ringPoints) +
                      " " + std::to_string(b.minPrims) + " " + std::to_string(b.maxPrims) +
                      "\nobjective " + objectiveName(job.options.objective) + "\nbootstrap " +
-                     std::to_string(job.options.bootstrap) + " seed " +
+                     std::to_string(job.options.bootstrap) + " of plants seed " +
                      std::to_string(job.options.seed) + "\nkeep-analyses " +
-                     (job.options.keepAnalyses ? "yes" : "no") + "\nrecords " +
+                     (job.options.keepAnalyses ? "yes" : "no") + "\nnulls " +
+                     nullsText(job.options.nulls) + " shuffles " +
+                     std::to_string(job.options.nulls.shuffles) + "\nrecords " +
                      std::to_string(job.data.records.size()) + "\n";
   std::string digest = fnv1a64Hex(text);
   // Chained record by record, so the records are never copied into one text.

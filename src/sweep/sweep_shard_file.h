@@ -6,9 +6,10 @@
 //   sweep: 5d1c0a77e4b8f2a3         the owner digest of its sweep (shardOwner)
 //   objective: median_share_below   the column of [sets] that holds the objective
 //   [sets]        lines of sets.csv, one per set of the shard, in id order
-//   [records]     lines of records.csv, one per set and record
+//   [records]     lines of sets-by-record.csv, one per set and record
 //   [analyses]    lines of analyses.csv (only with --keep-analyses)
-//   [best]        set,objective: the shard's best set on the whole data, if any
+//   [best]        set,objective: the shard's best set on the whole data, if any (a set
+//                 left out as uninformative never is: sweep_objective.h)
 //   [bootstrap]   resample,set,objective: its best set on each resample that has one
 //   checksum: 0a6b3c8e9f1d2e47      FNV-1a 64 of every byte before this line
 //   end
@@ -28,7 +29,8 @@ struct ShardBody {
 
 // The digest of what a shard's numbers depend on: the grid's text, DIR's analysis
 // parameters, every record read (its id, plant, and each organ's age and angle), the
-// objective, the bootstrap's resamples and seed, and whether analyses are kept. Two sweeps that differ in any of
+// objective, the bootstrap's resamples and seed, the nulls run and their shuffles,
+// and whether analyses are kept. Two sweeps that differ in any of
 // them have different owners, so a shard of one is never merged into the other.
 std::string shardOwner(const SweepJob& job);
 
@@ -43,8 +45,10 @@ struct ShardResample {
 struct ShardContents {
   ShardBody body;
   std::vector<double> objective;  // of the shard's sets, in id order (NaN: undefined)
+  std::vector<bool> leftOut;      // of the shard's sets: left out as uninformative
   std::size_t best = 0;           // 0: no set of the shard has a defined objective
   double bestValue = 0;
+  std::string bestSetLine;        // the best set's line of [sets], without its line feed
   std::vector<ShardResample> resamples;  // in resample order
 };
 

@@ -30,8 +30,8 @@ def test_sweep_equals_qorstudy_sweep(name, kwargs, options, measured_dir, tmp_pa
                      out=tmp_path / "module", **kwargs)
     assert_same_doubles(sets, read_csv_exact((cli / "sets.csv").read_text()))
     assert_same_doubles(sets.attrs["qor.records"],
-                        read_csv_exact((cli / "records.csv").read_text()))
-    for table in ["sets.csv", "records.csv", "best.csv"] + (
+                        read_csv_exact((cli / "sets-by-record.csv").read_text()))
+    for table in ["sets.csv", "sets-by-record.csv", "best.csv"] + (
             ["analyses.csv"] if kwargs.get("keep_analyses") else []):
         assert (tmp_path / "module" / table).read_bytes() == (cli / table).read_bytes(), table
     assert sets.attrs["qor.summary"] == run.out.strip()

@@ -104,7 +104,7 @@ int measureCommand(const std::vector<std::string>& args) {
     }
     if (cl.has("-o") || nulls.any())
       std::cerr << summaryTable(summaries, columns)
-                << verdictLine(summaries.back(), nulls, data.parameters) << "\n";
+                << verdictLine(summaries, nulls, data) << "\n";
     return 0;
   });
 }

@@ -30,10 +30,13 @@ namespace {
 
 const char* const kSweepDescription = R"(Analyses the model directory DIR (its view.v, its input) for every parameter set of the
 grid file GRID, and writes to OUT:
-  sets.csv      one row per set: set, the swept values, the pooled summary
-  records.csv   one row per set and record: set, then the columns of measure --summary
+  sets.csv      one row per set: set, the swept values, the pooled row of measure
+                --summary (with the columns of the nulls run, --null)
+  sets-by-record.csv  one row per set and record: set, then the base columns of
+                measure --summary (not a model directory's records.csv)
   best.csv      the best set by the objective, with bootstrap 95 % intervals of each
-                swept value over records (also printed on standard output)
+                swept value over plants (also printed on standard output), the sets
+                that tie with it or lie within one ring step, the sets left out
   heatmap-KEY1-KEY2.png/.pdf  the objective over each pair of swept keys
   analyses.csv  with --keep-analyses: set, then the columns of qorstudy measure
 
@@ -57,8 +60,9 @@ shards already complete. The shards are cut into G groups of consecutive shards
 OUT/sweep.sbatch runs, with ID from $SLURM_ARRAY_TASK_ID; --jobs (1 to 4096) defaults
 to $SLURM_CPUS_PER_TASK (the same range), or every processor. ID and G: 1 to 100000000.)";
 
-const char* const kMergeDescription = R"(Merges the shards of the sweep started in OUT into sets.csv, records.csv, best.csv
-(and analyses.csv), prints the best set with its intervals, and draws the heatmaps.
+const char* const kMergeDescription = R"(Merges the shards of the sweep started in OUT into sets.csv, sets-by-record.csv,
+best.csv (and analyses.csv), prints the best set with its intervals, and draws the
+heatmaps.
 Refused, naming them, while shards are missing.)";
 
 // What a body threw that is not the study's own (memory, the file system): said,
@@ -135,6 +139,16 @@ SweepOptions sweepOptions(const study::CommandLine& cl) {
   o.seed = count(cl, "--seed", 1, 0, std::numeric_limits<std::uint64_t>::max());
   o.keepAnalyses = cl.has("--keep-analyses");
   o.maxSets = count(cl, "--max-sets", 1000000, 1, kMostSets);
+  for (const std::string& kind : cl.values("--null"))
+    if (!o.nulls.add(kind))
+      throw study::CommandLineError("--null " + kind +
+                                    ": not a null; the nulls are position, shuffle and golden");
+  if (cl.has("--shuffles")) {
+    o.nulls.shuffle = true;
+    o.nulls.shuffles = static_cast<int>(
+        count(cl, "--shuffles", 1000, 1, study::NullOptions::kMostShuffles));
+  }
+  o.nulls.seed = o.seed;
   return o;
 }
 
@@ -159,7 +173,7 @@ int printMerged(const SweepJob& job) {
     std::cerr << "removed " << merged.leftTemporaries << " temporary file"
               << (merged.leftTemporaries > 1 ? "s" : "") << " that interrupted runs left in "
               << job.out << "\n";
-  std::cerr << "wrote " << job.out << "/sets.csv, records.csv, best.csv"
+  std::cerr << "wrote " << job.out << "/sets.csv, sets-by-record.csv, best.csv"
             << (job.options.keepAnalyses ? ", analyses.csv" : "") << " and the heatmaps\n";
   return merged.best ? 0 : 1;
 }
@@ -170,8 +184,19 @@ int sweepCommand(const std::vector<std::string>& args) {
   study::Command c("sweep", "qorstudy sweep DIR GRID -o OUT [options]", kSweepDescription);
   c.value("-o", "OUT", "the output directory (required)");
   c.value("--objective", "NAME", "median_share_below (default), median_abs_deviation_deg, median_ratio");
-  c.value("--bootstrap", "B", "bootstrap resamples of the records, 0 to 100000 (default 1000; 0: none)");
-  c.value("--seed", "S", "the resamples' seed, 0 to 18446744073709551615 (default 1)");
+  c.value("--bootstrap", "B",
+          "bootstrap resamples of the plants, 0 to 100000 (default 1000; 0: none); a plant "
+          "split into several records (records.csv's plant column) is drawn whole");
+  c.value("--seed", "S",
+          "the resamples' and the shuffles' seed, 0 to 18446744073709551615 (default 1)");
+  c.value("--null", "KIND",
+          "run a null on every set, as measure --null does: position, shuffle or golden "
+          "(repeatable); their pooled columns go to sets.csv, their answers at the best set "
+          "to standard output",
+          true);
+  c.value("--shuffles", "K",
+          "the shuffle null's permutations per set, 1 to 1000000 (default 1000); alone it "
+          "means --null shuffle");
   c.flag("--keep-analyses", "also write analyses.csv");
   c.value("--max-sets", "N", "refuse grids of more sets, 1 to 100000000 (default 1000000)");
   c.value("--jobs", "N",

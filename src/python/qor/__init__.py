@@ -344,9 +344,9 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     parameters, as for measure() (default: the bundled example's). objective, bootstrap,
     seed: the best set and its intervals, which the frame's attrs["qor.best"] holds
     (set, objective, keys, values, low, high). out: a new or empty directory that keeps
-    the tables qorstudy sweep writes (sets.csv, records.csv, best.csv, analyses.csv with
+    the tables qorstudy sweep writes (sets.csv, sets-by-record.csv, best.csv, analyses.csv with
     keep_analyses; no heatmaps: draw them from the frame); the frame's
-    attrs["qor.records"] is records.csv in any case. progress: as for measure()
+    attrs["qor.records"] is sets-by-record.csv in any case. progress: as for measure()
     ("record tasks": sets sharing their work, times records).
     """
     records = _records(records)
@@ -361,7 +361,7 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
                             _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
                             _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
         sets = _read_table(os.path.join(target, "sets.csv"))
-        sets.attrs["qor.records"] = _read_table(os.path.join(target, "records.csv"))
+        sets.attrs["qor.records"] = _read_table(os.path.join(target, "sets-by-record.csv"))
     sets.attrs["qor.best"] = result["best"]
     sets.attrs["qor.summary"] = result["summary"]
     return sets

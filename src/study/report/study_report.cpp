@@ -136,7 +136,7 @@ void summarySection(HtmlPage& page, const ReportInput& in) {
   for (const RecordSummary& s : *in.summaries) rows.push_back(fields(summaryCsvLine(s, columns)));
   page.table(header, shownRows(rows), {rows.empty() ? 0 : rows.size() - 1});
   if (!in.summaries->empty())
-    page.paragraph(verdictLine(in.summaries->back(), in.nulls, in.data->parameters), "verdict");
+    page.paragraph(verdictLine(*in.summaries, in.nulls, *in.data), "verdict");
 }
 
 void fitSection(HtmlPage& page, const ReportInput& in) {
