@@ -18,6 +18,7 @@
 #include "study/messages.h"
 #include "study/output_check.h"
 #include "study/progress_bar.h"
+#include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_slurm.h"
@@ -169,6 +170,7 @@ int failed(const char* command, const std::exception& e) {
 
 int printMerged(const SweepJob& job) {
   const MergedSweep merged = mergeSweep(job);
+  if (merged.best) drawHeatmaps(job, merged.objective, merged.best);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)
     std::cerr << "removed " << merged.leftTemporaries << " temporary file"

@@ -1,14 +1,15 @@
 #include "sweep/sweep_merge.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 
 #include "study/messages.h"
 #include "study/number_text.h"
 #include "study/record_summary.h"
+#include "study/task_pool.h"
 #include "sweep/sweep_files.h"
-#include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_shard_file.h"
 
@@ -39,7 +40,7 @@ std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown) {
   return out;
 }
 
-MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
+MergedSweep mergeSweep(const SweepJob& job, int jobs) {
   const SweepGrid& grid = job.grid;
   const std::size_t shards = grid.shardCount();
   const std::vector<std::size_t> missing = missingShards(job, 1, shards);
@@ -60,30 +61,50 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
 
   const Objective o = job.options.objective;
   const std::string owner = shardOwner(job);
-  std::vector<double> objective(grid.setCount() + 1, kNaN);
   MergedSweep merged;
+  merged.objective.assign(grid.setCount() + 1, kNaN);
   merged.value = kNaN;
   const int nb = job.options.bootstrap;
   std::vector<std::size_t> resampleBest(nb, 0);
   std::vector<double> resampleValue(nb, kNaN);
-  for (std::size_t s = 1; s <= shards; ++s) {
-    const std::string path = shardPath(job, s);
-    const ShardContents sh = readShardFile(readWholeFile(path), path, job, owner, s);
-    sets.write(sh.body.sets);
-    records.write(sh.body.records);
-    if (analyses) analyses->write(sh.body.analyses);
-    const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
-    for (std::size_t i = 0; i < sh.objective.size(); ++i) objective[first + i] = sh.objective[i];
-    // Shards come in set order, so a strict comparison keeps the lower id on a tie.
-    if (betterObjective(o, sh.bestValue, merged.value)) {
-      merged.best = sh.best;
-      merged.value = sh.bestValue;
-    }
-    for (const ShardResample& r : sh.resamples)
-      if (betterObjective(o, r.value, resampleValue[r.resample])) {
-        resampleBest[r.resample] = r.set;
-        resampleValue[r.resample] = r.value;
+  // The shards are read and checked on every thread, a window of them at a time (so
+  // what is held does not grow with the sweep), and taken in set order on this one.
+  const int threads = study::jobCount(jobs);
+  const std::size_t window = 4 * static_cast<std::size_t>(threads);
+  std::vector<ShardContents> read(std::min(window, shards));
+  for (std::size_t s0 = 1; s0 <= shards; s0 += window) {
+    const std::size_t count = std::min(window, shards - s0 + 1);
+    // The first fault in set order is the one said, whichever thread met it first.
+    std::vector<std::exception_ptr> faults(count);
+    study::runTasks(count, threads, [&](std::size_t i, int) {
+      const std::string path = shardPath(job, s0 + i);
+      try {
+        read[i] = readShardFile(readWholeFile(path), path, job, owner, s0 + i);
+      } catch (...) {
+        faults[i] = std::current_exception();
       }
+    });
+    for (const std::exception_ptr& fault : faults)
+      if (fault) std::rethrow_exception(fault);
+    for (std::size_t i = 0; i < count; ++i) {
+      ShardContents sh = std::move(read[i]);
+      const std::size_t s = s0 + i;
+      sets.write(sh.body.sets);
+      records.write(sh.body.records);
+      if (analyses) analyses->write(sh.body.analyses);
+      const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
+      for (std::size_t k = 0; k < sh.objective.size(); ++k) merged.objective[first + k] = sh.objective[k];
+      // Shards come in set order, so a strict comparison keeps the lower id on a tie.
+      if (betterObjective(o, sh.bestValue, merged.value)) {
+        merged.best = sh.best;
+        merged.value = sh.bestValue;
+      }
+      for (const ShardResample& r : sh.resamples)
+        if (betterObjective(o, r.value, resampleValue[r.resample])) {
+          resampleBest[r.resample] = r.set;
+          resampleValue[r.resample] = r.value;
+        }
+    }
   }
 
   const std::size_t axes = grid.axes().size();
@@ -130,7 +151,6 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   sets.commit();
   records.commit();
   if (analyses) analyses->commit();
-  if (heatmaps && merged.best) drawHeatmaps(job, objective, merged.best);
   merged.leftTemporaries =
       removeLeftTemporaries(job.out + "/shards") + removeLeftTemporaries(job.out);
   return merged;
