@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "study/messages.h"
 #include "study/output_check.h"
 #include "study/progress_bar.h"
+#include "sweep/sweep_files.h"
 #include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"
@@ -61,14 +63,18 @@ Options:
   --slurm              do not compute here: write OUT/sweep.sbatch (a job array) and
                        OUT/merge.sbatch, submit both with sbatch, the merge after the array
   --dry-run            with --slurm: write and print the scripts, submit nothing
-  --slurm-tasks G      array tasks, each a group of shards, 1 to 100000000 (default: one
-                       per shard, at most 1000)
+  --slurm-tasks G      array tasks, each a group of shards, 1 to 100000000 (default: as
+                       many as make each task run --slurm-task-minutes)
+  --slurm-task-minutes M  the run time aimed at for one array task, 0.01 to 10080
+                       (default 5), from the time of the first shard's analyses here
   --slurm-throttle N   array tasks running at once, 1 to 100000000
   --cpus-per-task C    threads per array task (sbatch --cpus-per-task), 1 to 4096
+                       (default 1)
   --partition P        the partition: letters, digits and . _ - (a list: commas between)
   --time T             the time limit as sbatch writes it: MINUTES, MM:SS, HH:MM:SS,
                        D-HH, D-HH:MM, D-HH:MM:SS, or UNLIMITED
   --mem M              memory per node: a whole number with an optional K, M, G or T
+                       (default: the memory estimate below, with room for the program)
   --slurm-wait         wait until the merge job has ended (sbatch --wait)
   --help               this text
 
@@ -142,6 +148,18 @@ std::uint64_t wholeNumber(const std::string& what, const std::string& text, std:
   return v;
 }
 
+// --slurm-task-minutes: a number of minutes from 0.01 to a week.
+double minutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double m = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !(m >= 0.01) ||
+      !(m <= 10080))
+    throw study::StudyError("--slurm-task-minutes " + text.substr(0, 40) +
+                            ": not a number of minutes from 0.01 to 10080");
+  return m;
+}
+
 // Option `name`'s value, `otherwise` when it is not given.
 std::uint64_t count(const study::CommandLine& cl, const std::string& name, std::uint64_t otherwise,
                     std::uint64_t least, std::uint64_t most) {
@@ -192,7 +210,8 @@ int sweepCommand(const std::vector<std::string>& args) {
     cl = std::make_unique<study::CommandLine>(
         args,
         std::set<std::string>{"-o", "--objective", "--bootstrap", "--seed", "--max-sets", "--jobs",
-                              "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+                              "--slurm-tasks", "--slurm-task-minutes", "--slurm-throttle",
+                              "--cpus-per-task",
                               "--partition", "--time", "--mem"},
         std::set<std::string>{"--help", "-h", "--keep-analyses", "--slurm", "--dry-run",
                               "--slurm-wait"});
@@ -205,12 +224,15 @@ int sweepCommand(const std::vector<std::string>& args) {
     if (!cl->has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
     options = sweepOptions(*cl);
     jobs = static_cast<int>(count(*cl, "--jobs", 0, 1, kMostJobs));
-    for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+    for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-task-minutes",
+                          "--slurm-throttle", "--cpus-per-task",
                           "--partition", "--time", "--mem", "--slurm-wait"})
       if (cl->has(o) && !cl->has("--slurm"))
         throw study::StudyError(std::string(o) + " is an option of --slurm");
     slurm.program = selfPath();
     slurm.groups = count(*cl, "--slurm-tasks", 0, 1, kMostSets);
+    if (cl->has("--slurm-task-minutes"))
+      slurm.taskMinutes = minutes(cl->value("--slurm-task-minutes"));
     slurm.throttle = static_cast<int>(count(*cl, "--slurm-throttle", 0, 1, kMostSets));
     slurm.cpusPerTask = static_cast<int>(count(*cl, "--cpus-per-task", 0, 1, kMostJobs));
     slurm.partition = cl->value("--partition");
@@ -254,6 +276,8 @@ int sweepCommand(const std::vector<std::string>& args) {
     std::cerr << "\n";
 
     if (cl->has("--slurm")) {
+      // The tasks' length from what a shard costs here, unless their number is given.
+      if (slurm.groups == 0) slurm.secondsPerShard = shardSeconds(job);
       if (cl->has("--dry-run")) {
         writeScripts(job, slurm);
         std::cout << "# " << job.out << "/sweep.sbatch\n" << arrayScript(job, slurm) << "\n# "
@@ -272,9 +296,18 @@ int sweepCommand(const std::vector<std::string>& args) {
                 << " after it; results in " << job.out << "\n";
       if (slurm.wait) {
         std::error_code ec;
-        if (!std::filesystem::exists(job.out + "/best.csv", ec))
-          throw study::StudyError("the merge job " + submitted.merge + " ended without best.csv; see " +
-                                  job.out + "/slurm/");
+        if (!std::filesystem::exists(job.out + "/best.csv", ec)) {
+          // The merge's own message says what is missing and how to submit it again.
+          std::string said;
+          try {
+            said = readWholeFile(job.out + "/slurm/merge-" + submitted.merge + ".out");
+          } catch (const study::StudyError&) {
+          }
+          while (!said.empty() && said.back() == '\n') said.pop_back();
+          throw study::StudyError("the merge job " + submitted.merge + " ended without best.csv" +
+                                  (said.empty() ? "" : ": " + said.substr(said.rfind('\n') + 1)) +
+                                  "; see " + job.out + "/slurm/");
+        }
       }
       return 0;
     }
@@ -329,7 +362,7 @@ int sweepShardCommand(const std::vector<std::string>& args) {
     const ShardRun run = compute(job, missing, jobs, "sweep-shard");
     std::cerr << "group " << id << " of " << groups << ": shards " << first << "-" << last
               << ", " << run.computed << " computed, " << (last - first + 1) - missing.size()
-              << " already complete\n";
+              << " already complete, on " << jobs << (jobs == 1 ? " thread\n" : " threads\n");
     return 0;
   } catch (const study::StudyError& e) {
     std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";

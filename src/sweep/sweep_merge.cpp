@@ -12,6 +12,7 @@
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_shard_file.h"
+#include "sweep/sweep_slurm.h"
 
 namespace sweep {
 
@@ -26,14 +27,14 @@ std::string interval(double low, double high) {
 
 }  // namespace
 
-std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown) {
+std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown, const char* separator) {
   std::string out;
   std::size_t runs = 0;
   for (std::size_t i = 0; i < ids.size();) {
     std::size_t j = i;
     while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-    if (runs++ == shown) return out + ", ...";
-    out += (out.empty() ? "" : ", ") + std::to_string(ids[i]) +
+    if (runs++ == shown) return out + separator + "...";
+    out += (out.empty() ? "" : separator) + std::to_string(ids[i]) +
            (j > i ? "-" + std::to_string(ids[j]) : "");
     i = j + 1;
   }
@@ -47,8 +48,12 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs) {
   if (!missing.empty())
     throw study::StudyError(std::to_string(missing.size()) + " of " + std::to_string(shards) +
                             " shards are missing: " + idRuns(missing) +
-                            "; compute them with the sweep command again (it resumes) or "
-                            "qorstudy sweep-shard " + job.out + " ID");
+                            (resubmission(job, missing).empty()
+                                 ? "; compute them with the sweep command again (it resumes) or "
+                                   "qorstudy sweep-shard " + job.out + " ID"
+                                 : "; an array task failed or has not run: submit the tasks of "
+                                   "these shards again with " + resubmission(job, missing) +
+                                   ", then qorstudy sweep-merge " + job.out));
 
   AtomicFile sets(job.out + "/sets.csv"), records(job.out + "/records.csv");
   std::unique_ptr<AtomicFile> analyses;

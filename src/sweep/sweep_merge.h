@@ -33,7 +33,9 @@ struct MergedSweep {
 // (study::jobCount); the tables are the same bytes whatever the number.
 MergedSweep mergeSweep(const SweepJob& job, int jobs = 0);
 
-// "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...".
-std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12);
+// "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...", the runs
+// joined by `separator` ("," gives sbatch's --array list).
+std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12,
+                   const char* separator = ", ");
 
 }  // namespace sweep

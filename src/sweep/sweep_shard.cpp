@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <cstdio>
@@ -404,6 +405,25 @@ class ShardTasks {
 };
 
 }  // namespace
+
+double shardSeconds(const SweepJob& job, double budget) {
+  const std::size_t nr = job.data.records.size();
+  const double organs = analysisCount(job);
+  if (nr == 0 || organs == 0) return 0;
+  Scratch w;
+  SetRecords held;
+  double done = 0;
+  const auto start = std::chrono::steady_clock::now();
+  double elapsed = 0;
+  for (std::size_t r = 0; r < nr; ++r) {
+    analyseRecord(job, 1, job.data.records[r], w, w.measures);
+    holdRecord(job, 1, r, w.measures, held);
+    done += static_cast<double>(job.data.records[r].prims.size());
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= budget) break;
+  }
+  return done > 0 ? elapsed * organs / done : 0;
+}
 
 ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
                        const std::function<void(std::size_t)>& progress, std::size_t stopAfter) {
