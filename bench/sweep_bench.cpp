@@ -191,24 +191,22 @@ class Ratios : public benchmark::ConsoleReporter {
                 t("BM_GridAnalysisAlpha20Beta20MaxPrims5/real_time") / coreAlpha);
     std::printf("  bootstrap 1000 / none, 20 x 20              %8.2f\n",
                 t("BM_Bootstrap1000/real_time") / beta);
-    std::printf("Threads (20 x 20 grid)  speed-up  per thread  goal >= 0.85 per thread\n");
-    for (const auto& [name, s] : seconds_) {
-      const std::string prefix = "BM_Alpha20Beta20/";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const int n = std::atoi(name.c_str() + prefix.size());
-      if (n > 1) std::printf("  %3d threads            %8.2f  %10.2f\n", n, beta / s, beta / s / n);
-    }
-    const double whole = t("BM_WholeSweep2000/1/real_time");
-    std::printf("Threads (whole 2,000-set sweep)  speed-up  per thread  goal >= 0.8 per thread\n");
-    for (const auto& [name, s] : seconds_) {
-      const std::string prefix = "BM_WholeSweep2000/";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const int n = std::atoi(name.c_str() + prefix.size());
-      if (n > 1) std::printf("  %3d threads                     %8.2f  %10.2f\n", n, whole / s, whole / s / n);
-    }
+    threadLines("20 x 20 grid", "BM_Alpha20Beta20/", beta, 0.85);
+    threadLines("whole 2,000-set sweep", "BM_WholeSweep2000/", t("BM_WholeSweep2000/1/real_time"),
+                0.8);
   }
 
  private:
+  // The speed-up of each run of `prefix` on N > 1 threads over `one` (its run on 1).
+  void threadLines(const char* what, const std::string& prefix, double one, double goal) {
+    std::printf("Threads (%s)  speed-up  per thread  goal >= %.2f per thread\n", what, goal);
+    for (const auto& [name, s] : seconds_) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      const int n = std::atoi(name.c_str() + prefix.size());
+      if (n > 1) std::printf("  %3d threads            %8.2f  %10.2f\n", n, one / s, one / s / n);
+    }
+  }
+
   std::map<std::string, double> seconds_;
 };
 

@@ -46,13 +46,13 @@ struct HostileCase {
 
 const HostileCase kHostile[] = {
     {"PartitionWithALineBreak", "--partition", "short\ntouch pwned",
-     "--partition short\\x0atouch pwned: not a partition name (letters, digits and . _ -; "
+     "--partition \"short\\x0atouch pwned\": not a partition name (letters, digits and . _ -; "
      "several with commas between)"},
     {"PartitionWithAShellWord", "--partition", "short;touch pwned",
      "--partition short;touch pwned: not a partition name (letters, digits and . _ -; "
      "several with commas between)"},
     {"TimeWithALineBreak", "--time", "10\ntouch pwned",
-     "--time 10\\x0atouch pwned: not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
+     "--time \"10\\x0atouch pwned\": not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
      "D-HH:MM, D-HH:MM:SS or UNLIMITED)"},
     {"TimeOfFourParts", "--time", "1:2:3:4",
      "--time 1:2:3:4: not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, D-HH:MM, "
@@ -61,7 +61,7 @@ const HostileCase kHostile[] = {
      "--mem 1G --wrap=x: not a memory size of sbatch (a whole number with an optional K, M, "
      "G or T)"},
     {"OutWithALineBreak", "-o", "out\ntouch pwned",
-     "-o ROOT/out\\x0atouch pwned: sbatch cannot write its logs there (a line break or another "
+     "-o \"ROOT/out\\x0atouch pwned\": sbatch cannot write its logs there (a line break or another "
      "control character, a backslash or a percent sign in the path); give another -o "
      "directory"},
     {"OutWithAPercentSign", "-o", "out%A",

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/shown_text.h"
 #include "study/messages.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_merge.h"
@@ -26,25 +27,6 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
-// A value in a message or a comment: at most 40 bytes, each byte that is not printable
-// ASCII as \xNN, so that it can break no line.
-std::string shown(const std::string& s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (i == 40) return out + "...";
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7f || c == '\\') {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // A path in an #SBATCH line: double quotes, with '"' and '#' (which would end the
 // option) escaped by a backslash, the way sbatch reads its script's options.
 std::string sbatchQuoted(const std::string& s) {
@@ -56,14 +38,14 @@ std::string sbatchQuoted(const std::string& s) {
   return out + "\"";
 }
 
-// A path for a comment line of a script.
+// A path for a comment line of a script: as it is, or, with a control character (a
+// line break) in it, quoted with that byte as \xNN, so that it cannot end the comment.
 std::string commentPath(const std::string& s) {
-  std::string out;
   for (const char c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
-    out += u < 0x20 || u == 0x7f ? shown(std::string(1, c)) : std::string(1, c);
+    if (u < 0x20 || u == 0x7f) return core::quoted(s);
   }
-  return out;
+  return s;
 }
 
 bool allOf(const std::string& s, const char* allowed) {
@@ -183,21 +165,21 @@ std::string submit(const std::vector<std::string>& argv, bool waited = false) {
 
 void checkSlurmOptions(const SlurmOptions& o, const std::string& out) {
   if (!o.partition.empty() && !isPartitionList(o.partition))
-    throw study::StudyError("--partition " + shown(o.partition) +
+    throw study::StudyError("--partition " + core::bare(o.partition) +
                             ": not a partition name (letters, digits and . _ -; several with "
                             "commas between)");
   if (!o.time.empty() && !isSlurmTime(o.time))
-    throw study::StudyError("--time " + shown(o.time) +
+    throw study::StudyError("--time " + core::bare(o.time) +
                             ": not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
                             "D-HH:MM, D-HH:MM:SS or UNLIMITED)");
   if (!o.mem.empty() && !isSlurmMemory(o.mem))
-    throw study::StudyError("--mem " + shown(o.mem) +
+    throw study::StudyError("--mem " + core::bare(o.mem) +
                             ": not a memory size of sbatch (a whole number with an optional K, "
                             "M, G or T)");
   for (const char c : out) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7f || c == '\\' || c == '%')
-      throw study::StudyError("-o " + shown(out) +
+      throw study::StudyError("-o " + core::bare(out) +
                               ": sbatch cannot write its logs there (a line break or another "
                               "control character, a backslash or a percent sign in the "
                               "path); give another -o directory");
