@@ -96,6 +96,29 @@ TEST_F(SweepShards, SameBytesWhateverTheThreads) {
   }
 }
 
+// 300 resamples are 5 resample tasks per shard, which threads take apart: the shards
+// and tables are those of one thread all the same.
+TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
+  std::string reference;
+  for (const char* jobs : {"1", "2", "7"}) {
+    const std::string out = out_ + "-resamples-" + jobs;
+    const ProgramResult r =
+        run({"sweep", model_, grid_, "-o", out, "--bootstrap", "300", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string all;
+    for (const char* f : {"sets.csv", "records.csv", "best.csv"}) all += fileText(out + "/" + f);
+    for (int s = 1; s <= 5; ++s) all += fileText(out + "/shards/shard-00000" + std::to_string(s) + ".txt");
+    if (reference.empty()) reference = all;
+    EXPECT_EQ(all, reference) << jobs << " threads";
+  }
+  // Every resample had its best set: none of a task's range was left out.
+  const std::vector<std::string> best =
+      testing_support::linesOf(fileText(out_ + "-resamples-1/best.csv"));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_NE(best[1].find(",median_share_below,"), std::string::npos) << best[1];
+  EXPECT_NE(best[1].find(",300,"), std::string::npos) << "set,objective,value,resamples: " << best[1];
+}
+
 TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
   ASSERT_EQ(sweep(out_).status, 0);
   struct stat kept;
