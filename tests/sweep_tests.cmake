@@ -55,5 +55,5 @@ target_link_libraries(sweep_counts_test PRIVATE sweep_model)
 add_dependencies(sweep_counts_test qorstudy)
 
 qor_test(sweep_slurm_scripts_test sweep_slurm_scripts_test.cpp)
-target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model)
+target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model qorsweep_parts)
 add_dependencies(sweep_slurm_scripts_test qorstudy)
