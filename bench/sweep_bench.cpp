@@ -5,6 +5,10 @@
 //   20 alpha x 20 beta x 5 MaxPrims    / 20 alpha alone     at most 3
 //   2,000 plug-in runs (qorhost --batch) / that 2,000-set sweep   at least 50
 //   threads: the 20 x 20 grid on 1 thread / on N threads, per thread, at least 0.85
+//   the whole 2,000-set sweep (shards, 1,000 bootstrap resamples, merge, heatmaps) on 1
+//   thread / on N threads, at least 0.8 x N for N up to 12: run it pinned to N
+//   processors (taskset -c 0-11 build/bin/sweep_bench --benchmark_filter=Whole), so the
+//   one thread and the N run on the same cores
 // Each sweep computes and writes every shard (analysis, measures, summaries) on one
 // thread unless said otherwise; the bootstrap (whose cost grows with the sets, not the
 // analyses) is left out here and weighed on its own (BM_Bootstrap1000).
@@ -24,6 +28,8 @@
 #include "sweep/sweep_job.h"
 #include "core/grid_analysis.h"
 #include "study/study_run.h"
+#include "sweep/sweep_heatmap.h"
+#include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"
 
 namespace {
@@ -78,6 +84,28 @@ void threadArgs(benchmark::internal::Benchmark* b) {
   if (cores > 1) b->Arg(cores);
 }
 BENCHMARK(BM_Alpha20Beta20)->Apply(threadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole 2,000-set sweep as `qorstudy sweep --jobs N` runs it: every shard with the
+// bootstrap's 1,000 resamples, then the merge and the heatmaps.
+void BM_WholeSweep2000(benchmark::State& state) {
+  Sweep s(kAlphaBetaMax, 1000);
+  const int jobs = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    s.run(jobs);
+    const sweep::MergedSweep merged = sweep::mergeSweep(s.job, jobs);
+    sweep::drawHeatmaps(s.job, merged.objective, merged.best, jobs);
+  }
+  state.counters["threads"] = jobs;
+}
+// 1 thread, then 2, 4, 8 and 12 threads up to the processors this process may use.
+void wholeArgs(benchmark::internal::Benchmark* b) {
+  const int cores = study::processorsAvailable();
+  b->Arg(1);
+  for (int n : {2, 4, 8, 12})
+    if (n <= cores) b->Arg(n);
+  if (cores < 12 && cores > 1 && cores != 2 && cores != 4 && cores != 8) b->Arg(cores);
+}
+BENCHMARK(BM_WholeSweep2000)->Apply(wholeArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One plug-in run of the example as a sweep without sharing would make it: qorhost
 // --batch in a model directory of its own.
@@ -163,16 +191,22 @@ class Ratios : public benchmark::ConsoleReporter {
                 t("BM_GridAnalysisAlpha20Beta20MaxPrims5/real_time") / coreAlpha);
     std::printf("  bootstrap 1000 / none, 20 x 20              %8.2f\n",
                 t("BM_Bootstrap1000/real_time") / beta);
-    std::printf("Threads (20 x 20 grid)  speed-up  per thread  goal >= 0.85 per thread\n");
-    for (const auto& [name, s] : seconds_) {
-      const std::string prefix = "BM_Alpha20Beta20/";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const int n = std::atoi(name.c_str() + prefix.size());
-      if (n > 1) std::printf("  %3d threads            %8.2f  %10.2f\n", n, beta / s, beta / s / n);
-    }
+    threadLines("20 x 20 grid", "BM_Alpha20Beta20/", beta, 0.85);
+    threadLines("whole 2,000-set sweep", "BM_WholeSweep2000/", t("BM_WholeSweep2000/1/real_time"),
+                0.8);
   }
 
  private:
+  // The speed-up of each run of `prefix` on N > 1 threads over `one` (its run on 1).
+  void threadLines(const char* what, const std::string& prefix, double one, double goal) {
+    std::printf("Threads (%s)  speed-up  per thread  goal >= %.2f per thread\n", what, goal);
+    for (const auto& [name, s] : seconds_) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      const int n = std::atoi(name.c_str() + prefix.size());
+      if (n > 1) std::printf("  %3d threads            %8.2f  %10.2f\n", n, one / s, one / s / n);
+    }
+  }
+
   std::map<std::string, double> seconds_;
 };
 

@@ -100,6 +100,65 @@ TEST(Bootstrap, WeightedMedianIsThePlainMedianOfTheMultisetBitForBit) {
   }
 }
 
+// The median under weights finds its ranks from prefix counts taken every few sorted
+// values; each row draws many sets of values and weights of one shape and compares
+// with the plain median of the multiset written out, bit for bit: few levels give long
+// runs of ties across blocks, zero weights leave whole blocks out, one unit or many
+// units change the stride, and counts even and odd put the middle two in one block or
+// in two.
+struct PrefixCase {
+  const char* name;
+  int values;     // values added (a few NaN among them)
+  int units;      // units they come from
+  int levels;     // distinct values: value = level / levels
+  int maxWeight;  // weights drawn from 0 .. this
+};
+
+const PrefixCase kPrefixCases[] = {
+    {"OneUnitManyValues", 200, 1, 1000, 3},
+    {"TiesAcrossBlocks", 300, 5, 3, 2},
+    {"AllValuesEqual", 97, 9, 1, 2},
+    {"ZeroWeightsLeaveBlocksOut", 400, 24, 50, 1},
+    {"UnitsMoreThanValues", 10, 40, 7, 4},
+    {"ManyUnitsLongStride", 2060, 24, 100000, 3},
+    {"EvenAndOddCounts", 64, 8, 16, 2},
+    {"HeavyWeights", 150, 6, 20, 1000},
+};
+
+class PrefixCountMedian : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(PrefixCountMedian, IsThePlainMedianOfTheMultiset) {
+  const PrefixCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.values * 31 + c.units));
+  std::uniform_int_distribution<int> level(0, c.levels - 1), unit(0, c.units - 1),
+      weight(0, c.maxWeight);
+  for (int trial = 0; trial < 40; ++trial) {
+    sweep::WeightedValues v;
+    std::vector<std::pair<double, int>> values;
+    const int count = c.values - trial % 2;  // odd and even multisets
+    for (int i = 0; i < count; ++i) {
+      const double x = i % 37 == 5 ? kNaN : static_cast<double>(level(random)) / c.levels;
+      const int u = unit(random);
+      v.add(x, u);
+      values.emplace_back(x, u);
+    }
+    v.finish();
+    std::vector<int> weights(static_cast<std::size_t>(c.units));
+    for (int& w : weights) w = trial == 0 ? 1 : weight(random);
+    std::vector<double> multiset;
+    for (const auto& [x, u] : values)
+      for (int k = 0; k < weights[static_cast<std::size_t>(u)]; ++k) multiset.push_back(x);
+    const double want = study::median(multiset), got = v.median(weights);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << "trial " << trial << ": " << got;
+    else
+      EXPECT_EQ(got, want) << "trial " << trial << " of " << multiset.size() << " values";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootstrap, PrefixCountMedian, ::testing::ValuesIn(kPrefixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Bootstrap, ResamplesDrawEveryRecordCountFromTheSeedAlone) {
   const std::vector<int> records = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   const std::vector<int> a = sweep::bootstrapWeights(7, 3, records);

@@ -96,6 +96,29 @@ TEST_F(SweepShards, SameBytesWhateverTheThreads) {
   }
 }
 
+// 300 resamples are 5 resample tasks per shard, which threads take apart: the shards
+// and tables are those of one thread all the same.
+TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
+  std::string reference;
+  for (const char* jobs : {"1", "2", "7"}) {
+    const std::string out = out_ + "-resamples-" + jobs;
+    const ProgramResult r =
+        run({"sweep", model_, grid_, "-o", out, "--bootstrap", "300", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string all;
+    for (const char* f : {"sets.csv", "records.csv", "best.csv"}) all += fileText(out + "/" + f);
+    for (int s = 1; s <= 5; ++s) all += fileText(out + "/shards/shard-00000" + std::to_string(s) + ".txt");
+    if (reference.empty()) reference = all;
+    EXPECT_EQ(all, reference) << jobs << " threads";
+  }
+  // Every resample had its best set: none of a task's range was left out.
+  const std::vector<std::string> best =
+      testing_support::linesOf(fileText(out_ + "-resamples-1/best.csv"));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_NE(best[1].find(",median_share_below,"), std::string::npos) << best[1];
+  EXPECT_NE(best[1].find(",300,"), std::string::npos) << "set,objective,value,resamples: " << best[1];
+}
+
 TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
   ASSERT_EQ(sweep(out_).status, 0);
   struct stat kept;
@@ -219,13 +242,13 @@ TEST_F(SweepShards, SaysEachInputNoteOnce) {
 TEST_F(SweepShards, GroupsComputedApartMergeLikeOneRun) {
   ASSERT_EQ(sweep(out_, {"--slurm", "--dry-run"}).status, 0);
   EXPECT_TRUE(shardFiles(out_).empty());
-  const ProgramResult second = run({"sweep-shard", out_, "2", "--groups", "2"});
+  const ProgramResult second = run({"sweep-shard", out_, "2", "--groups", "2", "--jobs", "2"});
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(second.err, "group 2 of 2: shards 3-5, 3 computed, 0 already complete\n");
+  EXPECT_EQ(second.err, "group 2 of 2: shards 3-5, 3 computed, 0 already complete, on 2 threads\n");
   EXPECT_EQ(shardFiles(out_),
             (std::vector<std::string>{"shard-000003.txt", "shard-000004.txt", "shard-000005.txt"}));
-  const ProgramResult again = run({"sweep-shard", out_, "2", "--groups", "2"});
-  EXPECT_EQ(again.err, "group 2 of 2: shards 3-5, 0 computed, 3 already complete\n");
+  const ProgramResult again = run({"sweep-shard", out_, "2", "--groups", "2", "--jobs", "1"});
+  EXPECT_EQ(again.err, "group 2 of 2: shards 3-5, 0 computed, 3 already complete, on 1 thread\n");
   ASSERT_EQ(run({"sweep-shard", out_, "1", "--groups", "2"}).status, 0);
   const ProgramResult merge = run({"sweep-merge", out_});
   ASSERT_EQ(merge.status, 0) << merge.err;
@@ -397,8 +420,9 @@ TEST_P(DamagedManifest, IsRefusedNamingItsLine) {
 INSTANTIATE_TEST_SUITE_P(StartedSweep, DamagedManifest, ::testing::ValuesIn(kManifests),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The Slurm script of --dry-run, whole: the array of one task per shard with its
-// throttle, the resources passed through, and the merge after the array.
+// The Slurm script of --dry-run, whole: the array of one task for the five shards (a
+// few milliseconds of work, far below the 5 minutes a task is to run) with its
+// throttle, the resources passed through, and the merge after the array, well or not.
 TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
   const ProgramResult r =
       sweep(out_, {"--slurm", "--dry-run", "--slurm-throttle", "2", "--partition", "debug",
@@ -409,22 +433,24 @@ TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
   std::string expected =
       "# OUT/sweep.sbatch\n"
       "#!/bin/bash\n"
-      "# qorstudy sweep of MODEL: 10 sets in 5 shards, 5 array tasks.\n"
+      "# qorstudy sweep of MODEL: 10 sets in 5 shards, 1 array task.\n"
       "# Each task computes the shards of its group that are not complete yet, so a task\n"
       "# that failed or was pre-empted can be submitted again alone: sbatch --array=ID "
       "this-file\n"
       "#SBATCH --job-name=qorstudy-sweep\n"
-      "#SBATCH --array=1-5%2\n"
+      "#SBATCH --array=1-1%2\n"
       "#SBATCH --output=\"OUT/slurm/sweep-%A_%a.out\"\n"
       "#SBATCH --cpus-per-task=4\n"
       "#SBATCH --partition=debug\n"
       "#SBATCH --time=00:10:00\n"
       "#SBATCH --mem=1G\n"
-      "exec 'PROGRAM' sweep-shard 'OUT' \"$SLURM_ARRAY_TASK_ID\" --groups 5\n"
+      "exec 'PROGRAM' sweep-shard 'OUT' \"$SLURM_ARRAY_TASK_ID\" --groups 1\n"
       "\n"
       "# OUT/merge.sbatch\n"
       "#!/bin/bash\n"
-      "# Merges the shards of OUT once every array task has ended well.\n"
+      "# Merges the shards of OUT once every array task has ended.\n"
+      "# If a task failed, the merge fails naming the missing shards and the sbatch\n"
+      "# command that submits their tasks again.\n"
       "#SBATCH --job-name=qorstudy-merge\n"
       "#SBATCH --output=\"OUT/slurm/merge-%j.out\"\n"
       "#SBATCH --partition=debug\n"
@@ -434,7 +460,7 @@ TEST_F(SweepShards, DryRunPrintsTheScriptsAndSubmitsNothing) {
       "\n"
       "# would run:\n"
       "#   sbatch --parsable OUT/sweep.sbatch\n"
-      "#   sbatch --parsable --dependency=afterok:ARRAY_JOB OUT/merge.sbatch\n";
+      "#   sbatch --parsable --dependency=afterany:ARRAY_JOB OUT/merge.sbatch\n";
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"PROGRAM", program},
                                  {"OUT", out_},
                                  {"MODEL", model_}})

@@ -2,7 +2,7 @@
 // breaks, shell words, malformed times and sizes) are refused before anything is
 // written, and paths with what the shell reads specially are quoted. The scripts are
 // run as a cluster would (by a stand-in sbatch on PATH) with such paths, and nothing
-// else runs.
+// else runs. The array's tasks are as many as make each run its target time.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include "support/model_dir.h"
 #include "support/program.h"
 #include "support/sweep_model.h"
+#include "sweep/sweep_slurm.h"
 
 namespace {
 
@@ -46,13 +47,13 @@ struct HostileCase {
 
 const HostileCase kHostile[] = {
     {"PartitionWithALineBreak", "--partition", "short\ntouch pwned",
-     "--partition short\\x0atouch pwned: not a partition name (letters, digits and . _ -; "
+     "--partition \"short\\x0atouch pwned\": not a partition name (letters, digits and . _ -; "
      "several with commas between)"},
     {"PartitionWithAShellWord", "--partition", "short;touch pwned",
      "--partition short;touch pwned: not a partition name (letters, digits and . _ -; "
      "several with commas between)"},
     {"TimeWithALineBreak", "--time", "10\ntouch pwned",
-     "--time 10\\x0atouch pwned: not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
+     "--time \"10\\x0atouch pwned\": not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
      "D-HH:MM, D-HH:MM:SS or UNLIMITED)"},
     {"TimeOfFourParts", "--time", "1:2:3:4",
      "--time 1:2:3:4: not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, D-HH:MM, "
@@ -61,7 +62,7 @@ const HostileCase kHostile[] = {
      "--mem 1G --wrap=x: not a memory size of sbatch (a whole number with an optional K, M, "
      "G or T)"},
     {"OutWithALineBreak", "-o", "out\ntouch pwned",
-     "-o ROOT/out\\x0atouch pwned: sbatch cannot write its logs there (a line break or another "
+     "-o \"ROOT/out\\x0atouch pwned\": sbatch cannot write its logs there (a line break or another "
      "control character, a backslash or a percent sign in the path); give another -o "
      "directory"},
     {"OutWithAPercentSign", "-o", "out%A",
@@ -138,6 +139,46 @@ TEST_P(SlurmScript, RunsNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SweepOnSlurm, SlurmScript, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The array tasks of a sweep: as given, or as many as make each run about its minutes
+// on its processors, at least 1, at most one per shard and 1000.
+struct GroupCase {
+  const char* name;
+  std::size_t shards;
+  std::size_t given;       // --slurm-tasks; 0: not given
+  double secondsPerShard;  // measured; 0: not measured
+  int cpus;                // --cpus-per-task; 0: not given
+  double minutes;
+  std::size_t groups;
+};
+
+const GroupCase kGroups[] = {
+    {"TinyShardsMakeOneTask", 7, 0, 0.05, 0, 5, 1},
+    {"TenMinutesOfWorkInTwoTasks", 120, 0, 5, 0, 5, 2},
+    {"JustOverATaskIsTwo", 61, 0, 5, 0, 5, 2},
+    {"ProcessorsShortenTheTasks", 120, 0, 5, 4, 5, 1},
+    {"LongShardsOnePerTask", 10, 0, 3600, 0, 5, 10},
+    {"AtMostAThousandTasks", 5000, 0, 3600, 0, 5, 1000},
+    {"ShortTargetMoreTasks", 120, 0, 5, 0, 0.5, 20},
+    {"GivenCountWins", 120, 7, 5, 0, 5, 7},
+    {"GivenCountAtMostTheShards", 3, 9, 5, 0, 5, 3},
+    {"UnmeasuredOnePerShard", 40, 0, 0, 0, 5, 40},
+};
+
+class ArrayTasks : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(ArrayTasks, RunTheirTargetTime) {
+  const GroupCase& c = GetParam();
+  sweep::SlurmOptions o;
+  o.groups = c.given;
+  o.secondsPerShard = c.secondsPerShard;
+  o.cpusPerTask = c.cpus;
+  o.taskMinutes = c.minutes;
+  EXPECT_EQ(sweep::groupCount(c.shards, o), c.groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(SweepOnSlurm, ArrayTasks, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A sweep on a Slurm cluster of its own (tests/support/slurm_cluster.h): submitted with
-// --slurm and waited for, its merged output is a local run's, byte for byte; an array
-// task killed in the middle and submitted again computes only its own missing shards.
+// --slurm and waited for, its merged output is a local run's, byte for byte, whether
+// the shards are grouped as asked or by their cost; a task of one processor runs one
+// thread; a sweep whose tasks failed is merged anyway into a message that names the
+// missing shards and the command that submits them again; an array task killed in the
+// middle and submitted again computes only its own missing shards.
 // Needs root or sudo without a password for the daemons; where the machine has neither,
 // the test is skipped with that reason, unless CI or QOR_REQUIRE_SLURM=1 asks for it to
 // fail instead (support/skip_or_fail.h).
@@ -87,13 +90,48 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   EXPECT_FALSE(fs::exists(root.path() + "/pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
 
+  // Without --slurm-tasks and --cpus-per-task: the five shards, a few milliseconds each,
+  // are one task of 1 processor, which runs 1 thread whatever the node has.
+  const std::string grouped = root.path() + "/grouped";
+  const ProgramResult byCost = sweepTo(grouped, {"--slurm", "--slurm-wait"});
+  ASSERT_EQ(byCost.status, 0) << byCost.err;
+  for (const char* f : kOutputs)
+    EXPECT_EQ(fileText(grouped + "/" + f), fileText(local + "/" + f)) << f;
+  std::vector<std::string> taskLogs;
+  for (const auto& e : fs::directory_iterator(grouped + "/slurm"))
+    if (e.path().filename().string().rfind("sweep-", 0) == 0) taskLogs.push_back(e.path().string());
+  ASSERT_EQ(taskLogs.size(), 1u) << "one array task for the five shards";
+  EXPECT_EQ(fileText(taskLogs[0]),
+            "group 1 of 1: shards 1-5, 5 computed, 0 already complete, on 1 thread\n");
+
+  // Both tasks die after their first shard: the merge runs all the same, names the
+  // missing shards and the command that submits their tasks again, and fails; the
+  // waiting sweep says so. Submitted again as told, the tasks finish the sweep.
+  const std::string failed = root.path() + "/failed";
+  std::vector<std::string> dying = env;
+  dying.push_back("QORSTUDY_SWEEP_KILL_AFTER=1");
+  std::vector<std::string> failing = sweep;
+  failing.insert(failing.end(), {"-o", failed, "--slurm", "--slurm-wait", "--slurm-tasks", "2"});
+  const ProgramResult broken = run(failing, dying);
+  EXPECT_EQ(broken.status, 1) << broken.err;
+  const std::string resubmit = "sbatch --array=1-2 '" + failed + "/sweep.sbatch'";
+  EXPECT_NE(broken.err.find(" ended without best.csv: qorstudy sweep-merge: 3 of 5 shards are "
+                            "missing: 2, 4-5; an array task failed or has not run: submit the "
+                            "tasks of these shards again with " + resubmit +
+                            ", then qorstudy sweep-merge " + failed + "; see " + failed +
+                            "/slurm/\n"),
+            std::string::npos)
+      << broken.err;
+  ASSERT_EQ(run({"sbatch", "--wait", "--array=1-2", failed + "/sweep.sbatch"}, env).status, 0);
+  const ProgramResult finished = run({qorstudy, "sweep-merge", failed}, env);
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  for (const char* f : kOutputs) EXPECT_EQ(fileText(failed + "/" + f), fileText(local + "/" + f)) << f;
+
   // Task 2 of 2 (shards 3 to 5) dies after its first shard, as a pre-empted task does.
   const std::string killed = root.path() + "/killed";
   ASSERT_EQ(sweepTo(killed, {"--slurm", "--dry-run", "--slurm-tasks", "2", "--cpus-per-task", "1"})
                 .status,
             0);
-  std::vector<std::string> dying = env;
-  dying.push_back("QORSTUDY_SWEEP_KILL_AFTER=1");
   const std::string script = killed + "/sweep.sbatch";
   const ProgramResult first = run({"sbatch", "--wait", "--array=2", script}, dying);
   EXPECT_NE(first.status, 0) << "the task was to die";
@@ -105,7 +143,7 @@ TEST(SweepOnSlurm, MergedLikeALocalRunAndAKilledTaskRedoesOnlyItsShards) {
   ASSERT_EQ(again.status, 0) << again.err;
   const std::string job = again.out.substr(0, again.out.find_first_of(";\n"));
   EXPECT_EQ(fileText(killed + "/slurm/sweep-" + job + "_2.out"),
-            "group 2 of 2: shards 3-5, 2 computed, 1 already complete\n");
+            "group 2 of 2: shards 3-5, 2 computed, 1 already complete, on 1 thread\n");
   EXPECT_EQ(shards(killed), (std::vector<std::string>{"shard-000003.txt", "shard-000004.txt",
                                                       "shard-000005.txt"}));
   struct stat after;

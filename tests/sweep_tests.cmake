@@ -46,7 +46,7 @@ qor_test(sweep_objective_test sweep_objective_test.cpp)
 target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)
 
 qor_test(sweep_heatmap_test sweep_heatmap_test.cpp)
-target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_parts Qt5::Gui)
+target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_plots Qt5::Gui)
 
 sweep_program_test(sweep_shard_file_test sweep_shard_file_test.cpp)
 
@@ -55,7 +55,7 @@ target_link_libraries(sweep_counts_test PRIVATE sweep_model)
 add_dependencies(sweep_counts_test qorstudy)
 
 qor_test(sweep_slurm_scripts_test sweep_slurm_scripts_test.cpp)
-target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model)
+target_link_libraries(sweep_slurm_scripts_test PRIVATE sweep_model qorsweep_parts)
 add_dependencies(sweep_slurm_scripts_test qorstudy)
 
 qor_test(sweep_report_test sweep_report_test.cpp)

@@ -51,7 +51,7 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
     sweep::computeShards(job, shards, jobs,
                          pythonProgress(progress, shards.size() * job.data.records.size(),
                                         "record tasks"));
-    merged = sweep::mergeSweep(job, false);
+    merged = sweep::mergeSweep(job, jobs);
   } catch (const study::StudyError& e) {
     raiseStudyError(e);
   }

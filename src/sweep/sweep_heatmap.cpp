@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <numeric>
 
 #include "study/messages.h"
 #include "study/number_text.h"
 #include "study/plot_file.h"
+#include "study/task_pool.h"
 
 namespace sweep {
 
@@ -217,22 +219,42 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
   return maps;
 }
 
-void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath) {
-  study::ensureGuiApplication();
-  for (const std::string& path : {pngPath, pdfPath}) {
-    // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels.
-    study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144);
-    file.painter().scale(0.5, 0.5);
-    paint(file.painter(), map);
-    file.finish();
-  }
+namespace {
+
+void drawHeatmapFile(const Heatmap& map, const std::string& path) {
+  // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels.
+  study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144);
+  file.painter().scale(0.5, 0.5);
+  paint(file.painter(), map);
+  file.finish();
 }
 
-void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best) {
-  for (const Heatmap& m : sweepHeatmaps(job, objective, best)) {
+}  // namespace
+
+void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath) {
+  study::ensureGuiApplication();
+  for (const std::string& path : {pngPath, pdfPath}) drawHeatmapFile(map, path);
+}
+
+void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
+                  int jobs) {
+  // Qt's application object on this thread; each file is then painted on a thread of
+  // the pool (QPainter on an image or a PDF writer needs no other thread's help).
+  study::ensureGuiApplication();
+  const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, best);
+  std::vector<std::exception_ptr> faults(2 * maps.size());
+  study::runTasks(faults.size(), study::jobCount(jobs), [&](std::size_t task, int) {
+    const Heatmap& m = maps[task / 2];
     const std::string base = job.out + "/heatmap-" + m.xKey + (m.yKey.empty() ? "" : "-" + m.yKey);
-    drawHeatmap(m, base + ".png", base + ".pdf");
-  }
+    try {
+      drawHeatmapFile(m, base + (task % 2 ? ".pdf" : ".png"));
+    } catch (...) {
+      faults[task] = std::current_exception();
+    }
+  });
+  // The first file in order that failed is the one said.
+  for (const std::exception_ptr& fault : faults)
+    if (fault) std::rethrow_exception(fault);
 }
 
 }  // namespace sweep

@@ -30,7 +30,10 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
 // Draws `map` into PNG and PDF files; throws study::StudyError when one cannot be written.
 void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath);
 
-// Both of the above: OUT/heatmap-X-Y.png and .pdf (OUT/heatmap-X.png for a strip).
-void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best);
+// Both of the above: OUT/heatmap-X-Y.png and .pdf (OUT/heatmap-X.png for a strip), each
+// file on one of `jobs` threads (study::jobCount), from the thread that may make Qt's
+// application object. Throws the first file's fault, in order, once all are drawn.
+void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
+                  int jobs = 0);
 
 }  // namespace sweep

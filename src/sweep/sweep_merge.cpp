@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <cstdio>
 #include <memory>
@@ -12,10 +13,11 @@
 #include "study/record_summary.h"
 #include "study/study_parameters.h"
 #include "study/study_verdict.h"
+#include "study/task_pool.h"
 #include "sweep/sweep_files.h"
-#include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_shard_file.h"
+#include "sweep/sweep_slurm.h"
 
 namespace sweep {
 
@@ -86,29 +88,33 @@ study::RecordSummary nullsOfLine(const std::string& header, const std::string& l
 
 }  // namespace
 
-std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown) {
+std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown, const char* separator) {
   std::string out;
   std::size_t runs = 0;
   for (std::size_t i = 0; i < ids.size();) {
     std::size_t j = i;
     while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-    if (runs++ == shown) return out + ", ...";
-    out += (out.empty() ? "" : ", ") + std::to_string(ids[i]) +
+    if (runs++ == shown) return out + separator + "...";
+    out += (out.empty() ? "" : separator) + std::to_string(ids[i]) +
            (j > i ? "-" + std::to_string(ids[j]) : "");
     i = j + 1;
   }
   return out;
 }
 
-MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
+MergedSweep mergeSweep(const SweepJob& job, int jobs) {
   const SweepGrid& grid = job.grid;
   const std::size_t shards = grid.shardCount();
   const std::vector<std::size_t> missing = missingShards(job, 1, shards);
   if (!missing.empty())
     throw study::StudyError(std::to_string(missing.size()) + " of " + std::to_string(shards) +
                             " shards are missing: " + idRuns(missing) +
-                            "; compute them with the sweep command again (it resumes) or "
-                            "qorstudy sweep-shard " + job.out + " ID");
+                            (resubmission(job, missing).empty()
+                                 ? "; compute them with the sweep command again (it resumes) or "
+                                   "qorstudy sweep-shard " + job.out + " ID"
+                                 : "; an array task failed or has not run: submit the tasks of "
+                                   "these shards again with " + resubmission(job, missing) +
+                                   ", then qorstudy sweep-merge " + job.out));
 
   AtomicFile sets(job.out + "/sets.csv"), records(job.out + "/" + kSetsByRecord);
   std::unique_ptr<AtomicFile> analyses;
@@ -121,37 +127,57 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
 
   const Objective o = job.options.objective;
   const std::string owner = shardOwner(job);
-  std::vector<double> objective(grid.setCount() + 1, kNaN);
   std::vector<bool> leftOut(grid.setCount() + 1, false);
   std::string bestLine;
   MergedSweep merged;
+  merged.objective.assign(grid.setCount() + 1, kNaN);
   merged.value = kNaN;
   const int nb = job.options.bootstrap;
   std::vector<std::size_t> resampleBest(nb, 0);
   std::vector<double> resampleValue(nb, kNaN);
-  for (std::size_t s = 1; s <= shards; ++s) {
-    const std::string path = shardPath(job, s);
-    const ShardContents sh = readShardFile(readWholeFile(path), path, job, owner, s);
-    sets.write(sh.body.sets);
-    records.write(sh.body.records);
-    if (analyses) analyses->write(sh.body.analyses);
-    const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
-    for (std::size_t i = 0; i < sh.objective.size(); ++i) {
-      objective[first + i] = sh.objective[i];
-      leftOut[first + i] = sh.leftOut[i];
-      merged.leftOut += sh.leftOut[i];
-    }
-    // Shards come in set order, so a strict comparison keeps the lower id on a tie.
-    if (betterObjective(o, sh.bestValue, merged.value)) {
-      merged.best = sh.best;
-      merged.value = sh.bestValue;
-      bestLine = sh.bestSetLine;
-    }
-    for (const ShardResample& r : sh.resamples)
-      if (betterObjective(o, r.value, resampleValue[r.resample])) {
-        resampleBest[r.resample] = r.set;
-        resampleValue[r.resample] = r.value;
+  // The shards are read and checked on every thread, a window of them at a time (so
+  // what is held does not grow with the sweep), and taken in set order on this one.
+  const int threads = study::jobCount(jobs);
+  const std::size_t window = 4 * static_cast<std::size_t>(threads);
+  std::vector<ShardContents> read(std::min(window, shards));
+  for (std::size_t s0 = 1; s0 <= shards; s0 += window) {
+    const std::size_t count = std::min(window, shards - s0 + 1);
+    // The first fault in set order is the one said, whichever thread met it first.
+    std::vector<std::exception_ptr> faults(count);
+    study::runTasks(count, threads, [&](std::size_t i, int) {
+      const std::string path = shardPath(job, s0 + i);
+      try {
+        read[i] = readShardFile(readWholeFile(path), path, job, owner, s0 + i);
+      } catch (...) {
+        faults[i] = std::current_exception();
       }
+    });
+    for (const std::exception_ptr& fault : faults)
+      if (fault) std::rethrow_exception(fault);
+    for (std::size_t i = 0; i < count; ++i) {
+      ShardContents sh = std::move(read[i]);
+      const std::size_t s = s0 + i;
+      sets.write(sh.body.sets);
+      records.write(sh.body.records);
+      if (analyses) analyses->write(sh.body.analyses);
+      const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
+      for (std::size_t k = 0; k < sh.objective.size(); ++k) {
+        merged.objective[first + k] = sh.objective[k];
+        leftOut[first + k] = sh.leftOut[k];
+        merged.leftOut += sh.leftOut[k];
+      }
+      // Shards come in set order, so a strict comparison keeps the lower id on a tie.
+      if (betterObjective(o, sh.bestValue, merged.value)) {
+        merged.best = sh.best;
+        merged.value = sh.bestValue;
+        bestLine = sh.bestSetLine;
+      }
+      for (const ShardResample& r : sh.resamples)
+        if (betterObjective(o, r.value, resampleValue[r.resample])) {
+          resampleBest[r.resample] = r.set;
+          resampleValue[r.resample] = r.value;
+        }
+    }
   }
 
   const std::size_t axes = grid.axes().size();
@@ -186,8 +212,8 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
     merged.values = grid.values(merged.best);
     merged.step = kind.ringStep(grid.set(merged.best, job.base).analysis.ringPoints);
     for (std::size_t id = 1; id <= grid.setCount(); ++id) {
-      if (id == merged.best || leftOut[id] || std::isnan(objective[id])) continue;
-      const double gap = std::fabs(objective[id] - merged.value);
+      if (id == merged.best || leftOut[id] || std::isnan(merged.objective[id])) continue;
+      const double gap = std::fabs(merged.objective[id] - merged.value);
       if (gap == 0)
         ++merged.ties;
       else if (gap <= merged.step * (1 + 1e-9))  // the step's rounding, not another step
@@ -245,7 +271,6 @@ MergedSweep mergeSweep(const SweepJob& job, bool heatmaps) {
   sets.commit();
   records.commit();
   if (analyses) analyses->commit();
-  if (heatmaps && merged.best) drawHeatmaps(job, objective, merged.best);
   merged.leftTemporaries =
       removeLeftTemporaries(job.out + "/shards") + removeLeftTemporaries(job.out);
   return merged;

@@ -1,10 +1,10 @@
 #pragma once
 // The merge of a sweep's shards into OUT's tables, the best set with its bootstrap
-// intervals, and the heatmaps.
+// intervals; the heatmaps are drawn from what it gives (sweep_heatmap.h), apart, so that
+// the tables need no Qt.
 //
 // OUT/sets.csv, sets-by-record.csv, analyses.csv (when kept) and best.csv are each written
-// atomically; heatmap-KEY1-KEY2.png and .pdf for every pair of swept keys, the other
-// keys held at the best set's values. The best set has the least objective (NaN never
+// atomically. The best set has the least objective (NaN never
 // wins; on a tie the lower set id; a set left out as uninformative never wins). Each
 // swept value's interval is the 2.5 % and 97.5 % quantiles of that value in the best
 // sets of the bootstrap resamples.
@@ -42,17 +42,19 @@ struct MergedSweep {
   std::size_t leftOut = 0;       // sets left out as uninformative
   std::string summary;           // the line for standard output
   std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
+  std::vector<double> objective;    // [set id], 1 .. setCount(); NaN where undefined
 };
 
 // Throws study::StudyError naming the missing shards, or the first fault of a damaged
 // or foreign one by file and line (sweep_shard_file.h), before anything is written. Once merged (every shard there, so no task is still writing
 // one), the temporary files that killed runs left in OUT and OUT/shards are removed
-// (removeLeftTemporaries). `heatmaps` false: the tables only (a caller that draws its own,
-// or one in a process where Qt's application object cannot be made, such as a Python
-// thread other than the main one).
-MergedSweep mergeSweep(const SweepJob& job, bool heatmaps = true);
+// (removeLeftTemporaries). The shards are read and checked on `jobs` threads
+// (study::jobCount); the tables are the same bytes whatever the number.
+MergedSweep mergeSweep(const SweepJob& job, int jobs = 0);
 
-// "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...".
-std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12);
+// "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...", the runs
+// joined by `separator` ("," gives sbatch's --array list).
+std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown = 12,
+                   const char* separator = ", ");
 
 }  // namespace sweep

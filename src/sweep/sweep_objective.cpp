@@ -88,28 +88,59 @@ bool betterObjective(Objective o, double value, double best) {
   return objectiveKind(o).lowerIsBetter ? value < best : value > best;
 }
 
-void WeightedValues::add(double value, int record) {
+void WeightedValues::add(double value, int unit) {
   if (std::isnan(value)) return;
-  values_.emplace_back(value, record);
-  if (record >= static_cast<int>(perRecord_.size())) perRecord_.resize(record + 1, 0);
-  ++perRecord_[record];
+  values_.emplace_back(value, unit);
+  if (unit >= static_cast<int>(perUnit_.size())) perUnit_.resize(unit + 1, 0);
+  ++perUnit_[unit];
 }
 
 void WeightedValues::finish() {
   std::sort(values_.begin(), values_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A stride of about the units balances the binary search (units per step) against
+  // the walk inside a block (a stride's values at most, for the low rank).
+  const std::size_t units = perUnit_.size();
+  stride_ = std::max<std::size_t>(8, units);
+  const std::size_t blocks = values_.size() / stride_ + 1;
+  prefix_.assign(blocks * units, 0);
+  std::vector<int> counts(units, 0);
+  for (std::size_t i = 0, k = 0; k < blocks; ++k) {
+    std::copy(counts.begin(), counts.end(), prefix_.begin() + static_cast<std::ptrdiff_t>(k * units));
+    for (const std::size_t end = std::min(values_.size(), (k + 1) * stride_); i < end; ++i)
+      ++counts[static_cast<std::size_t>(values_[i].second)];
+  }
+}
+
+long long WeightedValues::countBefore(std::size_t block, const std::vector<int>& weights) const {
+  const std::size_t units = perUnit_.size();
+  const int* counts = prefix_.data() + block * units;
+  long long n = 0;
+  for (std::size_t u = 0; u < units; ++u) n += static_cast<long long>(counts[u]) * weights[u];
+  return n;
 }
 
 double WeightedValues::median(const std::vector<int>& weights) const {
   long long n = 0;
-  for (std::size_t r = 0; r < perRecord_.size(); ++r) n += perRecord_[r] * weights[r];
+  for (std::size_t u = 0; u < perUnit_.size(); ++u) n += perUnit_[u] * weights[u];
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   // Ranks 0-based in the multiset: n odd, rank n / 2; n even, ranks n / 2 - 1 and n / 2.
   const long long low = (n - 1) / 2, high = n / 2;
+  // The last block that begins at or before rank `low`: the walk starts there with the
+  // count the walk from the first value would have reached, so it meets the same values.
+  std::size_t first = 0, last = prefix_.size() / std::max<std::size_t>(1, perUnit_.size());
+  while (last - first > 1) {
+    const std::size_t mid = first + (last - first) / 2;
+    if (countBefore(mid, weights) <= low)
+      first = mid;
+    else
+      last = mid;
+  }
+  long long seen = countBefore(first, weights);
   double lowValue = 0;
-  long long seen = 0;
-  for (const auto& [value, record] : values_) {
-    const long long next = seen + weights[record];
+  for (std::size_t i = first * stride_; i < values_.size(); ++i) {
+    const auto& [value, unit] = values_[i];
+    const long long next = seen + weights[static_cast<std::size_t>(unit)];
     if (low >= seen && low < next) lowValue = value;
     if (high >= seen && high < next) return low == high ? value : (lowValue + value) / 2;
     seen = next;

@@ -54,20 +54,30 @@ double setObjective(Objective o, const study::RecordSummary& pooled);
 // does not, so the first set (the lower id) keeps it.
 bool betterObjective(Objective o, double value, double best);
 
-// The objective's values of one set, with the record each comes from, ready for
-// medians under any record weights.
+// The objective's values of one set, each with the unit it comes from (a record, or
+// whatever a resample draws), ready for medians under any unit weights.
+//
+// A median under weights finds its middle ranks by binary search over prefix counts
+// per unit taken every few sorted values, then walks at most a few values: about
+// units x log(values / units) operations per resample instead of a walk over all values.
 class WeightedValues {
  public:
-  void add(double value, int record);  // a NaN is left out, as the summary leaves it out
-  void finish();                       // sorts; call once after the last add
-  // The median over the values, each counted weights[record] times: the middle value,
+  void add(double value, int unit);  // a NaN is left out, as the summary leaves it out
+  void finish();                     // sorts and counts; call once after the last add
+  // The median over the values, each counted weights[unit] times: the middle value,
   // or the mean of the middle two, of that multiset; NaN when it is empty. With every
-  // weight 1 it is study::median of the values.
+  // weight 1 it is study::median of the values. `weights` covers every unit added.
   double median(const std::vector<int>& weights) const;
 
  private:
-  std::vector<std::pair<double, int>> values_;
-  std::vector<long long> perRecord_;  // values of each record, for the multiset's size
+  // The weighted count of the values before sorted position `block` x stride_.
+  long long countBefore(std::size_t block, const std::vector<int>& weights) const;
+
+  std::vector<std::pair<double, int>> values_;  // sorted by value after finish()
+  std::vector<long long> perUnit_;              // values of each unit, for the multiset's size
+  std::size_t stride_ = 1;                      // sorted values between two prefix counts
+  // prefix_[k * perUnit_.size() + u]: values of unit u among the first k x stride_ sorted.
+  std::vector<int> prefix_;
 };
 
 // The record weights of bootstrap resample `b` (0-based): each record's weight is the

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "core/grid_analysis.h"
 #include "core/window.h"
@@ -28,11 +32,41 @@ namespace {
 // Ring sums held at once per analysis: the betas are taken in chunks below this.
 constexpr std::size_t kHeldSums = std::size_t{1} << 22;
 
-using SetMeasures = std::vector<std::vector<study::OrganMeasures>>;  // [set of the shard]
+// What a set's analyses of one record leave for the shard's output: the record's line
+// of records.csv (without the set id), its lines of analyses.csv (--keep-analyses),
+// and of each informative analysis the three values the pooled row and the objective
+// take medians of. That is 24 bytes per informative analysis instead of its measures.
+struct HeldValues {
+  double deviationDeg, shareBelow, ratio;
+};
+struct SetRecord {
+  std::string line, analyses;
+  std::size_t uninformative = 0;
+  std::vector<HeldValues> values;
+  std::vector<study::OrganMeasures> full;  // with nulls only: every measure, which they need
+};
+using SetRecords = std::vector<SetRecord>;  // [set of the shard]
+
+// The longest line of analyses.csv an analysis makes, about: a set id, 18 numbers of up
+// to 24 characters and the plant's name.
+constexpr double kAnalysisLineBytes = 480;
+
+// Resamples per bootstrap task: enough to outweigh handing a task out, few enough that
+// a shard's resamples spread over the threads.
+constexpr int kResamplesPerTask = 64;
 
 struct ShardWork {
-  std::vector<SetMeasures> records;  // [record][set]
-  std::atomic<std::size_t> remaining{0};
+  std::vector<SetRecords> records;  // [record][set]
+  std::size_t remaining = 0;        // records not analysed yet
+  // After the last record: the output's text, and each set's objective values ready for
+  // the bootstrap's medians, which the resample tasks fill in.
+  std::string sets, recordLines, analyses;
+  std::size_t best = 0;
+  double bestValue = 0;
+  std::vector<WeightedValues> values;  // [set of the shard]
+  std::vector<std::size_t> resampleBest;
+  std::vector<double> resampleValue;
+  std::size_t tasksLeft = 0;  // resample tasks not done yet
 };
 
 struct Scratch {
@@ -40,12 +74,13 @@ struct Scratch {
   std::vector<core::AnalysisResult> results;
   std::vector<double> sums;
   std::vector<int> lengths, acting;
+  std::vector<std::vector<study::OrganMeasures>> measures;  // [set of the shard]
 };
 
 // The analyses of record `r` for every set of shard `shard`, window by window as the
 // plug-in takes them (core/window.h).
 void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRecord& record,
-                   Scratch& w, SetMeasures& out) {
+                   Scratch& w, std::vector<std::vector<study::OrganMeasures>>& out) {
   const SweepGrid& grid = job.grid;
   const SweepSet set = grid.set((shard - 1) * grid.setsPerShard() + 1, job.base);
   const std::vector<double> betas = grid.shardBetas(job.base);
@@ -99,76 +134,144 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   }
 }
 
-std::string shardText(const SweepJob& job, const std::string& owner, std::size_t shard,
-                      std::vector<SetMeasures>& records,
-                      const std::vector<std::vector<int>>& resamples) {
+// What the shard's output needs of record `r`'s analyses in `measures` ([set]).
+void holdRecord(const SweepJob& job, std::size_t shard, std::size_t r,
+                const std::vector<std::vector<study::OrganMeasures>>& measures, SetRecords& out) {
+  const study::StudyRecord& record = job.data.records[r];
+  const std::size_t firstId = (shard - 1) * job.grid.setsPerShard() + 1;
+  out.resize(measures.size());
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    SetRecord& held = out[i];
+    held.line = study::summaryCsvLine(
+        study::summarize(measures[i], std::to_string(record.id), record.plant), false);
+    if (job.options.keepAnalyses) {
+      const std::string prefix = std::to_string(firstId + i) + ",";
+      for (const study::OrganMeasures& m : measures[i])
+        held.analyses += prefix + study::measuresCsvLine(m, record.plant) + "\n";
+    }
+    for (const study::OrganMeasures& m : measures[i]) {
+      if (m.informative)
+        held.values.push_back({m.deviationDeg, m.shareBelow, m.ratio});
+      else
+        ++held.uninformative;
+    }
+    if (job.options.nulls.any()) held.full = measures[i];
+  }
+}
+
+// The set's analyses again as measures, with what the pooled summary and the objective
+// read of them: the same values in the same order, so the same medians.
+void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, std::size_t i,
+                  std::vector<std::vector<study::OrganMeasures>>& out) {
+  out.resize(records.size());
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const SetRecord& held = records[r][i];
+    out[r].clear();
+    study::OrganMeasures m;
+    m.record = job.data.records[r].id;
+    for (std::size_t k = 0; k < held.uninformative; ++k) out[r].push_back(m);
+    m.informative = 1;
+    for (const HeldValues& v : held.values) {
+      m.deviationDeg = v.deviationDeg;
+      m.shareBelow = v.shareBelow;
+      m.ratio = v.ratio;
+      out[r].push_back(m);
+    }
+  }
+}
+
+// Once every record of the shard is analysed: its lines of sets.csv, records.csv and
+// analyses.csv, its best set, and each set's values for the bootstrap. The held values
+// are released here; the shard then keeps its text and the bootstrap's values.
+void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t resamples) {
   const SweepGrid& grid = job.grid;
   const std::size_t per = grid.setsPerShard();
   const std::size_t firstId = (shard - 1) * per + 1;
   const Objective o = job.options.objective;
   const ObjectiveKind& kind = objectiveKind(o);
-  const std::size_t nr = records.size();
-  std::string sets, recordLines, analyses;
-  std::size_t best = 0;
-  double bestValue = std::numeric_limits<double>::quiet_NaN();
-  std::vector<std::size_t> resampleBest(resamples.size(), 0);
-  std::vector<double> resampleValue(resamples.size(), std::numeric_limits<double>::quiet_NaN());
+  const std::size_t nr = w.records.size();
+  w.best = 0;
+  w.bestValue = std::numeric_limits<double>::quiet_NaN();
+  w.values.assign(resamples ? per : 0, {});
   const study::NullOptions& nulls = job.options.nulls;
   study::StudyData setData;  // the nulls' study: the records under the set's parameters
   if (nulls.any()) setData = job.data;
+  std::vector<std::vector<study::OrganMeasures>> measures;
   for (std::size_t i = 0; i < per; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
-    std::vector<std::vector<study::OrganMeasures>> measures(nr);
-    for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(records[r][i]);
-    std::vector<study::RecordSummary> rows = study::summarizeStudy(job.data, measures);
+    for (std::size_t r = 0; r < nr; ++r) w.recordLines += prefix + w.records[r][i].line + "\n";
+    if (job.options.keepAnalyses)
+      for (std::size_t r = 0; r < nr; ++r) w.analyses += w.records[r][i].analyses;
+    std::vector<study::RecordSummary> rows;
     if (nulls.any()) {
+      // The nulls need every measure of the set, and the records' own rows.
+      measures.resize(nr);
+      for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(w.records[r][i].full);
+      rows = study::summarizeStudy(job.data, measures);
       const SweepSet set = grid.set(id, job.base);
       setData.parameters.minPrims = set.minPrims;
       setData.parameters.maxPrims = set.maxPrims;
       setData.parameters.analysis = set.analysis;
       study::applyNulls(setData, measures, nulls, 1, {}, rows);
+    } else {
+      heldMeasures(job, w.records, i, measures);
+      rows.push_back(study::summarizePooled(measures, "all", "all"));
     }
-    for (std::size_t r = 0; r < nr; ++r)
-      recordLines += prefix + study::summaryCsvLine(rows[r], false) + "\n";
-    std::string pooled = study::summaryCsvLine(rows.back(), nulls.columns());
+    for (std::size_t r = 0; r < nr; ++r) SetRecord().values.swap(w.records[r][i].values);
+    const study::RecordSummary& pooledRow = rows.back();
+    std::string pooled = study::summaryCsvLine(pooledRow, nulls.columns());
     pooled = pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "all,all,"
-    sets += prefix;
-    for (const double v : grid.values(id)) sets += study::numberText(v) + ",";
-    sets += pooled + "\n";
-    if (job.options.keepAnalyses)
+    w.sets += prefix;
+    for (const double v : grid.values(id)) w.sets += study::numberText(v) + ",";
+    w.sets += pooled + "\n";
+    const double value = setObjective(o, pooledRow);
+    if (betterObjective(o, value, w.bestValue)) {
+      w.best = id;
+      w.bestValue = value;
+    }
+    if (resamples == 0) continue;
+    // A set left out as uninformative has no values, so it is no resample's best.
+    WeightedValues& values = w.values[i];
+    if (!std::isnan(value))
       for (std::size_t r = 0; r < nr; ++r)
         for (const study::OrganMeasures& m : measures[r])
-          analyses += prefix + study::measuresCsvLine(m, job.data.records[r].plant) + "\n";
-
-    const double value = setObjective(o, rows.back());
-    if (betterObjective(o, value, bestValue)) {
-      best = id;
-      bestValue = value;
-    }
-    if (resamples.empty() || std::isnan(value)) continue;
-    WeightedValues values;
-    for (std::size_t r = 0; r < nr; ++r)
-      for (const study::OrganMeasures& m : measures[r])
-        values.add(kind.ofAnalysis(m), static_cast<int>(r));
+          values.add(kind.ofAnalysis(m), static_cast<int>(r));
     values.finish();
-    for (std::size_t b = 0; b < resamples.size(); ++b) {
-      const double v = values.median(resamples[b]);
-      if (betterObjective(o, v, resampleValue[b])) {
-        resampleBest[b] = id;
-        resampleValue[b] = v;
+  }
+  std::vector<SetRecords>().swap(w.records);
+  w.resampleBest.assign(resamples, 0);
+  w.resampleValue.assign(resamples, std::numeric_limits<double>::quiet_NaN());
+}
+
+// The shard's best set on resamples b0 .. b1 - 1, set by set in id order as the merge
+// takes them, so a tie keeps the lower id.
+void bootstrapShard(const SweepJob& job, std::size_t shard, ShardWork& w,
+                    const std::vector<std::vector<int>>& resamples, std::size_t b0,
+                    std::size_t b1) {
+  const Objective o = job.options.objective;
+  const std::size_t firstId = (shard - 1) * job.grid.setsPerShard() + 1;
+  for (std::size_t i = 0; i < w.values.size(); ++i)
+    for (std::size_t b = b0; b < b1; ++b) {
+      const double v = w.values[i].median(resamples[b]);
+      if (betterObjective(o, v, w.resampleValue[b])) {
+        w.resampleBest[b] = firstId + i;
+        w.resampleValue[b] = v;
       }
     }
-  }
+}
+
+std::string shardText(const SweepJob& job, const std::string& owner, std::size_t shard,
+                      ShardWork& w) {
   ShardBody body;
-  body.sets = std::move(sets);
-  body.records = std::move(recordLines);
-  body.analyses = std::move(analyses);
-  if (best) body.best = std::to_string(best) + "," + study::numberText(bestValue) + "\n";
-  for (std::size_t b = 0; b < resamples.size(); ++b)
-    if (resampleBest[b])
-      body.bootstrap += std::to_string(b) + "," + std::to_string(resampleBest[b]) + "," +
-                        study::numberText(resampleValue[b]) + "\n";
+  body.sets = std::move(w.sets);
+  body.records = std::move(w.recordLines);
+  body.analyses = std::move(w.analyses);
+  if (w.best) body.best = std::to_string(w.best) + "," + study::numberText(w.bestValue) + "\n";
+  for (std::size_t b = 0; b < w.resampleBest.size(); ++b)
+    if (w.resampleBest[b])
+      body.bootstrap += std::to_string(b) + "," + std::to_string(w.resampleBest[b]) + "," +
+                        study::numberText(w.resampleValue[b]) + "\n";
   return shardFileText(job, owner, shard, body);
 }
 
@@ -210,6 +313,17 @@ double memoryBound() {
   return bound;
 }
 
+// The bytes a shard in work holds per analysis of each of its sets, at the most: the
+// three values kept of it and, while the bootstrap's values are made from them, its
+// value and record there; with --keep-analyses also its line of analyses.csv, held
+// until the shard's file is written, and the file's copy of it.
+double heldPerAnalysis(const SweepJob& job) {
+  double bytes = sizeof(HeldValues) + sizeof(std::pair<double, int>);
+  if (job.options.keepAnalyses) bytes += 2 * kAnalysisLineBytes;
+  if (job.options.nulls.any()) bytes += sizeof(study::OrganMeasures);  // the nulls' measures
+  return bytes;
+}
+
 double bootstrapMemory(const SweepJob& job) {
   return static_cast<double>(job.options.bootstrap) *
          static_cast<double>(job.data.records.size()) * sizeof(int);
@@ -220,7 +334,7 @@ double bootstrapMemory(const SweepJob& job) {
 double shardMemory(const SweepJob& job, std::size_t shardsInWork) {
   return bootstrapMemory(job) + static_cast<double>(shardsInWork) *
                                     static_cast<double>(job.grid.setsPerShard()) *
-                                    analysisCount(job) * sizeof(study::OrganMeasures);
+                                    analysisCount(job) * heldPerAnalysis(job);
 }
 
 void checkShardMemory(const SweepJob& job, std::size_t shardsInWork) {
@@ -238,40 +352,188 @@ void checkShardMemory(const SweepJob& job, std::size_t shardsInWork) {
       "values");
 }
 
+namespace {
+
+// The tasks of computeShards, handed out by one lock: a shard's resample tasks first
+// (they finish a shard and free its memory), then the next (shard, record) task, a new
+// shard only while fewer than `bound` are in work. A worker with nothing to take waits
+// for a shard to finish its records or its file.
+class ShardTasks {
+ public:
+  struct Task {
+    enum Kind { Record, Resamples, None } kind = None;
+    std::size_t shard = 0;  // index into the shards computed
+    std::size_t first = 0, last = 0;  // the record, or the resamples first .. last - 1
+  };
+
+  ShardTasks(std::size_t shards, std::size_t records, std::size_t bound)
+      : shards_(shards), records_(records), bound_(std::max<std::size_t>(1, bound)) {}
+
+  // The next task, or None when everything is handed out and done (or stopped).
+  Task take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (stopped_) return {};
+      if (!resamples_.empty()) {
+        const Task t = resamples_.front();
+        resamples_.pop_front();
+        return t;
+      }
+      if (nextShard_ < shards_ && (nextRecord_ > 0 || inWork_ < bound_)) {
+        if (nextRecord_ == 0) ++inWork_;
+        Task t{Task::Record, nextShard_, nextRecord_, nextRecord_ + 1};
+        if (++nextRecord_ == records_) {
+          nextRecord_ = 0;
+          ++nextShard_;
+        }
+        return t;
+      }
+      if (nextShard_ == shards_ && inWork_ == 0) return {};
+      wake_.wait(lock);
+    }
+  }
+  void addResamples(std::size_t shard, std::size_t count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t b = 0; b < count; b += kResamplesPerTask)
+        resamples_.push_back({Task::Resamples, shard, b, std::min(count, b + kResamplesPerTask)});
+    }
+    wake_.notify_all();
+  }
+  void shardDone() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --inWork_;
+    }
+    wake_.notify_all();
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+  }
+  static std::size_t resampleTasks(std::size_t count) {
+    return (count + kResamplesPerTask - 1) / kResamplesPerTask;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  const std::size_t shards_, records_, bound_;
+  std::size_t nextShard_ = 0, nextRecord_ = 0, inWork_ = 0;
+  std::deque<Task> resamples_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+double shardSeconds(const SweepJob& job, double budget) {
+  const std::size_t nr = job.data.records.size();
+  const double organs = analysisCount(job);
+  if (nr == 0 || organs == 0) return 0;
+  Scratch w;
+  SetRecords held;
+  double done = 0;
+  const auto start = std::chrono::steady_clock::now();
+  double elapsed = 0;
+  for (std::size_t r = 0; r < nr; ++r) {
+    analyseRecord(job, 1, job.data.records[r], w, w.measures);
+    holdRecord(job, 1, r, w.measures, held);
+    done += static_cast<double>(job.data.records[r].prims.size());
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= budget) break;
+  }
+  return done > 0 ? elapsed * organs / done : 0;
+}
+
 ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shards, int jobs,
                        const std::function<void(std::size_t)>& progress, std::size_t stopAfter) {
   ShardRun run;
   const std::size_t nr = job.data.records.size();
   if (shards.empty() || nr == 0) return run;
   jobs = std::clamp(study::jobCount(jobs), 1, kMostJobs);
-  checkShardMemory(job, std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size()));
-  std::vector<std::vector<int>> resamples(job.options.bootstrap);
-  for (int b = 0; b < job.options.bootstrap; ++b)
-    resamples[b] = bootstrapWeights(job.options.seed, b, study::plantUnits(job.data.records));
+  const std::size_t inWork = std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size());
+  checkShardMemory(job, inWork);
+  const std::size_t nb = static_cast<std::size_t>(job.options.bootstrap);
+  std::vector<std::vector<int>> resamples(nb);
+  const std::vector<int> units = study::plantUnits(job.data.records);
+  for (std::size_t b = 0; b < nb; ++b)
+    resamples[b] = bootstrapWeights(job.options.seed, static_cast<int>(b), units);
 
+  // A shard's work exists from its first record task to its file: at most `inWork` at once.
   std::vector<std::unique_ptr<ShardWork>> work(shards.size());
-  for (auto& w : work) {
-    w = std::make_unique<ShardWork>();
-    w->records.resize(nr);
-    w->remaining = nr;
-  }
-  std::vector<Scratch> scratch(jobs);
-  std::atomic<std::size_t> written{0};
+  std::mutex workMutex;  // guards the counts of ShardWork
+  ShardTasks tasks(shards.size(), nr, inWork);
+  std::vector<Scratch> scratch(static_cast<std::size_t>(jobs));
+  std::atomic<std::size_t> written{0}, analysed{0};
   const std::string owner = shardOwner(job);
+
+  auto write = [&](std::size_t si) {
+    const std::string text = shardText(job, owner, shards[si], *work[si]);
+    work[si].reset();
+    writeFileAtomically(shardPath(job, shards[si]), text);
+    if (written.fetch_add(1) + 1 == stopAfter) ::kill(::getpid(), SIGKILL);
+    tasks.shardDone();
+  };
+  auto perform = [&](const ShardTasks::Task& t, Scratch& w) {
+    if (t.kind == ShardTasks::Task::Record) {
+      ShardWork* shard;
+      {
+        std::lock_guard<std::mutex> lock(workMutex);
+        if (!work[t.shard]) {
+          work[t.shard] = std::make_unique<ShardWork>();
+          work[t.shard]->records.resize(nr);
+          work[t.shard]->remaining = nr;
+        }
+        shard = work[t.shard].get();
+      }
+      analyseRecord(job, shards[t.shard], job.data.records[t.first], w, w.measures);
+      holdRecord(job, shards[t.shard], t.first, w.measures, shard->records[t.first]);
+      analysed.fetch_add(1);
+      {
+        std::lock_guard<std::mutex> lock(workMutex);
+        if (--shard->remaining != 0) return;
+      }
+      // The shard's last record: its text, then its resamples, or its file at once.
+      finishShard(job, shards[t.shard], *shard, nb);
+      shard->tasksLeft = ShardTasks::resampleTasks(nb);
+      if (nb == 0)
+        write(t.shard);
+      else
+        tasks.addResamples(t.shard, nb);
+      return;
+    }
+    ShardWork& shard = *work[t.shard];
+    bootstrapShard(job, shards[t.shard], shard, resamples, t.first, t.last);
+    {
+      std::lock_guard<std::mutex> lock(workMutex);
+      if (--shard.tasksLeft != 0) return;
+    }
+    write(t.shard);
+  };
+
   study::runTasks(
-      shards.size() * nr, jobs,
-      [&](std::size_t task, int worker) {
-        const std::size_t si = task / nr, r = task % nr;
-        ShardWork& w = *work[si];
-        analyseRecord(job, shards[si], job.data.records[r], scratch[worker], w.records[r]);
-        if (w.remaining.fetch_sub(1) != 1) return;
-        // The shard's last record: its file, then its memory back.
-        const std::string text = shardText(job, owner, shards[si], w.records, resamples);
-        std::vector<SetMeasures>().swap(w.records);
-        writeFileAtomically(shardPath(job, shards[si]), text);
-        if (written.fetch_add(1) + 1 == stopAfter) ::kill(::getpid(), SIGKILL);
+      static_cast<std::size_t>(jobs), jobs,
+      [&](std::size_t, int worker) {
+        try {
+          for (ShardTasks::Task t = tasks.take(); t.kind != ShardTasks::Task::None; t = tasks.take())
+            perform(t, scratch[static_cast<std::size_t>(worker)]);
+        } catch (...) {
+          tasks.stop();
+          throw;
+        }
       },
-      progress);
+      progress ? std::function<void(std::size_t)>([&](std::size_t) {
+        try {
+          progress(analysed.load());
+        } catch (...) {
+          tasks.stop();
+          throw;
+        }
+      })
+               : std::function<void(std::size_t)>());
   run.computed = written;
   return run;
 }

@@ -34,6 +34,11 @@ double shardMemory(const SweepJob& job, std::size_t shardsInWork);
 // memory (or the process's address-space or data limit, when lower).
 void checkShardMemory(const SweepJob& job, std::size_t shardsInWork);
 
+// The time one shard takes on one processor, seconds, estimated from the analyses of
+// the first shard's records on this thread for about `budget` seconds (at least one
+// record), scaled by the organs of all records. Nothing is written.
+double shardSeconds(const SweepJob& job, double budget = 1);
+
 struct ShardRun {
   std::size_t computed = 0;  // shards written by this call
 };

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "core/shown_text.h"
 #include "study/messages.h"
 #include "sweep/sweep_files.h"
+#include "sweep/sweep_merge.h"
+#include "sweep/sweep_shard.h"
 
 namespace sweep {
 
@@ -20,25 +25,6 @@ std::string quoted(const std::string& s) {
   std::string out = "'";
   for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-// A value in a message or a comment: at most 40 bytes, each byte that is not printable
-// ASCII as \xNN, so that it can break no line.
-std::string shown(const std::string& s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (i == 40) return out + "...";
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7f || c == '\\') {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 // A path in an #SBATCH line: double quotes, with '"' and '#' (which would end the
@@ -52,14 +38,14 @@ std::string sbatchQuoted(const std::string& s) {
   return out + "\"";
 }
 
-// A path for a comment line of a script.
+// A path for a comment line of a script: as it is, or, with a control character (a
+// line break) in it, quoted with that byte as \xNN, so that it cannot end the comment.
 std::string commentPath(const std::string& s) {
-  std::string out;
   for (const char c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
-    out += u < 0x20 || u == 0x7f ? shown(std::string(1, c)) : std::string(1, c);
+    if (u < 0x20 || u == 0x7f) return core::quoted(s);
   }
-  return out;
+  return s;
 }
 
 bool allOf(const std::string& s, const char* allowed) {
@@ -67,6 +53,20 @@ bool allOf(const std::string& s, const char* allowed) {
 }
 
 const char* const kDigits = "0123456789";
+
+// Array tasks when none are asked for: one per shard up to this many.
+constexpr std::size_t kMostGroups = 1000;
+// What qorstudy itself holds before it reads its input: its code, its libraries, the
+// threads' stacks and scratch.
+constexpr double kProgramBytes = 256.0 * 1024 * 1024;
+
+// The memory the records read take, about: each organ's age and angle and its
+// primordium's place.
+double inputBytes(const SweepJob& job) {
+  double organs = 0;
+  for (const study::StudyRecord& r : job.data.records) organs += static_cast<double>(r.prims.size());
+  return organs * sizeof(core::Primordium);
+}
 
 // sbatch's time formats: M, M:S, H:M:S, D-H, D-H:M, D-H:M:S (whole numbers), or
 // UNLIMITED / INFINITE.
@@ -105,10 +105,10 @@ bool isPartitionList(const std::string& p) {
   }
 }
 
-void resourceLines(std::string& s, const SlurmOptions& o) {
+void resourceLines(std::string& s, const SlurmOptions& o, const std::string& mem) {
   if (!o.partition.empty()) s += "#SBATCH --partition=" + o.partition + "\n";
   if (!o.time.empty()) s += "#SBATCH --time=" + o.time + "\n";
-  if (!o.mem.empty()) s += "#SBATCH --mem=" + o.mem + "\n";
+  s += "#SBATCH --mem=" + mem + "\n";
 }
 
 // Runs argv, returning its standard output; its standard error goes to ours.
@@ -144,10 +144,12 @@ std::string run(const std::vector<std::string>& argv, int& status) {
   return out;
 }
 
-std::string submit(const std::vector<std::string>& argv) {
+// The job id sbatch gives. `waited`: sbatch --wait, whose status is the job's; a job
+// that ran and failed still gives its id, for the caller to say what it left.
+std::string submit(const std::vector<std::string>& argv, bool waited = false) {
   int status = 0;
   std::string out = run(argv, status);
-  if (status != 0) {
+  if (status != 0 && !(waited && !out.empty() && out.find_first_of(kDigits) == 0)) {
     std::string line;
     for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
     throw study::StudyError(line + " failed (status " + std::to_string(status) + ")" +
@@ -163,21 +165,21 @@ std::string submit(const std::vector<std::string>& argv) {
 
 void checkSlurmOptions(const SlurmOptions& o, const std::string& out) {
   if (!o.partition.empty() && !isPartitionList(o.partition))
-    throw study::StudyError("--partition " + shown(o.partition) +
+    throw study::StudyError("--partition " + core::bare(o.partition) +
                             ": not a partition name (letters, digits and . _ -; several with "
                             "commas between)");
   if (!o.time.empty() && !isSlurmTime(o.time))
-    throw study::StudyError("--time " + shown(o.time) +
+    throw study::StudyError("--time " + core::bare(o.time) +
                             ": not a time limit of sbatch (MINUTES, MM:SS, HH:MM:SS, D-HH, "
                             "D-HH:MM, D-HH:MM:SS or UNLIMITED)");
   if (!o.mem.empty() && !isSlurmMemory(o.mem))
-    throw study::StudyError("--mem " + shown(o.mem) +
+    throw study::StudyError("--mem " + core::bare(o.mem) +
                             ": not a memory size of sbatch (a whole number with an optional K, "
                             "M, G or T)");
   for (const char c : out) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7f || c == '\\' || c == '%')
-      throw study::StudyError("-o " + shown(out) +
+      throw study::StudyError("-o " + core::bare(out) +
                               ": sbatch cannot write its logs there (a line break or another "
                               "control character, a backslash or a percent sign in the "
                               "path); give another -o directory");
@@ -185,8 +187,59 @@ void checkSlurmOptions(const SlurmOptions& o, const std::string& out) {
 }
 
 std::size_t groupCount(std::size_t shards, const SlurmOptions& options) {
-  const std::size_t g = options.groups ? options.groups : std::min<std::size_t>(shards, 1000);
+  std::size_t g = std::min<std::size_t>(shards, kMostGroups);
+  if (options.groups) {
+    g = options.groups;
+  } else if (options.secondsPerShard > 0) {
+    const double seconds = static_cast<double>(shards) * options.secondsPerShard /
+                           taskProcessors(options);
+    const double tasks = std::ceil(seconds / (options.taskMinutes * 60));
+    g = tasks < static_cast<double>(g) ? static_cast<std::size_t>(tasks) : g;
+  }
   return std::max<std::size_t>(1, std::min(g, shards));
+}
+
+int taskProcessors(const SlurmOptions& options) {
+  return options.cpusPerTask > 0 ? options.cpusPerTask : 1;
+}
+
+std::string taskMemory(const SweepJob& job, const SlurmOptions& o) {
+  if (!o.mem.empty()) return o.mem;
+  const std::size_t shards = job.grid.shardCount();
+  const std::size_t perGroup = (shards + groupCount(shards, o) - 1) / groupCount(shards, o);
+  const double held = shardMemory(
+      job, std::min<std::size_t>(static_cast<std::size_t>(taskProcessors(o)), perGroup));
+  // Half as much again for what the estimate leaves out (the allocator's slack, the
+  // shard's text), and the program with its input.
+  const double bytes = 1.5 * held + kProgramBytes + 4 * inputBytes(job);
+  return std::to_string(static_cast<long long>(std::ceil(bytes / (1024.0 * 1024.0)))) + "M";
+}
+
+std::string resubmission(const SweepJob& job, const std::vector<std::size_t>& missing) {
+  const std::string script = job.out + "/sweep.sbatch";
+  std::error_code ec;
+  if (missing.empty() || !std::filesystem::exists(script, ec)) return "";
+  std::string text;
+  try {
+    text = readWholeFile(script);
+  } catch (const study::StudyError&) {
+    return "";
+  }
+  // The group count the script's tasks were given: the last "--groups G" of its exec line.
+  const std::size_t at = text.rfind(" --groups ");
+  if (at == std::string::npos) return "";
+  const std::size_t groups = std::strtoull(text.c_str() + at + 10, nullptr, 10);
+  const std::size_t shards = job.grid.shardCount();
+  if (groups == 0 || groups > shards) return "";
+  std::vector<std::size_t> tasks;
+  for (const std::size_t shard : missing) {
+    // The group whose shards first .. last hold `shard`: last = group x shards / groups.
+    std::size_t group = (shard * groups + shards - 1) / shards, first = 0, last = 0;
+    groupShards(shards, groups, group, first, last);
+    while (last < shard) groupShards(shards, groups, ++group, first, last);
+    if (tasks.empty() || tasks.back() != group) tasks.push_back(group);
+  }
+  return "sbatch --array=" + idRuns(tasks, tasks.size(), ",") + " " + quoted(script);
 }
 
 void groupShards(std::size_t shards, std::size_t groups, std::size_t group, std::size_t& first,
@@ -201,15 +254,15 @@ std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
   std::string s = "#!/bin/bash\n";
   s += "# qorstudy sweep of " + commentPath(job.data.dir) + ": " + std::to_string(job.grid.setCount()) +
        " sets in " + std::to_string(shards) + " shards, " + std::to_string(groups) +
-       " array tasks.\n# Each task computes the shards of its group that are not complete "
+       (groups == 1 ? " array task" : " array tasks") + ".\n# Each task computes the shards of its group that are not complete "
        "yet, so a task\n# that failed or was pre-empted can be submitted again alone: "
        "sbatch --array=ID this-file\n";
   s += "#SBATCH --job-name=qorstudy-sweep\n";
   s += "#SBATCH --array=1-" + std::to_string(groups) +
        (o.throttle > 0 ? "%" + std::to_string(o.throttle) : "") + "\n";
   s += "#SBATCH --output=" + sbatchQuoted(job.out + "/slurm/sweep-%A_%a.out") + "\n";
-  if (o.cpusPerTask > 0) s += "#SBATCH --cpus-per-task=" + std::to_string(o.cpusPerTask) + "\n";
-  resourceLines(s, o);
+  s += "#SBATCH --cpus-per-task=" + std::to_string(taskProcessors(o)) + "\n";
+  resourceLines(s, o, taskMemory(job, o));
   s += "exec " + quoted(o.program) + " sweep-shard " + quoted(job.out) +
        " \"$SLURM_ARRAY_TASK_ID\" --groups " + std::to_string(groups) + "\n";
   return s;
@@ -217,10 +270,12 @@ std::string arrayScript(const SweepJob& job, const SlurmOptions& o) {
 
 std::string mergeScript(const SweepJob& job, const SlurmOptions& o) {
   std::string s = "#!/bin/bash\n# Merges the shards of " + commentPath(job.out) +
-                  " once every array task has ended well.\n";
+                  " once every array task has ended.\n# If a task failed, the merge fails "
+                  "naming the missing shards and the sbatch\n# command that submits their "
+                  "tasks again.\n";
   s += "#SBATCH --job-name=qorstudy-merge\n";
   s += "#SBATCH --output=" + sbatchQuoted(job.out + "/slurm/merge-%j.out") + "\n";
-  resourceLines(s, o);
+  resourceLines(s, o, taskMemory(job, o));
   s += "exec " + quoted(o.program) + " sweep-merge " + quoted(job.out) + "\n";
   return s;
 }
@@ -231,7 +286,7 @@ std::vector<std::string> arraySubmission(const SweepJob& job) {
 
 std::vector<std::string> mergeSubmission(const SweepJob& job, const std::string& arrayJob,
                                          const SlurmOptions& o) {
-  std::vector<std::string> argv = {"sbatch", "--parsable", "--dependency=afterok:" + arrayJob};
+  std::vector<std::string> argv = {"sbatch", "--parsable", "--dependency=afterany:" + arrayJob};
   if (o.wait) argv.push_back("--wait");
   argv.push_back(job.out + "/merge.sbatch");
   return argv;
@@ -249,7 +304,7 @@ SlurmJobs submitSweep(const SweepJob& job, const SlurmOptions& o) {
   writeScripts(job, o);
   SlurmJobs jobs;
   jobs.array = submit(arraySubmission(job));
-  jobs.merge = submit(mergeSubmission(job, jobs.array, o));
+  jobs.merge = submit(mergeSubmission(job, jobs.array, o), o.wait);
   return jobs;
 }
 

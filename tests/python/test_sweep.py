@@ -75,3 +75,13 @@ def test_bad_grids_are_refused_with_qorstudys_message(name, grid, error, message
 def test_a_directory_that_is_not_empty_is_refused(measured_dir):
     with pytest.raises(ValueError, match="not empty; give a new or empty directory"):
         qor.sweep(qor.read_records(measured_dir), {"alpha": [2]}, out=measured_dir)
+
+
+def test_module_links_no_qt_gui():
+    """The sweep's heatmaps are drawn by qorstudy, not the module: its library needs Qt
+    Gui neither directly nor through another library."""
+    import subprocess
+    libraries = subprocess.run(["ldd", qor._qor.__file__], capture_output=True, text=True,
+                               check=True).stdout
+    assert "libc.so" in libraries, libraries
+    assert "libQt5Gui" not in libraries, libraries

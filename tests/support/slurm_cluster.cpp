@@ -144,7 +144,10 @@ bool SlurmCluster::start(int cpus) {
        << "MpiDefault=none\nReturnToService=2\n"
        // A merge whose array failed is cancelled, not left pending for ever.
        << "DependencyParameters=kill_invalid_depend\n"
+       // The machine's memory, so that a job's --mem is weighed against what there is.
        << "NodeName=qornode NodeHostname=" << host << " NodeAddr=127.0.0.1 CPUs=" << cpus
+       << " RealMemory="
+       << static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE) / (1024 * 1024)
        << " State=UNKNOWN\n"
        << "PartitionName=debug Nodes=ALL Default=YES MaxTime=INFINITE State=UP\n";
   conf.close();

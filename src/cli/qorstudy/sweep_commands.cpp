@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +20,8 @@
 #include "study/messages.h"
 #include "study/output_check.h"
 #include "study/progress_bar.h"
+#include "sweep/sweep_files.h"
+#include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_slurm.h"
@@ -118,6 +121,18 @@ std::uint64_t wholeNumber(const std::string& what, const std::string& text, std:
   return v;
 }
 
+// --slurm-task-minutes: a number of minutes from 0.01 to a week.
+double minutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double m = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !(m >= 0.01) ||
+      !(m <= 10080))
+    throw study::CommandLineError("--slurm-task-minutes " + text.substr(0, 40) +
+                                  ": not a number of minutes from 0.01 to 10080");
+  return m;
+}
+
 // Option `name`'s value, `otherwise` when it is not given. (The sweep's counts reach
 // 2^64 - 1 and say their range in words of their own, so they are declared as text and
 // read here.)
@@ -168,6 +183,7 @@ int guarded(const char* command, const std::function<int()>& body) {
 
 int printMerged(const SweepJob& job) {
   const MergedSweep merged = mergeSweep(job);
+  if (merged.best) drawHeatmaps(job, merged.objective, merged.best);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)
     std::cerr << "removed " << merged.leftTemporaries << " temporary file"
@@ -206,22 +222,29 @@ int sweepCommand(const std::vector<std::string>& args) {
          "submit both with sbatch, the merge after the array");
   c.flag("--dry-run", "with --slurm: write and print the scripts, submit nothing");
   c.value("--slurm-tasks", "G",
-          "array tasks, each a group of shards, 1 to 100000000 (default: one per shard, at "
-          "most 1000)");
+          "array tasks, each a group of shards, 1 to 100000000 (default: as many as make "
+          "each task run --slurm-task-minutes)");
+  c.value("--slurm-task-minutes", "M",
+          "the run time aimed at for one array task, 0.01 to 10080 (default 5), from the "
+          "time of the first shard's analyses here");
   c.value("--slurm-throttle", "N", "array tasks running at once, 1 to 100000000");
-  c.value("--cpus-per-task", "C", "threads per array task (sbatch --cpus-per-task), 1 to 4096");
+  c.value("--cpus-per-task", "C",
+          "threads per array task (sbatch --cpus-per-task), 1 to 4096 (default 1)");
   c.value("--partition", "P", "the partition: letters, digits and . _ - (a list: commas between)");
   c.value("--time", "T",
           "the time limit as sbatch writes it: MINUTES, MM:SS, HH:MM:SS, D-HH, D-HH:MM, "
           "D-HH:MM:SS, or UNLIMITED");
-  c.value("--mem", "M", "memory per node: a whole number with an optional K, M, G or T");
+  c.value("--mem", "M",
+          "memory per node: a whole number with an optional K, M, G or T (default: the "
+          "memory estimate below, with room for the program)");
   c.flag("--slurm-wait", "wait until the merge job has ended (sbatch --wait)");
   c.footer(kSweepFooter);
   c.positionals(2, 2, "a model directory and a grid file are needed (see --help)");
   c.check([](const study::CommandLine& cl) {
     if (!cl.has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
   });
-  for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+  for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-task-minutes",
+                        "--slurm-throttle", "--cpus-per-task",
                         "--partition", "--time", "--mem", "--slurm-wait"})
     c.needs(o, {"--slurm"}, std::string(o) + " is an option of --slurm");
   return c.run(args, [&](const study::CommandLine& cl) {
@@ -230,6 +253,8 @@ int sweepCommand(const std::vector<std::string>& args) {
     SlurmOptions slurm;
     slurm.program = selfPath();
     slurm.groups = count(cl, "--slurm-tasks", 0, 1, kMostSets);
+    if (cl.has("--slurm-task-minutes"))
+      slurm.taskMinutes = minutes(cl.value("--slurm-task-minutes"));
     slurm.throttle = static_cast<int>(count(cl, "--slurm-throttle", 0, 1, kMostSets));
     slurm.cpusPerTask = static_cast<int>(count(cl, "--cpus-per-task", 0, 1, kMostJobs));
     slurm.partition = cl.value("--partition");
@@ -275,6 +300,8 @@ int sweepCommand(const std::vector<std::string>& args) {
     std::cerr << "\n";
 
     if (cl.has("--slurm")) {
+      // The tasks' length from what a shard costs here, unless their number is given.
+      if (slurm.groups == 0) slurm.secondsPerShard = shardSeconds(job);
       if (cl.has("--dry-run")) {
         writeScripts(job, slurm);
         std::cout << "# " << job.out << "/sweep.sbatch\n" << arrayScript(job, slurm) << "\n# "
@@ -293,9 +320,18 @@ int sweepCommand(const std::vector<std::string>& args) {
                 << " after it; results in " << job.out << "\n";
       if (slurm.wait) {
         std::error_code ec;
-        if (!std::filesystem::exists(job.out + "/best.csv", ec))
-          throw study::StudyError("the merge job " + submitted.merge + " ended without best.csv; see " +
-                                  job.out + "/slurm/");
+        if (!std::filesystem::exists(job.out + "/best.csv", ec)) {
+          // The merge's own message says what is missing and how to submit it again.
+          std::string said;
+          try {
+            said = readWholeFile(job.out + "/slurm/merge-" + submitted.merge + ".out");
+          } catch (const study::StudyError&) {
+          }
+          while (!said.empty() && said.back() == '\n') said.pop_back();
+          throw study::StudyError("the merge job " + submitted.merge + " ended without best.csv" +
+                                  (said.empty() ? "" : ": " + said.substr(said.rfind('\n') + 1)) +
+                                  "; see " + job.out + "/slurm/");
+        }
       }
       return 0;
     }
@@ -336,7 +372,7 @@ int sweepShardCommand(const std::vector<std::string>& args) {
     const ShardRun run = compute(job, missing, jobs, "sweep-shard");
     std::cerr << "group " << id << " of " << groups << ": shards " << first << "-" << last
               << ", " << run.computed << " computed, " << (last - first + 1) - missing.size()
-              << " already complete\n";
+              << " already complete, on " << jobs << (jobs == 1 ? " thread\n" : " threads\n");
     return 0;
     });
   });
