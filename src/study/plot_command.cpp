@@ -6,6 +6,8 @@
 
 #include "study/command_line.h"
 #include "study/commands.h"
+#include "study/distribution_plot.h"
+#include "study/figure_caption.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
 #include "study/study_command.h"
@@ -15,7 +17,7 @@ namespace study {
 
 namespace {
 
-const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf [options]
+const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.svg [options]
 
   qorstudy plot DIR --record R -o FILE            a record: its divergences above each
                                                   organ's deviation and share_below
@@ -23,14 +25,22 @@ const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf [opti
                                                   the least, the organ and the local minima
   qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
                                                   the null model's range
+  qorstudy plot DIR --distribution [--against STEMS] -o FILE
+                                                  the divergence angles of every record as a
+                                                  histogram (bins of 10 degrees, shares of
+                                                  the count), against those of STEMS, with
+                                                  the 137.5 degree mark
 
 R is a record id (the record column of measure) or a plant's name (plant), P a
-primordium index (prim).
+primordium index (prim). STEMS is a model directory (as qorstudy import makes it) or
+a long table that qorstudy import reads (as qorstudy simulate writes it).
 
 Options:
-  -o FILE            the figure, .png or .pdf (the page is 6 to 7 inches wide)
+  -o FILE            the figure, .png, .pdf or .svg (the page is 6 to 7 inches wide;
+                     a caption line below says what it shows)
   --dpi N            a PNG's resolution, 30 to 1200 (default 200)
   --set Key=Value    override a parameter of view.v (repeatable)
+  --against STEMS    the distribution figure's other stems (simulated, or another study)
   --shuffles K       the summary's null model, K from 1 to 1000000 (see qorstudy
                      measure --help)
   --seed S           the null model's seed (default 1)
@@ -78,18 +88,23 @@ int plotCommand(const std::vector<std::string>& args) {
   std::unique_ptr<CommandLine> cl;
   try {
     std::set<std::string> valued = kStudyOptions;
-    valued.insert({"-o", "--record", "--prim", "--dpi"});
-    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
+    valued.insert({"-o", "--record", "--prim", "--dpi", "--against"});
+    cl = std::make_unique<CommandLine>(args, valued,
+                                       std::set<std::string>{"--help", "-h", "--distribution"},
                                        std::set<std::string>{"--set"});
     if (cl->has("--help") || cl->has("-h")) {
       std::cout << kHelp;
       return 0;
     }
     if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
-    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png or .pdf)");
+    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
     if (cl->has("--prim") && !cl->has("--record")) throw StudyError("--prim needs --record");
     if (cl->has("--shuffles") && cl->has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
+    if (cl->has("--against") && !cl->has("--distribution"))
+      throw StudyError("--against is for the distribution figure: give --distribution");
+    if (cl->has("--distribution") && (cl->has("--record") || cl->has("--shuffles")))
+      throw StudyError("--distribution draws every record's divergences: without --record and --shuffles");
     checkStudyOptions(*cl);
     cl->integer("--dpi", 200, kLeastDpi, kMostDpi);
     cl->integer("--prim", 0, 0);
@@ -102,9 +117,36 @@ int plotCommand(const std::vector<std::string>& args) {
     const StudyData data = loadCommandStudy(*cl, notes);
     const int dpi = static_cast<int>(cl->integer("--dpi", 200, kLeastDpi, kMostDpi));
     const std::string out = cl->value("-o");
-    checkOutputs({{out, "-o"}}, directoryInputs(data.dir, data.parameters.inFile));
+    std::vector<NamedFile> inputs = directoryInputs(data.dir, data.parameters.inFile);
+    if (cl->has("--against")) inputs.push_back({cl->value("--against"), "--against"});
+    checkOutputs({{out, "-o"}}, inputs);
 
-    if (cl->has("--record")) {
+    if (cl->has("--distribution")) {
+      auto named = [](const std::string& what, const std::vector<StudyRecord>& stems,
+                      const std::vector<double>& divergences) {
+        return what + ": " + std::to_string(stems.size()) +
+               (stems.size() == 1 ? " record, " : " records, ") +
+               std::to_string(divergences.size()) + " divergences";
+      };
+      const std::vector<double> measured = divergencesDeg(data.records);
+      std::vector<std::string> parts{named(data.dir, data.records, measured)};
+      std::vector<double> against;
+      std::string againstName;
+      if (cl->has("--against")) {
+        const std::string path = cl->value("--against");
+        const std::vector<StudyRecord> stems = readStems(path, notes);
+        against = divergencesDeg(stems);
+        if (against.empty()) throw StudyError(path + ": holds no divergence to draw");
+        againstName = named(path, stems, against);
+        parts.push_back("against " + againstName);
+      }
+      if (measured.empty()) throw StudyError(data.dir + ": holds no divergence to draw");
+      parts.push_back("divergences as imported; no model parameter enters this figure");
+      PlotFile file(out, kDistributionFigure, dpi, figureCaption(parts));
+      drawDistributionFigure(file, measured, QString::fromStdString(parts.front()), against,
+                             QString::fromStdString(againstName));
+      file.finish();
+    } else if (cl->has("--record")) {
       const StudyRecord& record = findRecord(data, cl->value("--record"));
       RecordMeasurer measurer;
       if (cl->has("--prim")) {
@@ -120,13 +162,13 @@ int plotCommand(const std::vector<std::string>& args) {
           throw StudyError("record " + std::to_string(record.id) + " has no analysis of primordium " +
                            std::to_string(prim) + " (" + std::to_string(record.prims.size()) +
                            " primordia, MinPrims " + std::to_string(data.parameters.minPrims) + ")");
-        PlotFile file(out, kRingFigure, dpi);
+        PlotFile file(out, kRingFigure, dpi, recordCaption(data, record, static_cast<int>(prim)));
         drawRingFigure(file, record, ring);
         file.finish();
       } else {
         std::vector<OrganMeasures> measures;
         measurer.measure(record.prims, record.id, data.parameters, measures);
-        PlotFile file(out, kRecordFigure, dpi);
+        PlotFile file(out, kRecordFigure, dpi, recordCaption(data, record));
         drawRecordFigure(file, record, measures);
         file.finish();
       }
@@ -134,7 +176,7 @@ int plotCommand(const std::vector<std::string>& args) {
       std::vector<std::vector<OrganMeasures>> measures;
       const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
       const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1, kMostShuffles));
-      PlotFile file(out, kSummaryFigure, dpi);
+      PlotFile file(out, kSummaryFigure, dpi, summaryCaption(data, summaries, shuffles));
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();
     }
