@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 
 #include "study/chart.h"
@@ -207,10 +208,10 @@ void paint(QPainter& p, const Heatmap& m) {
     if (!(hi > lo))
       p.drawText(QRectF(bar.right() + 8, bar.center().y() - 10, 90, 20),
                  Qt::AlignLeft | Qt::AlignVCenter, shortNumber(lo));
-    p.drawText(QRectF(bar.left() - 40, bar.bottom() + 4, bar.width() + 80, 18), Qt::AlignHCenter | Qt::AlignTop,
-               "least " + shortNumber(lo));
-    p.drawText(QRectF(bar.left() - 40, bar.top() - 22, bar.width() + 80, 18), Qt::AlignHCenter | Qt::AlignBottom,
-               "greatest " + shortNumber(hi));
+    p.drawText(QRectF(bar.left() - 70, bar.bottom() + 4, bar.width() + 140, 18),
+               Qt::AlignHCenter | Qt::AlignTop, "least " + shortNumber(lo));
+    p.drawText(QRectF(bar.left() - 70, bar.top() - 22, bar.width() + 140, 18),
+               Qt::AlignHCenter | Qt::AlignBottom, "greatest " + shortNumber(hi));
   }
   p.save();
   p.translate(bar.right() + 80, bar.center().y());
@@ -272,9 +273,11 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
       else
         fixed += (fixed.empty() ? "" : ", ") + std::string(key) + " " + dirValue;
     }
+    // DIR by its name: the sweep keeps it absolute, and where it lay says nothing.
+    const std::string name = std::filesystem::path(job.data.dir).filename().string();
     const std::size_t records = job.data.records.size();
     return study::figureCaption(
-               {job.data.dir + ": " + std::to_string(records) + (records == 1 ? " record" : " records"),
+               {name + ": " + std::to_string(records) + (records == 1 ? " record" : " records"),
                 swept.empty() ? "" : swept + " on the axes",
                 held.empty() ? "" : held + " (the best set's)",
                 fixed.empty() ? "" : fixed + " (fixed)"})
