@@ -1,23 +1,23 @@
-// qorstudy plot: the figures of a model directory's study, PNG or PDF.
+// qorstudy plot: the figures of a model directory's study, PNG, PDF or SVG.
 
 #include <charconv>
 #include <iostream>
 #include <memory>
 
-#include "study/command_line.h"
-#include "study/commands.h"
+#include "cli/qorstudy/command.h"
+#include "cli/qorstudy/commands.h"
 #include "study/distribution_plot.h"
 #include "study/figure_caption.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
-#include "study/study_command.h"
+#include "cli/qorstudy/study_command.h"
 #include "study/study_plots.h"
 
 namespace study {
 
 namespace {
 
-const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.svg [options]
+const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.svg [options]
 
   qorstudy plot DIR --record R -o FILE            a record: its divergences above each
                                                   organ's deviation and share_below
@@ -29,24 +29,14 @@ const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.
                                                   the divergence angles of every record as a
                                                   histogram (bins of 10 degrees, shares of
                                                   the count), against those of STEMS, with
-                                                  the 137.5 degree mark
+                                                  the 137.5 degree mark)";
 
-R is a record id (the record column of measure) or a plant's name (plant), P a
-primordium index (prim). STEMS is a model directory (as qorstudy import makes it) or
-a long table that qorstudy import reads (as qorstudy simulate writes it).
-
-Options:
-  -o FILE            the figure, .png, .pdf or .svg (the page is 6 to 7 inches wide;
-                     a caption line below says what it shows)
-  --dpi N            a PNG's resolution, 30 to 1200 (default 200)
-  --set Key=Value    override a parameter of view.v (repeatable)
-  --against STEMS    the distribution figure's other stems (simulated, or another study)
-  --shuffles K       the summary's null model, K from 1 to 1000000 (see qorstudy
-                     measure --help)
-  --seed S           the null model's seed (default 1)
-  --jobs N           threads, 1 to 4096 (default: every processor)
-  --help             this text
-)";
+const char* const kDescription =
+    "R is a record id (the record column of measure) or a plant's name (plant), P a\n"
+    "primordium index (prim). STEMS is a model directory (as qorstudy import makes it) or\n"
+    "a long table that qorstudy import reads (as qorstudy simulate writes it). Every\n"
+    "figure has a caption line below it: the data, alpha, beta, Distance, MaxPrims, the\n"
+    "p-values of the nulls run, and the version.";
 
 // A record by its id, or by its plant's name when no record has that id (or the text
 // is not a whole number).
@@ -85,43 +75,38 @@ const StudyRecord& findRecord(const StudyData& data, const std::string& text) {
 }  // namespace
 
 int plotCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<CommandLine> cl;
-  try {
-    std::set<std::string> valued = kStudyOptions;
-    valued.insert({"-o", "--record", "--prim", "--dpi", "--against"});
-    cl = std::make_unique<CommandLine>(args, valued,
-                                       std::set<std::string>{"--help", "-h", "--distribution"},
-                                       std::set<std::string>{"--set"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
-    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
-    if (cl->has("--prim") && !cl->has("--record")) throw StudyError("--prim needs --record");
-    if (cl->has("--shuffles") && cl->has("--record"))
+  Command c("plot", kUsage, kDescription);
+  c.value("-o", "FILE", "the figure, .png, .pdf or .svg (the page is 6 to 7 inches wide)");
+  c.value("--record", "R", "the record to draw: its id, or its plant's name");
+  c.integer("--prim", "P", "with --record: the ring of the analysis of primordium P", 0);
+  c.integer("--dpi", "N", "a PNG's resolution, 30 to 1200 (default 200)", kLeastDpi, kMostDpi);
+  c.flag("--distribution", "every record's divergences as a histogram, with the 137.5 degree mark");
+  c.value("--against", "STEMS",
+          "with --distribution: the other stems' divergences over them (simulated, or another study)");
+  declareStudyOptions(c, false);
+  c.positionals(1, 1, "one model directory is needed (see --help)");
+  c.check([](const CommandLine& cl) {
+    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
+  });
+  c.needs("--prim", {"--record"}, "--prim needs --record");
+  c.check([](const CommandLine& cl) {
+    if (cl.has("--shuffles") && cl.has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
-    if (cl->has("--against") && !cl->has("--distribution"))
+    if (cl.has("--against") && !cl.has("--distribution"))
       throw StudyError("--against is for the distribution figure: give --distribution");
-    if (cl->has("--distribution") && (cl->has("--record") || cl->has("--shuffles")))
+    if (cl.has("--distribution") && (cl.has("--record") || cl.has("--shuffles")))
       throw StudyError("--distribution draws every record's divergences: without --record and --shuffles");
-    checkStudyOptions(*cl);
-    cl->integer("--dpi", 200, kLeastDpi, kMostDpi);
-    cl->integer("--prim", 0, 0);
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy plot: " << e.what() << "\n";
-    return 2;
-  }
-  try {
+  });
+  return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadCommandStudy(*cl, notes);
-    const int dpi = static_cast<int>(cl->integer("--dpi", 200, kLeastDpi, kMostDpi));
-    const std::string out = cl->value("-o");
+    const StudyData data = loadCommandStudy(cl, notes);
+    const int dpi = static_cast<int>(cl.integer("--dpi", 200));
+    const std::string out = cl.value("-o");
     std::vector<NamedFile> inputs = directoryInputs(data.dir, data.parameters.inFile);
-    if (cl->has("--against")) inputs.push_back({cl->value("--against"), "--against"});
+    if (cl.has("--against")) inputs.push_back({cl.value("--against"), "--against"});
     checkOutputs({{out, "-o"}}, inputs);
 
-    if (cl->has("--distribution")) {
+    if (cl.has("--distribution")) {
       auto named = [](const std::string& what, const std::vector<StudyRecord>& stems,
                       const std::vector<double>& divergences) {
         return what + ": " + std::to_string(stems.size()) +
@@ -132,8 +117,8 @@ int plotCommand(const std::vector<std::string>& args) {
       std::vector<std::string> parts{named(data.dir, data.records, measured)};
       std::vector<double> against;
       std::string againstName;
-      if (cl->has("--against")) {
-        const std::string path = cl->value("--against");
+      if (cl.has("--against")) {
+        const std::string path = cl.value("--against");
         const std::vector<StudyRecord> stems = readStems(path, notes);
         against = divergencesDeg(stems);
         if (against.empty()) throw StudyError(path + ": holds no divergence to draw");
@@ -146,16 +131,16 @@ int plotCommand(const std::vector<std::string>& args) {
       drawDistributionFigure(file, measured, QString::fromStdString(parts.front()), against,
                              QString::fromStdString(againstName));
       file.finish();
-    } else if (cl->has("--record")) {
-      const StudyRecord& record = findRecord(data, cl->value("--record"));
+    } else if (cl.has("--record")) {
+      const StudyRecord& record = findRecord(data, cl.value("--record"));
       RecordMeasurer measurer;
-      if (cl->has("--prim")) {
+      if (cl.has("--prim")) {
         if (data.parameters.analysis.ringPoints > kMostRingFigurePoints)
           throw StudyError("RingPoints " + std::to_string(data.parameters.analysis.ringPoints) +
                            ": a ring figure draws at most " +
                            std::to_string(kMostRingFigurePoints) +
                            " ring points; give fewer with --set RingPoints=N");
-        const long long prim = cl->integer("--prim", 0, 0);
+        const long long prim = cl.integer("--prim", 0);
         RingProfile ring;
         if (prim > 2147483647LL ||
             !measurer.profile(record.prims, record.id, static_cast<int>(prim), data.parameters, ring))
@@ -174,18 +159,15 @@ int plotCommand(const std::vector<std::string>& args) {
       }
     } else {
       std::vector<std::vector<OrganMeasures>> measures;
-      const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
-      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1, kMostShuffles));
+      const std::vector<RecordSummary> summaries = measureWithSummaries(data, cl, notes, measures);
+      const int shuffles = static_cast<int>(cl.integer("--shuffles", 0));
       PlotFile file(out, kSummaryFigure, dpi, summaryCaption(data, summaries, shuffles));
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();
     }
     std::cerr << "plot: " << out << "\n";
     return 0;
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy plot: " << e.what() << "\n";
-    return 1;
-  }
+  });
 }
 
 }  // namespace study
