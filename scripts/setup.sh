@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core libcli11-dev libgtest-dev libbenchmark-dev clang-14
           libclang-rt-14-dev llvm-14 valgrind gdb poppler-utils slurm-wlm munge chromium
-          libnlopt-dev libboost-math-dev
+          libnlopt-dev libboost-math-dev libqt5svg5-dev
           pybind11-dev python3-dev python3-pytest python3-numpy python3-pandas python3-matplotlib
           python3-setuptools python3-wheel python3-pip python3-venv python3-yaml
           ${QOR_EXTRA_PACKAGES:-})

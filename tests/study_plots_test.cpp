@@ -6,12 +6,19 @@
 
 #include <QImage>
 #include <QLineF>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "core/version.h"
+#include "support/browser.h"
 #include "support/model_dir.h"
+#include "support/svg_texts.h"
 #include "support/program.h"
+#include "support/skip_or_fail.h"
 #include "study/chart.h"
+#include "study/distribution_plot.h"
 #include "study/null_model.h"
 #include "study/study_plots.h"
 #include "study/study_run.h"
@@ -20,6 +27,8 @@ using testing_support::ModelDir;
 using testing_support::runProgram;
 
 namespace {
+
+using testing_support::svgTexts;
 
 const std::string kCase = std::string(QOR_TEST_DATA) + "/study/measures/named_spirals";
 constexpr int kDpi = 144;  // two pixels per point
@@ -89,19 +98,27 @@ TEST(StudyPlots, RingFigureMarksTheLeastTheOrganAndTheMinima) {
   EXPECT_TRUE(near(pixelAt(image, figure.least, scale), study::palette::kOrange));
   EXPECT_TRUE(near(pixelAt(image, figure.actual, scale), study::palette::kVermillion))
       << rgb(pixelAt(image, figure.actual, scale));
+  // The legend's count of local minima is the count of triangles, and every triangle
+  // shows, the one under the least too (the least always lies on a minimum).
   ASSERT_EQ(static_cast<int>(figure.minima.size()), ring.measures.localMinima);
-  // Each local minimum's mark, but where the least's or the organ's lies on top of it.
-  int seen = 0;
+  bool underTheLeast = false;
   for (const QPointF& m : figure.minima) {
-    if (QLineF(m, figure.least).length() < 8 || QLineF(m, figure.actual).length() < 8) continue;
     EXPECT_TRUE(near(pixelAt(image, m, scale), study::palette::kBlue)) << rgb(pixelAt(image, m, scale));
-    ++seen;
+    underTheLeast = underTheLeast || std::fabs(m.x() - figure.least.x()) < 1;
+    // The least is the lowest point of the curve: no minimum's triangle lies further down
+    // than the one under it.
+    EXPECT_LE(m.y(), figure.least.y() + 9.01);
   }
-  EXPECT_GE(seen, 1);
-  // The least lies at the lowest point of the curve, the organ at its angle.
-  const double top = std::max(ring.measures.maxInhib, ring.measures.actualInhib) * 1.12;
-  EXPECT_NEAR(figure.least.y(),
-              figure.plot.bottom() - ring.measures.minInhib / top * figure.plot.height(), 0.01);
+  EXPECT_TRUE(underTheLeast);
+  // A mark at each acting primordium's direction, at its angle.
+  ASSERT_EQ(static_cast<int>(figure.acting.size()), ring.measures.acting);
+  for (int i = 0; i < ring.measures.acting; ++i) {
+    const QPointF at = figure.acting[i];
+    EXPECT_TRUE(near(pixelAt(image, at, scale), study::palette::kGreen, 40))
+        << "acting primordium " << i << ": " << rgb(pixelAt(image, at, scale));
+    const double deg = study::wrapDegrees(study::degrees(s.record.prims[ring.measures.prim + 1 + i].angle));
+    EXPECT_NEAR(at.x(), figure.plot.left() + deg / 360 * figure.plot.width(), 0.01);
+  }
   EXPECT_NEAR(figure.actual.x(),
               figure.plot.left() + ring.measures.organAngleDeg / 360 * figure.plot.width(), 0.01);
 }
@@ -250,7 +267,18 @@ const PlotCase kPlots[] = {
      "no record id or plant Col0_99 in ", ""},
     {"PrimNotAnalysed", {"--record", "1", "--prim", "29", "-o", "r.png"}, 1,
      "record 1 has no analysis of primordium 29 (30 primordia, MinPrims 5)", ""},
-    {"OtherFormatRefused", {"--record", "1", "-o", "r.jpg"}, 1, "r.jpg: a figure is written as .png or .pdf", ""},
+    {"OtherFormatRefused", {"--record", "1", "-o", "r.jpg"}, 1,
+     "r.jpg: a figure is written as .png, .pdf or .svg", ""},
+    {"RecordAsSvg", {"--record", "2", "-o", "r.svg"}, 0, "plot: r.svg", "r.svg"},
+    {"DistributionAlone", {"--distribution", "-o", "d.png"}, 0, "plot: d.png", "d.png"},
+    {"DistributionAgainstADirectory", {"--distribution", "--against", kCase, "-o", "d.pdf"}, 0,
+     "plot: d.pdf", "d.pdf"},
+    {"DistributionAgainstNothingThere", {"--distribution", "--against", "missing.csv", "-o", "d.png"},
+     1, "missing.csv", ""},
+    {"AgainstWithoutDistribution", {"--against", kCase, "-o", "d.png"}, 2,
+     "--against is for the distribution figure", ""},
+    {"DistributionOfOneRecord", {"--distribution", "--record", "1", "-o", "d.png"}, 2,
+     "--distribution draws every record's divergences", ""},
     {"PrimWithoutRecord", {"--prim", "1", "-o", "r.png"}, 2, "--prim needs --record", ""},
     {"NoOutput", {"--record", "1"}, 2, "-o FILE is needed", ""},
 };
@@ -272,5 +300,177 @@ TEST_P(PlotCommand, WritesItsFigureWithoutADisplay) {
 
 INSTANTIATE_TEST_SUITE_P(StudyPlots, PlotCommand, ::testing::ValuesIn(kPlots),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
+// Every figure says below it what it shows: the data, the parameters, the nulls' p-values
+// when one was run, and the version. Read back as text: an SVG's <text> elements, a
+// PDF's text through pdftotext.
+struct CaptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* file;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kParameters = "alpha 2.5, beta 0.4, Distance 0.12, MaxPrims 10";
+
+const CaptionCase kCaptions[] = {
+    {"RecordSvg", {"--record", "2", "-o", "f.svg"}, "f.svg",
+     {"named_spirals: ring, with comma (record 2)", kParameters}},
+    {"RingSvg", {"--record", "1", "--prim", "3", "-o", "f.svg"}, "f.svg",
+     {"Col0_01 (record 1), primordium 3", kParameters}},
+    {"SummaryWithShufflesSvg", {"--shuffles", "20", "-o", "f.svg"}, "f.svg",
+     {"named_spirals: 2 records", kParameters, "p_shuffle", "(20 shuffles)"}},
+    {"SummaryPdf", {"--shuffles", "20", "-o", "f.pdf"}, "f.pdf",
+     {"named_spirals: 2 records", kParameters, "p_shuffle"}},
+    {"RingPdf", {"--record", "1", "--prim", "3", "-o", "f.pdf"}, "f.pdf", {"primordium 3", kParameters}},
+    {"DistributionSvg", {"--distribution", "--against", kCase, "-o", "f.svg"}, "f.svg",
+     {"named_spirals: 2 records", "against ", "no model parameter enters"}},
+};
+
+class FigureCaption : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(FigureCaption, SaysWhatTheFigureShows) {
+  const CaptionCase& c = GetParam();
+  ModelDir dir;
+  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text;
+  if (std::string(c.file).size() > 4 && std::string(c.file).substr(std::string(c.file).size() - 4) == ".svg") {
+    text = joined(svgTexts(c.file));
+  } else {
+    const auto pdf = runProgram({{"pdftotext", "-layout", c.file, "-"}, "", {}});
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    text = pdf.out;
+    // The PDF's fonts set "ffl" and "fi" as one glyph each.
+    for (const auto& [ligature, letters] : {std::pair<std::string, std::string>{"\uFB04", "ffl"},
+                                            {"\uFB01", "fi"}, {"\uFB00", "ff"}})
+      for (std::size_t at; (at = text.find(ligature)) != std::string::npos;)
+        text.replace(at, ligature.size(), letters);
+  }
+  // The caption may wrap: compare with its line breaks and runs of blanks as one blank.
+  std::string flat;
+  for (const char ch : text) {
+    const char b = ch == '\n' ? ' ' : ch;
+    if (!(b == ' ' && !flat.empty() && flat.back() == ' ')) flat += b;
+  }
+  for (const std::string& shown : c.shown) EXPECT_NE(flat.find(shown), std::string::npos) << shown << " in\n" << flat;
+  EXPECT_NE(flat.find(std::string("qorstudy ") + core::kVersion), std::string::npos) << flat;
+}
+
+INSTANTIATE_TEST_SUITE_P(StudyPlots, FigureCaption, ::testing::ValuesIn(kCaptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An SVG figure keeps its text as text (the tick labels, the title), and a real browser
+// draws it: the frame and the data's colours on the screenshot.
+TEST(StudyPlots, SvgKeepsItsTextAndRendersInABrowser) {
+  ModelDir dir;
+  Study s;
+  const study::RingProfile ring = farProfile(s);
+  study::RingFigure figure;
+  {
+    study::PlotFile file("ring.svg", study::kRingFigure, 200, "a caption");
+    figure = study::drawRingFigure(file, s.record, ring);
+    file.finish();
+  }
+  const std::vector<std::string> texts = svgTexts("ring.svg");
+  for (const char* tick : {"0", "45", "90", "135", "180", "225", "270", "315", "360"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), tick), texts.end()) << "tick " << tick;
+  EXPECT_NE(joined(texts).find("inhibition around the ring"), std::string::npos);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "a caption"), texts.end());
+
+  if (!testing_support::browserInstalled()) {
+    if (testing_support::mustNotSkip("QOR_REQUIRE_CHROMIUM"))
+      FAIL() << "/usr/bin/chromium is not installed: scripts/setup.sh installs it";
+    GTEST_SKIP() << "/usr/bin/chromium is not installed: scripts/setup.sh installs it";
+  }
+  const std::string shot = dir.path() + "/shot.png";
+  const auto browser = testing_support::runBrowser(
+      dir.path(), {"--screenshot=" + shot, "--window-size=800,600", "--hide-scrollbars"},
+      dir.path() + "/ring.svg");
+  QImage image(QString::fromStdString(shot));
+  ASSERT_FALSE(image.isNull()) << browser.err;
+  // A point is 4/3 of a CSS pixel: the plot's frame and the curve's and the least's colours.
+  const double scale = 96.0 / 72.0;
+  int blue = 0, orange = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      blue += near(image.pixel(x, y), study::palette::kBlue, 30);
+      orange += near(image.pixel(x, y), study::palette::kOrange, 30);
+    }
+  EXPECT_GT(blue, 300) << "the curve";
+  EXPECT_GT(orange, 10) << "the least";
+  expectFramed(image, figure.plot, scale);
+}
+
+// The distribution figure: the measured shares as bars, the other stems' as steps, the
+// 137.5 degree mark where it belongs, and the legend over none of them.
+TEST(StudyPlots, DistributionFigureShowsBothHistogramsAndTheGoldenAngle) {
+  ModelDir dir;
+  Study s;
+  const std::vector<double> measured = study::divergencesDeg(s.data.records);
+  // Other stems: every divergence 222.5 degrees, the other sense of the spiral.
+  const std::vector<double> against(40, 222.5);
+  study::PlotFile file("dist.png", study::kDistributionFigure, kDpi);
+  const study::DistributionFigure figure =
+      study::drawDistributionFigure(file, measured, "measured: 2 records", against, "other: 1 record");
+  file.finish();
+  QImage image("dist.png");
+  const double scale = kDpi / 72.0;
+  expectFramed(image, figure.plot, scale);
+  EXPECT_NEAR(figure.golden, figure.plot.left() + 137.5 / 360 * figure.plot.width(), 0.01);
+  EXPECT_TRUE(dark(pixelAt(image, {figure.golden, figure.plot.center().y()}, scale)) ||
+              dark(pixelAt(image, {figure.golden, figure.plot.center().y() + 3}, scale)));
+  const std::vector<double> shares = study::binShares(measured);
+  ASSERT_EQ(figure.measuredBars.size(), 36u);
+  ASSERT_EQ(figure.againstTops.size(), 36u);
+  for (int i = 0; i < 36; ++i) {
+    if (shares[i] > 0) {
+      const QRectF bar = figure.measuredBars[i];
+      EXPECT_FALSE(bar.intersects(figure.legend)) << "bin " << i;
+      EXPECT_LT(qBlue(pixelAt(image, {bar.center().x(), bar.bottom() - 1}, scale)), 235) << "bin " << i;
+    }
+    EXPECT_FALSE(figure.legend.contains(figure.againstTops[i])) << "bin " << i;
+  }
+  // All of the other stems' divergences in the bin of 220 to 230 degrees.
+  EXPECT_TRUE(near(pixelAt(image, figure.againstTops[22], scale), study::palette::kVermillion, 40))
+      << rgb(pixelAt(image, figure.againstTops[22], scale));
+  EXPECT_LT(figure.againstTops[22].y(), figure.againstTops[21].y() - 10);
+}
+
+// The divergences come back in the units they were imported in, and a table reads as
+// the directory imported from it.
+TEST(StudyPlots, DivergencesOfATableAndOfItsImportAgree) {
+  ModelDir dir;
+  {
+    std::ofstream table("stems.csv");
+    table << "PlantID,angles,Internodes\nA,137.5,\nA,222.5,\nA,0.25,\nA,359.75,\nA,90,\nB,140,\nB,135,\n";
+  }
+  const std::vector<double> fromTable = study::divergencesDeg(study::readStems("stems.csv", {}));
+  const std::vector<double> expected{137.5, 222.5, 0.25, 359.75, 90, 140, 135};
+  ASSERT_EQ(fromTable.size(), expected.size());
+  // Which way round the divergences run is the import's order (base first): compare as
+  // sets of angles, each within a millionth of a degree of what was imported.
+  std::vector<double> a = fromTable, b = expected;
+  for (double& v : a) v = std::min(v, 360 - v);
+  for (double& v : b) v = std::min(v, 360 - v);
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << i;
+  const auto imported = runProgram({{testing_support::binaryDir() + "/qorstudy", "import", "stems.csv",
+                                     "-o", "stems"}, "", {}});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(study::divergencesDeg(study::readStems("stems", {})), fromTable);
+}
 
 }  // namespace

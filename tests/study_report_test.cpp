@@ -2,7 +2,6 @@
 // escapes every text it shows, and renders in a real browser with the network off.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "support/model_dir.h"
+#include "support/browser.h"
 #include "support/program.h"
 #include "study/record_summary.h"
 #include "study/study_run.h"
@@ -97,22 +97,14 @@ TEST_F(MeasuredReport, FetchesNothing) {
 // and its figures (text read back from the PDF with pdftotext, images counted with
 // pdfimages).
 TEST_F(MeasuredReport, RendersInARealBrowser) {
-  if (access("/usr/bin/chromium", X_OK) != 0) {
+  if (!testing_support::browserInstalled()) {
     if (testing_support::mustNotSkip("QOR_REQUIRE_CHROMIUM"))
       FAIL() << "/usr/bin/chromium is not installed: scripts/setup.sh installs it";
     GTEST_SKIP() << "/usr/bin/chromium is not installed: scripts/setup.sh installs it";
   }
   const std::string pdf = dir_->path() + "/report.pdf";
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless", "--disable-gpu",
-                                   "--disable-quic", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update",
-                                   "--disable-sync", "--no-proxy-server",
-                                   "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
-                                   "--user-data-dir=" + dir_->path() + "/browser",
-                                   "--print-to-pdf=" + pdf, "--no-pdf-header-footer"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses to start as root
-  argv.push_back("file://" + dir_->path() + "/report.html");
-  const ProgramResult browser = testing_support::runProgram({argv, dir_->path(), {}, 120});
+  const ProgramResult browser = testing_support::runBrowser(
+      dir_->path(), {"--print-to-pdf=" + pdf, "--no-pdf-header-footer"}, dir_->path() + "/report.html");
   ASSERT_TRUE(std::filesystem::exists(pdf)) << browser.err;
 
   const ProgramResult text = testing_support::runProgram({{"pdftotext", pdf, "-"}});

@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "study/number_text.h"
 #include "support/model_dir.h"
+#include "support/svg_texts.h"
 #include "support/program.h"
 #include "sweep/sweep_heatmap.h"
 
 namespace {
+
+using testing_support::svgTexts;
 
 // A job whose only part the maps read is its grid and objective.
 sweep::SweepJob jobOf(const char* grid) {
@@ -52,6 +56,11 @@ TEST(SweepHeatmaps, HoldThePairsSetsWithTheOtherKeysAtTheBest) {
   EXPECT_EQ(bm.values, (std::vector<double>{7, 11, 9, 8, 12, 10}));
   EXPECT_EQ(bm.bestX, 1);
   EXPECT_EQ(bm.bestY, 1);
+  // The caption names each main key as the map has it: on its axes, held, or fixed.
+  EXPECT_NE(ab.caption.find("alpha, beta on the axes · MaxPrims 8 (the best set's) · Distance "),
+            std::string::npos) << ab.caption;
+  EXPECT_NE(bm.caption.find("beta, MaxPrims on the axes · alpha 1 (the best set's)"),
+            std::string::npos) << bm.caption;
 }
 
 TEST(SweepHeatmaps, OneKeyMakesAStrip) {
@@ -113,5 +122,101 @@ TEST(SweepHeatmaps, DrawTheBestCellOutlinedAndAPdfThatRenders) {
     for (int x = 0; x < page.width() && !red; ++x) red = isRed(page.pixel(x, y));
   EXPECT_TRUE(red) << "the PDF shows no outlined best cell";
 }
+
+// Text on every colour of the scale is legible: the ink chosen for a cell contrasts with
+// it by at least 4.5 to 1 (the contrast of body text for readers with low vision).
+double relativeLuminance(const QColor& c) {
+  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+TEST(SweepHeatmaps, CellValuesContrastWithEveryColour) {
+  for (int i = 0; i <= 200; ++i) {
+    const QColor cell = sweep::heatmapColour(i / 200.0);
+    const double a = relativeLuminance(cell), b = relativeLuminance(sweep::heatmapInk(cell));
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    EXPECT_GE(contrast, 4.5) << "at " << i / 200.0;
+  }
+}
+
+
+// What a map says in words, read from its SVG: every cell's value or none, the colour
+// bar's ticks and ends, unequally spaced values said to be drawn as categories, and the
+// caption.
+struct MapTextCase {
+  const char* name;
+  std::vector<double> xs, ys;
+  bool cellValues;  // every defined cell's value written
+  bool unequal;     // the note that values are drawn as categories
+};
+
+void PrintTo(const MapTextCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<double> steps(int n, double first, double step) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) v.push_back(first + i * step);
+  return v;
+}
+
+const MapTextCase kMapTexts[] = {
+    {"UnequalDistance", {0.05, 0.12, 0.5, 1, 2}, {0.1, 0.2, 0.3}, true, true},
+    {"EqualSteps", {1, 2, 3, 4}, {0.1, 0.2, 0.3}, true, false},
+    {"FourteenByFourteen", steps(14, 1, 0.5), steps(14, 0.05, 0.05), true, false},
+    {"TooFineForValues", steps(30, 1, 0.25), steps(20, 0.05, 0.05), false, false},
+    {"AStrip", {0.05, 0.12, 0.5}, {0}, true, true},
+};
+
+class HeatmapText : public ::testing::TestWithParam<MapTextCase> {};
+
+TEST_P(HeatmapText, SaysItsValuesTicksAndSpacing) {
+  const MapTextCase& c = GetParam();
+  testing_support::ModelDir dir;
+  sweep::Heatmap m;
+  m.xKey = "Distance";
+  m.yKey = c.ys.size() == 1 ? "" : "beta";
+  m.xs = c.xs;
+  m.ys = c.ys;
+  // Values that no tick label is: 0.1234 + 0.0101 per cell, one cell undefined.
+  for (std::size_t i = 0; i < c.xs.size() * c.ys.size(); ++i) m.values.push_back(0.1234 + 0.0101 * i);
+  m.values[1] = std::nan("");
+  m.bestX = 0;
+  m.bestY = 0;
+  m.objective = "median_share_below";
+  m.caption = "a caption line";
+  const std::string path = dir.path() + "/map.svg";
+  sweep::drawHeatmap(m, path);
+  const std::vector<std::string> texts = svgTexts(path);
+  ASSERT_FALSE(texts.empty());
+  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  int written = 0;
+  char text[32];
+  for (std::size_t i = 0; i < m.values.size(); ++i) {
+    if (std::isnan(m.values[i])) continue;
+    std::snprintf(text, sizeof text, "%.4g", m.values[i]);
+    written += has(text);
+  }
+  EXPECT_EQ(written, c.cellValues ? static_cast<int>(m.values.size()) - 1 : 0);
+  // The colour bar: its ends, and at least three round values between them.
+  const double lo = 0.1234, hi = 0.1234 + 0.0101 * (m.values.size() - 1);
+  std::snprintf(text, sizeof text, "least %.4g", lo);
+  EXPECT_TRUE(has(text)) << text;
+  std::snprintf(text, sizeof text, "greatest %.4g", hi);
+  EXPECT_TRUE(has(text)) << text;
+  int ticks = 0;
+  for (const std::string& t : texts) {
+    const std::optional<double> v = study::parseNumber(t);
+    if (!v || *v <= lo || *v >= hi) continue;
+    const double scaled = *v / std::pow(10.0, std::floor(std::log10(hi - lo)) - 1);
+    ticks += std::fabs(scaled - std::round(scaled)) < 1e-6;  // a round value: a tick
+  }
+  EXPECT_GE(ticks, 3);
+  bool note = false;
+  for (const std::string& t : texts) note = note || t.find("drawn as categories") != std::string::npos;
+  EXPECT_EQ(note, c.unequal);
+  EXPECT_TRUE(has("a caption line"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SweepHeatmaps, HeatmapText, ::testing::ValuesIn(kMapTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

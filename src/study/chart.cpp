@@ -173,6 +173,15 @@ void Chart::horizontal(double y, const QPen& pen) {
   guides_.push_back(QRectF(left - QPointF(0, 1.5), QSizeF(plot_.width(), 3)));
 }
 
+void Chart::vertical(double x, const QPen& pen) {
+  painter_.save();
+  painter_.setPen(pen);
+  painter_.drawLine(map(x, y_.low), map(x, y_.high));
+  painter_.restore();
+  const QPointF top = map(x, y_.high);
+  guides_.push_back(QRectF(top - QPointF(1.5, 0), QSizeF(3, plot_.height())));
+}
+
 void Chart::rectangle(double x0, double y0, double x1, double y1, const QColor& fill) {
   const QRectF r = QRectF(map(x0, y0), map(x1, y1)).normalized();
   painter_.fillRect(r, fill);
@@ -195,6 +204,9 @@ void drawShape(QPainter& p, QPointF c, char shape, double size) {
     case 'v':
       p.drawPolygon(QPolygonF({c + QPointF(-h, -h), c + QPointF(h, -h), c + QPointF(0, h)}));
       break;
+    case '^':
+      p.drawPolygon(QPolygonF({c + QPointF(-h, h), c + QPointF(h, h), c + QPointF(0, -h)}));
+      break;
     case 's':
       p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
       break;
@@ -207,7 +219,10 @@ void drawShape(QPainter& p, QPointF c, char shape, double size) {
 
 void Chart::marker(double x, double y, char shape, const QColor& fill, double size) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  const QPointF at = map(x, y);
+  marker(map(x, y), shape, fill, size);
+}
+
+void Chart::marker(QPointF at, char shape, const QColor& fill, double size) {
   painter_.save();
   painter_.setPen(QPen(palette::kInk, 0.5));
   painter_.setBrush(fill);

@@ -50,12 +50,16 @@ class Chart {
   // Axes with ticks and labels, and the title; call after the data, so the frame lies on top.
   void drawFrame();
   // Data: a line through the points, a marker centred on a point ('o' disk, 'd'
-  // diamond, 'v' triangle, 's' square), a filled rectangle from (x0, y0) to (x1, y1).
+  // diamond, 'v' triangle pointing down, '^' pointing up, 's' square), the same centred
+  // on a place of the page (points), a filled rectangle from (x0, y0) to (x1, y1).
   void line(const std::vector<double>& xs, const std::vector<double>& ys, const QPen& pen);
   void marker(double x, double y, char shape, const QColor& fill, double size = 5);
+  void marker(QPointF at, char shape, const QColor& fill, double size = 5);
   void rectangle(double x0, double y0, double x1, double y1, const QColor& fill);
-  // Guides: a horizontal line across the plot, a band of y values behind the data.
+  // Guides: a horizontal or vertical line across the plot, a band of y values behind
+  // the data.
   void horizontal(double y, const QPen& pen);
+  void vertical(double x, const QPen& pen);
   void band(double yLow, double yHigh, const QColor& fill);
 
   // The legend, one entry per line, where it covers no data: the first corner of the

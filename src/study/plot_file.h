@@ -1,9 +1,13 @@
 #pragma once
-// A figure file, PNG or PDF by its name's extension, and the painter to draw it with.
+// A figure file, PNG, PDF or SVG by its name's extension, and the painter to draw it with.
 //
 // Drawing is in points (1/72 inch) on a page of the given size whatever the format:
 // a PNG is rendered at `dpi` pixels per inch (point p lands on pixel p * dpi / 72), a
-// PDF is vector graphics on a page of exactly that size. Fonts are set in points too.
+// PDF is vector graphics on a page of exactly that size, an SVG is vector graphics whose
+// user unit is the point, its text kept as <text> elements. Fonts are set in points too.
+//
+// A caption (what the figure shows: the data, the parameters, the nulls, the version)
+// is set below the drawing, in lines as many as it needs; the page grows by their height.
 // Needs no display: ensureGuiApplication() makes the Qt application that text
 // rendering needs, on a platform without windows, when the program has none.
 //
@@ -18,6 +22,7 @@
 
 class QImage;
 class QPdfWriter;
+class QSvgGenerator;
 
 namespace study {
 
@@ -30,27 +35,35 @@ constexpr int kMostDpi = 1200;
 
 class PlotFile {
  public:
-  // Throws StudyError for a name that ends neither in .png nor in .pdf, and for a
-  // resolution outside kLeastDpi to kMostDpi.
-  PlotFile(std::string path, QSizeF points, int dpi = 200);
+  // Throws StudyError for a name that ends in none of .png, .pdf and .svg, and for a
+  // resolution outside kLeastDpi to kMostDpi (a PNG's; the vector formats ignore it).
+  // `points`: the drawing's size; the caption's lines are added below it.
+  PlotFile(std::string path, QSizeF points, int dpi = 200, const QString& caption = {});
   ~PlotFile();
   PlotFile(const PlotFile&) = delete;
   PlotFile& operator=(const PlotFile&) = delete;
 
   QPainter& painter() { return painter_; }
-  QSizeF size() const { return size_; }
+  QSizeF size() const { return size_; }  // the drawing's, without the caption
+  QSizeF pageSize() const { return page_; }
   // Ends the drawing and writes the file whole (study/atomic_file.h); throws StudyError
   // when it cannot be written.
   void finish();
 
  private:
   std::string path_;
-  QSizeF size_;
+  QSizeF size_, page_;
+  QString caption_;
+  double scale_ = 1;  // pixels per point of a PNG, 1 for the vector formats
   std::unique_ptr<QImage> image_;
   QBuffer pdfBytes_;
   std::unique_ptr<QPdfWriter> pdf_;
+  QBuffer svgBytes_;
+  std::unique_ptr<QSvgGenerator> svg_;
   QPainter painter_;
   bool finished_ = false;
+
+  void drawCaption();
 };
 
 }  // namespace study

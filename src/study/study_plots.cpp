@@ -78,10 +78,12 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
   const OrganMeasures& m = ring.measures;
   std::vector<double> values = ring.sums;
   values.push_back(m.actualInhib);
-  const double top = finiteMax(values, 1) * 1.12;
+  const double top = std::max(finiteMax(values, 1), 0.0) * 1.12;
+  const double high = top > 0 ? top : 1;
+  // Room below 0 for the triangles under minima that lie at 0.
   Chart chart(p, QRectF(0, 4, file.size().width(), file.size().height() - 4),
               {0, 360, "ring angle (°)", {0, 45, 90, 135, 180, 225, 270, 315, 360}, {}},
-              {0, top > 0 ? top : 1, "inhibition (sum over acting primordia)", {}, {}},
+              {-0.08 * high, high, "inhibition (sum over acting primordia)", niceTicks(0, high, 5), {}},
               recordName(record) + ", primordium " + QString::number(m.prim) +
                   ": inhibition around the ring");
   std::vector<double> xs, ys;
@@ -92,22 +94,33 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
   chart.line(xs, ys, QPen(palette::kBlue, 1.3));
   RingFigure figure;
   figure.plot = chart.plot();
-  const int points = static_cast<int>(ring.sums.size());
-  for (int k = 0; k < points; ++k) {
-    const double before = ring.sums[k == 0 ? points - 1 : k - 1];
-    const double after = ring.sums[k == points - 1 ? 0 : k + 1];
-    if (!(ring.sums[k] < before && ring.sums[k] <= after)) continue;
-    chart.marker(xs[k], ys[k], 'v', palette::kBlue, 6);
-    figure.minima.push_back(chart.map(xs[k], ys[k]));
+
+  // The acting primordia's directions: a short green stroke down from the top.
+  const QPen actingPen(palette::kGreen, 1.6);
+  for (int i = 1; i <= m.acting && m.prim + i < static_cast<int>(record.prims.size()); ++i) {
+    const double at = wrapDegrees(degrees(record.prims[m.prim + i].angle));
+    chart.line({at, at}, {high * 0.9, high}, actingPen);
+    figure.acting.push_back(chart.map(at, high * 0.95));
   }
   p.save();
   p.setPen(QPen(palette::kVermillion, 0.8, Qt::DashLine));
-  p.drawLine(chart.map(m.organAngleDeg, 0), chart.map(m.organAngleDeg, top));
+  p.drawLine(chart.map(m.organAngleDeg, 0), chart.map(m.organAngleDeg, high * 0.9));
   p.restore();
   chart.marker(m.bestAngleDeg, m.minInhib, 'o', palette::kOrange, 8);
   chart.marker(m.organAngleDeg, m.actualInhib, 'd', palette::kVermillion, 7);
   figure.least = chart.map(m.bestAngleDeg, m.minInhib);
   figure.actual = chart.map(m.organAngleDeg, m.actualInhib);
+  // The local minima, drawn last and below the curve: the least always lies on one, and
+  // the organ may, so a mark on the curve would hide under theirs.
+  const int points = static_cast<int>(ring.sums.size());
+  for (int k = 0; k < points; ++k) {
+    const double before = ring.sums[k == 0 ? points - 1 : k - 1];
+    const double after = ring.sums[k == points - 1 ? 0 : k + 1];
+    if (!(ring.sums[k] < before && ring.sums[k] <= after)) continue;
+    const QPointF under = chart.map(xs[k], ys[k]) + QPointF(0, 9);
+    chart.marker(under, '^', palette::kBlue, 6);
+    figure.minima.push_back(under);
+  }
   chart.drawFrame();
   const QString share = std::isnan(m.shareBelow) ? "–" : QString::number(m.shareBelow, 'f', 3);
   chart.legend({{"inhibition at each of " + QString::number(points) + " ring points", '-', palette::kBlue},
@@ -117,7 +130,9 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
                  'o', palette::kOrange},
                 {"the organ, at " + degreeText(std::round(m.organAngleDeg * 10) / 10) +
                      " (share below " + share + ")", 'd', palette::kVermillion},
-                {"local minima (" + QString::number(m.localMinima) + ")", 'v', palette::kBlue}});
+                {"local minima (" + QString::number(m.localMinima) + "), marked below", '^', palette::kBlue},
+                {"directions of the " + QString::number(figure.acting.size()) + " acting primordia",
+                 '-', palette::kGreen}});
   return figure;
 }
 

@@ -33,7 +33,8 @@ struct RingFigure {
   QRectF plot;
   QPointF least;   // the least inhibition, at the best angle
   QPointF actual;  // the organ's inhibition, at its angle
-  std::vector<QPointF> minima;  // the local minima
+  std::vector<QPointF> minima;  // each local minimum's triangle, just below the curve
+  std::vector<QPointF> acting;  // each acting primordium's direction, its mark at the top
 };
 
 // The most ring points a ring figure draws: a page of 6 inches shows far fewer, and a
@@ -41,7 +42,8 @@ struct RingFigure {
 constexpr int kMostRingFigurePoints = 100000;
 
 // One analysis: inhibition against ring angle, with the least, the organ's actual
-// position and the local minima marked.
+// position, the local minima (a triangle under each, so that none hides under the
+// least's mark) and the directions of the acting primordia marked.
 RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingProfile& ring);
 
 struct SummaryFigure {

@@ -2,13 +2,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <numeric>
 
+#include "study/chart.h"
+#include "study/figure_caption.h"
 #include "study/messages.h"
 #include "study/number_text.h"
 #include "study/plot_file.h"
@@ -32,8 +36,10 @@ std::string axisLabel(const std::string& key) {
   return key;
 }
 
+}  // namespace
+
 // Viridis-like: dark blue (least, best) to yellow (greatest).
-QColor colourAt(double t) {
+QColor heatmapColour(double t) {
   static const double stops[][3] = {{68, 1, 84},    {59, 82, 139},  {33, 145, 140},
                                     {94, 201, 98},  {253, 231, 37}};
   t = std::clamp(t, 0.0, 1.0) * 4;
@@ -43,6 +49,33 @@ QColor colourAt(double t) {
                           (stops[i][1] + f * (stops[i + 1][1] - stops[i][1])) / 255,
                           (stops[i][2] + f * (stops[i + 1][2] - stops[i][2])) / 255);
 }
+
+namespace {
+
+// Relative luminance, as contrast ratios are defined on it.
+double luminance(const QColor& c) {
+  auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+}  // namespace
+
+QColor heatmapInk(const QColor& cell) {
+  const double l = luminance(cell);
+  // Contrast with black (l + 0.05) / 0.05 against white's 1.05 / (l + 0.05).
+  return (l + 0.05) * (l + 0.05) > 0.05 * 1.05 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+bool unequallySpaced(const std::vector<double>& values) {
+  if (values.size() < 3) return false;
+  const double step = values[1] - values[0];
+  for (std::size_t i = 2; i < values.size(); ++i)
+    if (std::fabs(values[i] - values[i - 1] - step) > 1e-9 * std::max(std::fabs(step), 1e-300))
+      return true;
+  return false;
+}
+
+namespace {
 
 QString shortNumber(double v) {
   char text[32];
@@ -68,6 +101,13 @@ void paint(QPainter& p, const Heatmap& m) {
              QString::fromStdString((m.heldAt.empty() ? std::string("")
                                                       : "other keys at the best set: " + m.heldAt + "; ") +
                                     "lower is better, best set outlined"));
+  std::string unequal;
+  if (unequallySpaced(m.xs)) unequal = m.xKey;
+  if (!m.yKey.empty() && unequallySpaced(m.ys)) unequal += (unequal.empty() ? "" : " and ") + m.yKey;
+  if (!unequal.empty())
+    p.drawText(QRectF(0, 64, kWidth, 22), Qt::AlignHCenter,
+               QString::fromStdString(unequal + ": unequally spaced values, drawn as categories "
+                                                "(equal cells, labelled with their values)"));
 
   const int nx = static_cast<int>(m.xs.size()), ny = static_cast<int>(m.ys.size());
   const QRectF plot(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
@@ -75,10 +115,19 @@ void paint(QPainter& p, const Heatmap& m) {
   double lo = INFINITY, hi = -INFINITY;
   for (const double v : m.values)
     if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-  const bool labels = nx <= 14 && ny <= 14;
+  // Every cell's value or none: in a map too fine for the longest of them at the
+  // smallest legible size, the colour bar alone gives the values.
+  font.setPixelSize(std::clamp(static_cast<int>(std::min(cw / 4.5, ch / 2.5)), 8, 14));
+  bool labels = nx <= 14 && ny <= 14;
+  {
+    const QFontMetricsF metrics(font, p.device());
+    for (const double v : m.values)
+      if (std::isfinite(v) && (metrics.horizontalAdvance(shortNumber(v)) > cw - 4 ||
+                               metrics.height() > ch - 2))
+        labels = false;
+  }
   // Cells edge to edge: antialiased edges would show seams between them.
   p.setRenderHint(QPainter::Antialiasing, false);
-  font.setPixelSize(std::clamp(static_cast<int>(std::min(cw / 4.5, ch / 2.5)), 8, 14));
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
       // The smallest y value at the bottom, as a plot's axis runs.
@@ -89,10 +138,11 @@ void paint(QPainter& p, const Heatmap& m) {
         continue;
       }
       const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
-      p.fillRect(cell, colourAt(t));
+      const QColor colour = heatmapColour(t);
+      p.fillRect(cell, colour);
       if (labels) {
         p.setFont(font);
-        p.setPen(t > 0.6 ? Qt::black : Qt::white);
+        p.setPen(heatmapInk(colour));
         p.drawText(cell, Qt::AlignCenter, shortNumber(v));
       }
     }
@@ -142,19 +192,31 @@ void paint(QPainter& p, const Heatmap& m) {
   for (int i = 0; i < 100; ++i)
     p.fillRect(QRectF(bar.left(), bar.bottom() - (i + 1) * bar.height() / 100, bar.width(),
                       bar.height() / 100 + 0.5),
-               colourAt(i / 99.0));
+               heatmapColour(i / 99.0));
   p.setPen(QPen(Qt::black, 1));
   p.drawRect(bar);
   font.setPixelSize(13);
   p.setFont(font);
   if (std::isfinite(lo)) {
-    p.drawText(QRectF(bar.right() + 6, bar.bottom() - 10, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               shortNumber(lo));
-    p.drawText(QRectF(bar.right() + 6, bar.top() - 10, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               shortNumber(hi));
+    // Ticks at round values inside the range, and the range's ends written above and
+    // below the bar.
+    for (const double t : study::niceTicks(lo, hi, 5)) {
+      if (t < lo || t > hi) continue;
+      const double y = bar.bottom() - (t - lo) / (hi - lo) * bar.height();
+      p.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + 5, y));
+      p.drawText(QRectF(bar.right() + 8, y - 10, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                 shortNumber(t));
+    }
+    if (!(hi > lo))
+      p.drawText(QRectF(bar.right() + 8, bar.center().y() - 10, 90, 20),
+                 Qt::AlignLeft | Qt::AlignVCenter, shortNumber(lo));
+    p.drawText(QRectF(bar.left() - 70, bar.bottom() + 4, bar.width() + 140, 18),
+               Qt::AlignHCenter | Qt::AlignTop, "least " + shortNumber(lo));
+    p.drawText(QRectF(bar.left() - 70, bar.top() - 22, bar.width() + 140, 18),
+               Qt::AlignHCenter | Qt::AlignBottom, "greatest " + shortNumber(hi));
   }
   p.save();
-  p.translate(bar.right() + 60, bar.center().y());
+  p.translate(bar.right() + 80, bar.center().y());
   p.rotate(90);
   p.drawText(QRectF(-bar.height() / 2, -12, bar.height(), 24), Qt::AlignHCenter,
              QString::fromStdString(m.objective));
@@ -191,6 +253,38 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
                 study::numberText(axes[i].values[bestIndex[i]]);
     return text;
   };
+  // The caption: the data, and each of the model's main keys as the map has it (an
+  // axis, held at the best set's value, or DIR's value where it is not swept).
+  auto caption = [&](std::size_t a, std::size_t b, bool strip) {
+    const study::StudyParameters& p = job.data.parameters;
+    const std::pair<const char*, std::string> keys[] = {
+        {"alpha", study::numberText(p.analysis.alpha)},
+        {"beta", study::numberText(p.analysis.beta)},
+        {"Distance", study::numberText(p.analysis.distance)},
+        {"MaxPrims", std::to_string(p.maxPrims)}};
+    std::string swept, held, fixed;
+    for (const auto& [key, dirValue] : keys) {
+      std::size_t axis = n;
+      for (std::size_t i = 0; i < n; ++i)
+        if (axes[i].key == key) axis = i;
+      if (axis == a || (!strip && axis == b))
+        swept += (swept.empty() ? "" : ", ") + std::string(key);
+      else if (axis < n)
+        held += (held.empty() ? "" : ", ") + std::string(key) + " " +
+                study::numberText(axes[axis].values[bestIndex[axis]]);
+      else
+        fixed += (fixed.empty() ? "" : ", ") + std::string(key) + " " + dirValue;
+    }
+    // DIR by its name: the sweep keeps it absolute, and where it lay says nothing.
+    const std::string name = std::filesystem::path(job.data.dir).filename().string();
+    const std::size_t records = job.data.records.size();
+    return study::figureCaption(
+               {name + ": " + std::to_string(records) + (records == 1 ? " record" : " records"),
+                swept.empty() ? "" : swept + " on the axes",
+                held.empty() ? "" : held + " (the best set's)",
+                fixed.empty() ? "" : fixed + " (fixed)"})
+        .toStdString();
+  };
   std::vector<Heatmap> maps;
   auto make = [&](std::size_t a, std::size_t b, bool strip) {
     Heatmap m;
@@ -200,6 +294,7 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
     const std::vector<std::size_t> yo = strip ? std::vector<std::size_t>{0} : sorted(b);
     if (!strip) m.yKey = axes[b].key;
     m.heldAt = heldAt(a, strip ? a : b);
+    m.caption = caption(a, b, strip);
     std::size_t base = 1;
     for (std::size_t i = 0; i < n; ++i)
       if (i != a && (strip || i != b)) base += bestIndex[i] * stride[i];
@@ -222,14 +317,21 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
 namespace {
 
 void drawHeatmapFile(const Heatmap& map, const std::string& path) {
-  // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels.
-  study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144);
+  // Half a point per unit of the drawing: the PNG is kWidth x kHeight pixels, and the
+  // caption's lines below.
+  study::PlotFile file(path, QSizeF(kWidth / 2.0, kHeight / 2.0), 144,
+                       QString::fromStdString(map.caption));
   file.painter().scale(0.5, 0.5);
   paint(file.painter(), map);
   file.finish();
 }
 
 }  // namespace
+
+void drawHeatmap(const Heatmap& map, const std::string& path) {
+  study::ensureGuiApplication();
+  drawHeatmapFile(map, path);
+}
 
 void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath) {
   study::ensureGuiApplication();

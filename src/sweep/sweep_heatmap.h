@@ -1,12 +1,16 @@
 #pragma once
-// Heatmaps of a sweep's objective, PNG and PDF, drawn with Qt.
+// Heatmaps of a sweep's objective, PNG, PDF or SVG, drawn with Qt.
 //
 // One per pair of swept keys (one strip when a single key is swept): the objective of
 // every combination of the two keys' values, the other keys held at the best set's
 // values; axes labelled with the keys and their units and ticked with the values,
-// a colour bar, the value written in each cell of a small map, undefined cells
-// hatched grey, and the best set's cell outlined.
+// a colour bar with ticks, the value written in every cell of a map whose cells hold
+// it (else in none), in black or white, whichever contrasts more with the cell,
+// undefined cells hatched grey, the best set's cell outlined, and a caption line.
+// Each key's values are drawn as categories, in equal cells labelled with the values,
+// whatever their spacing; a key whose values are unequally spaced is said so on the map.
 
+#include <QColor>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,16 @@ struct Heatmap {
   int bestX = -1, bestY = -1;      // the best set's cell
   std::string objective;           // the objective's name
   std::string heldAt;              // "Distance 0.12, MaxPrims 10": the other keys
+  std::string caption;             // the data, the parameters, the version; may be empty
 };
+
+// The colour of a cell at t in [0, 1] of the range (0 the least), and the ink of a
+// text on a cell of colour `cell`: black or white, whichever contrasts more.
+QColor heatmapColour(double t);
+QColor heatmapInk(const QColor& cell);
+
+// True when the values (ascending) are not equally spaced.
+bool unequallySpaced(const std::vector<double>& values);
 
 // The heatmaps of a merged sweep: `objective[id]` for set id 1 .. setCount().
 std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
@@ -29,6 +42,8 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
 
 // Draws `map` into PNG and PDF files; throws study::StudyError when one cannot be written.
 void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath);
+// Into one file, its format by its extension (study/plot_file.h).
+void drawHeatmap(const Heatmap& map, const std::string& path);
 
 // Both of the above: OUT/heatmap-X-Y.png and .pdf (OUT/heatmap-X.png for a strip), each
 // file on one of `jobs` threads (study::jobCount), from the thread that may make Qt's

@@ -1,4 +1,4 @@
-// qorstudy plot: the figures of a model directory's study, PNG or PDF.
+// qorstudy plot: the figures of a model directory's study, PNG, PDF or SVG.
 
 #include <charconv>
 #include <iostream>
@@ -6,6 +6,8 @@
 
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
+#include "study/distribution_plot.h"
+#include "study/figure_caption.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
 #include "cli/qorstudy/study_command.h"
@@ -15,18 +17,26 @@ namespace study {
 
 namespace {
 
-const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf [options]
+const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.svg [options]
 
   qorstudy plot DIR --record R -o FILE            a record: its divergences above each
                                                   organ's deviation and share_below
   qorstudy plot DIR --record R --prim P -o FILE   one analysis: inhibition around the ring,
                                                   the least, the organ and the local minima
   qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
-                                                  the null model's range)";
+                                                  the null model's range
+  qorstudy plot DIR --distribution [--against STEMS] -o FILE
+                                                  the divergence angles of every record as a
+                                                  histogram (bins of 10 degrees, shares of
+                                                  the count), against those of STEMS, with
+                                                  the 137.5 degree mark)";
 
 const char* const kDescription =
     "R is a record id (the record column of measure) or a plant's name (plant), P a\n"
-    "primordium index (prim).";
+    "primordium index (prim). STEMS is a model directory (as qorstudy import makes it) or\n"
+    "a long table that qorstudy import reads (as qorstudy simulate writes it). Every\n"
+    "figure has a caption line below it: the data, alpha, beta, Distance, MaxPrims, the\n"
+    "p-values of the nulls run, and the version.";
 
 // A record by its id, or by its plant's name when no record has that id (or the text
 // is not a whole number).
@@ -66,28 +76,62 @@ const StudyRecord& findRecord(const StudyData& data, const std::string& text) {
 
 int plotCommand(const std::vector<std::string>& args) {
   Command c("plot", kUsage, kDescription);
-  c.value("-o", "FILE", "the figure, .png or .pdf (the page is 6 to 7 inches wide)");
+  c.value("-o", "FILE", "the figure, .png, .pdf or .svg (the page is 6 to 7 inches wide)");
   c.value("--record", "R", "the record to draw: its id, or its plant's name");
   c.integer("--prim", "P", "with --record: the ring of the analysis of primordium P", 0);
   c.integer("--dpi", "N", "a PNG's resolution, 30 to 1200 (default 200)", kLeastDpi, kMostDpi);
+  c.flag("--distribution", "every record's divergences as a histogram, with the 137.5 degree mark");
+  c.value("--against", "STEMS",
+          "with --distribution: the other stems' divergences over them (simulated, or another study)");
   declareStudyOptions(c, false);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png or .pdf)");
+    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
   });
   c.needs("--prim", {"--record"}, "--prim needs --record");
   c.check([](const CommandLine& cl) {
     if (cl.has("--shuffles") && cl.has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
+    if (cl.has("--against") && !cl.has("--distribution"))
+      throw StudyError("--against is for the distribution figure: give --distribution");
+    if (cl.has("--distribution") && (cl.has("--record") || cl.has("--shuffles")))
+      throw StudyError("--distribution draws every record's divergences: without --record and --shuffles");
   });
   return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const StudyData data = loadCommandStudy(cl, notes);
     const int dpi = static_cast<int>(cl.integer("--dpi", 200));
     const std::string out = cl.value("-o");
-    checkOutputs({{out, "-o"}}, directoryInputs(data.dir, data.parameters.inFile));
+    std::vector<NamedFile> inputs = directoryInputs(data.dir, data.parameters.inFile);
+    if (cl.has("--against")) inputs.push_back({cl.value("--against"), "--against"});
+    checkOutputs({{out, "-o"}}, inputs);
 
-    if (cl.has("--record")) {
+    if (cl.has("--distribution")) {
+      auto named = [](const std::string& what, const std::vector<StudyRecord>& stems,
+                      const std::vector<double>& divergences) {
+        return what + ": " + std::to_string(stems.size()) +
+               (stems.size() == 1 ? " record, " : " records, ") +
+               std::to_string(divergences.size()) + " divergences";
+      };
+      const std::vector<double> measured = divergencesDeg(data.records);
+      std::vector<std::string> parts{named(data.dir, data.records, measured)};
+      std::vector<double> against;
+      std::string againstName;
+      if (cl.has("--against")) {
+        const std::string path = cl.value("--against");
+        const std::vector<StudyRecord> stems = readStems(path, notes);
+        against = divergencesDeg(stems);
+        if (against.empty()) throw StudyError(path + ": holds no divergence to draw");
+        againstName = named(path, stems, against);
+        parts.push_back("against " + againstName);
+      }
+      if (measured.empty()) throw StudyError(data.dir + ": holds no divergence to draw");
+      parts.push_back("divergences as imported; no model parameter enters this figure");
+      PlotFile file(out, kDistributionFigure, dpi, figureCaption(parts));
+      drawDistributionFigure(file, measured, QString::fromStdString(parts.front()), against,
+                             QString::fromStdString(againstName));
+      file.finish();
+    } else if (cl.has("--record")) {
       const StudyRecord& record = findRecord(data, cl.value("--record"));
       RecordMeasurer measurer;
       if (cl.has("--prim")) {
@@ -103,13 +147,13 @@ int plotCommand(const std::vector<std::string>& args) {
           throw StudyError("record " + std::to_string(record.id) + " has no analysis of primordium " +
                            std::to_string(prim) + " (" + std::to_string(record.prims.size()) +
                            " primordia, MinPrims " + std::to_string(data.parameters.minPrims) + ")");
-        PlotFile file(out, kRingFigure, dpi);
+        PlotFile file(out, kRingFigure, dpi, recordCaption(data, record, static_cast<int>(prim)));
         drawRingFigure(file, record, ring);
         file.finish();
       } else {
         std::vector<OrganMeasures> measures;
         measurer.measure(record.prims, record.id, data.parameters, measures);
-        PlotFile file(out, kRecordFigure, dpi);
+        PlotFile file(out, kRecordFigure, dpi, recordCaption(data, record));
         drawRecordFigure(file, record, measures);
         file.finish();
       }
@@ -117,7 +161,7 @@ int plotCommand(const std::vector<std::string>& args) {
       std::vector<std::vector<OrganMeasures>> measures;
       const std::vector<RecordSummary> summaries = measureWithSummaries(data, cl, notes, measures);
       const int shuffles = static_cast<int>(cl.integer("--shuffles", 0));
-      PlotFile file(out, kSummaryFigure, dpi);
+      PlotFile file(out, kSummaryFigure, dpi, summaryCaption(data, summaries, shuffles));
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();
     }

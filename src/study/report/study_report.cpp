@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "study/delimited_text.h"
+#include "study/figure_caption.h"
 #include "study/file_reading.h"
 #include "study/report/html_page.h"
 #include "study/number_text.h"
@@ -33,9 +34,10 @@ std::string fileBytes(const std::string& path) {
 
 // Draws one figure into a PNG in `dir` and returns its bytes.
 template <typename Draw>
-std::string drawn(const QTemporaryDir& dir, const std::string& name, QSizeF size, Draw draw) {
+std::string drawn(const QTemporaryDir& dir, const std::string& name, QSizeF size,
+                  const QString& caption, Draw draw) {
   const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-  PlotFile file(path, size, kFigureDpi);
+  PlotFile file(path, size, kFigureDpi, caption);
   draw(file);
   file.finish();
   std::string bytes = fileBytes(path);
@@ -158,8 +160,9 @@ void figureSection(HtmlPage& page, const ReportInput& in) {
   page.heading(2, "Figures");
   QTemporaryDir dir;
   if (!dir.isValid()) throw StudyError("no temporary directory for the figures");
+  const int shuffles = in.nulls.shuffle ? in.nulls.shuffles : 0;
   page.figure(drawn(dir, "summary.png", kSummaryFigure,
-                    [&](PlotFile& f) {
+                    summaryCaption(*in.data, *in.summaries, shuffles), [&](PlotFile& f) {
                       drawSummaryFigure(f, *in.summaries, in.nulls.shuffle ? in.nulls.shuffles : 0);
                     }),
               "Median share_below of every record and of all records pooled" +
@@ -171,7 +174,7 @@ void figureSection(HtmlPage& page, const ReportInput& in) {
     const std::string name = "record " + std::to_string(r.id) +
                              (r.plant.empty() ? std::string() : " (" + r.plant + ")");
     page.figure(drawn(dir, "record-" + std::to_string(i) + ".png", kRecordFigure,
-                      [&](PlotFile& f) { drawRecordFigure(f, r, (*in.measures)[i]); }),
+                      recordCaption(data, r), [&](PlotFile& f) { drawRecordFigure(f, r, (*in.measures)[i]); }),
                 "The divergences of " + name + ", and each analysed organ's deviation_deg and "
                 "share_below.");
   }
