@@ -8,11 +8,11 @@ its two tests), and how often a wild type and a mutant with more permuted organs
         [--power-sets 200] [--permutations 999] [--bootstrap 0] [--jobs 3]
 
 Data set k (seed k) is `qorstudy simulate` of 24 stems of 30 organs from the field
-fitted to examples/measured (alpha 3.388, beta 0.5789, Distance 0.00204, temperature
-0.00454), with 5 % of consecutive pairs recorded swapped; the plants of odd number are
+with the bundled example's parameters (temperature 0.0001, plastochron sd 0.05), with
+5 % of consecutive pairs recorded swapped; the plants of odd number are
 group a, those of even number group b (`import --group`), and `measure
---compare-groups` tests them (999 label permutations by default here; 9,999 in the
-program). For the power, group a is 12 such stems (5 %) and group b 12 stems of seed
+--compare-groups` tests them (999 label permutations by default here, 9,999 in the
+program; no bootstrap, which the p-value does not use). For the power, group a is 12 such stems (5 %) and group b 12 stems of seed
 100000 + k with 15 % swapped. A test rejects when its p is at most 0.05; each rate is
 given with its 95 % Wilson interval.
 """
@@ -26,8 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from inference_recovery import wilson  # the 95 % Wilson interval, in per cent
 
-FIELD = ["--set", "alpha=3.388", "--set", "beta=0.5789", "--set", "Distance=0.00204",
-         "--temperature", "0.00454", "--organs", "30", "--jobs", "1"]
+FIELD = ["--temperature", "0.0001", "--plastochron-sd", "0.05", "--organs", "30", "--jobs", "1"]
 LEVEL = 0.05
 MEASURES = ("share_below", "permutation_rate")
 
@@ -65,7 +64,7 @@ def data_set(job):
         result = os.path.join(work, "groups.csv")
         run([qorstudy, "measure", model, "-o", os.path.join(work, "measures.csv"), "--jobs", "1",
              "--compare-groups", result, "--permutations", str(permutations),
-             "--bootstrap", str(bootstrap), "--seed", str(seed)])
+             "--bootstrap", str(bootstrap), "--group-seed", str(seed)])
         with open(result, newline="") as f:
             return {row["measure"]: float(row["p_permutation"]) for row in csv.DictReader(f)
                     if row["p_permutation"]}

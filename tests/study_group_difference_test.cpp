@@ -10,6 +10,8 @@
 #include "study/inference/group_difference.h"
 #include "study/messages.h"
 #include "study/study_run.h"
+#include "support/model_dir.h"
+#include "support/program.h"
 
 using study::inference::GroupedPlant;
 using study::inference::GroupDifferenceOptions;
@@ -116,6 +118,68 @@ TEST(StudyGroups, SummaryRowsPoolTheirRecords) {
   EXPECT_EQ(rows[0].analyses, 6u);
   EXPECT_EQ(rows[1].analyses, 3u);
   EXPECT_EQ(rows[1].medianShareBelow, measures[2][1].shareBelow);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::ModelDir;
+using testing_support::runProgram;
+
+std::string qorstudy() { return testing_support::binaryDir() + "/qorstudy"; }
+
+// Two groups of four stems each through the program: the summary's group rows between
+// the records and "all", the comparison's table, and the refusals.
+TEST(StudyGroups, MeasureComparesTheGroupsOfAnImport) {
+  ModelDir dir;
+  std::string wt, mut;
+  for (int p = 0; p < 4; ++p) {
+    for (int k = 0; k < 12; ++k) wt += (k ? " " : "") + std::to_string(137 + (k * 7 + p) % 3);
+    for (int k = 0; k < 12; ++k)
+      mut += (k ? " " : "") + std::string(k == 5 ? "275" : k == 6 ? "222.5" : std::to_string(138 + p % 2));
+    wt += "\n";
+    mut += "\n";
+  }
+  dir.write("wt.txt", wt);
+  dir.write("mut.txt", mut);
+  ASSERT_EQ(runProgram({{qorstudy(), "import", "wt.txt", "mut.txt", "-o", "d", "--group",
+                         "wild type=wt.txt:*", "--group", "mutant=mut.txt:*"}, "", {}}).status, 0);
+  const auto r = runProgram({{qorstudy(), "measure", "d", "-o", "m.csv", "--summary", "s.csv",
+                              "--compare-groups", "g.csv", "--permutations", "999",
+                              "--bootstrap", "100"}, "", {}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string summary = dir.read("s.csv");
+  const std::size_t last = summary.find("\n8,mut.txt:4,");
+  const std::size_t groupRow = summary.find("\ngroup,wild type,32,");
+  const std::size_t mutantRow = summary.find("\ngroup,mutant,32,");
+  const std::size_t all = summary.find("\nall,all,64,");
+  ASSERT_NE(last, std::string::npos) << summary;
+  EXPECT_LT(last, groupRow);
+  EXPECT_LT(groupRow, mutantRow);
+  EXPECT_LT(mutantRow, all);
+  EXPECT_NE(all, std::string::npos) << summary;
+  const std::string groups = dir.read("g.csv");
+  EXPECT_EQ(groups.substr(0, groups.find('\n')),
+            "measure,group,plants,value,ci_low,ci_high,p_permutation");
+  EXPECT_NE(groups.find("\nshare_below,mutant - wild type,8,"), std::string::npos) << groups;
+  EXPECT_NE(groups.find("\npermutation_rate,mutant - wild type,8,"), std::string::npos) << groups;
+  // Every mutant stem holds a swapped pair; no wild-type one does.
+  const std::string rateRow = "\npermutation_rate,mutant - wild type,8,";
+  const std::size_t rate = groups.find(rateRow);
+  ASSERT_NE(rate, std::string::npos);
+  EXPECT_GT(std::atof(groups.c_str() + rate + rateRow.size()), 0.05) << groups;
+  EXPECT_NE(r.err.find("999 permutations of the plants between the groups"), std::string::npos);
+
+  const auto noGroups = runProgram({{qorstudy(), "import", "wt.txt", "-o", "e"}, "", {}});
+  ASSERT_EQ(noGroups.status, 0);
+  const auto refused = runProgram({{qorstudy(), "measure", "e", "-o", "m2.csv", "--compare-groups",
+                                    "g2.csv"}, "", {}});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("e/records.csv: no record has a group"), std::string::npos) << refused.err;
+  const auto alone = runProgram({{qorstudy(), "measure", "d", "--permutations", "99"}, "", {}});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--permutations is the group test's"), std::string::npos) << alone.err;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes genotypes.csv: two simulated genotypes of 12 stems each, to compare.
 
-Both grow from the field model with the parameters fitted to examples/measured (alpha
-3.388, beta 0.5789, Distance 0.00204, temperature 0.00454), 30 organs per stem; they
+Both grow from the field model with the bundled example's parameters (examples/view.v),
+temperature 0.0001, plastochrons of standard deviation 0.05, 30 organs per stem; they
 differ only in how often two consecutive organs are recorded swapped: 3 % of pairs in
 the wild type (plants wt_01 ... wt_12), 15 % in the mutant (mut_01 ... mut_12). Each
 half is `qorstudy simulate` with a fixed seed, so the table is reproducible:
@@ -21,8 +21,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIELD = ["--set", "alpha=3.388", "--set", "beta=0.5789", "--set", "Distance=0.00204",
-         "--temperature", "0.00454", "--plants", "12", "--organs", "30", "--jobs", "1"]
+FIELD = ["--temperature", "0.0001", "--plastochron-sd", "0.05", "--plants", "12", "--organs", "30", "--jobs", "1"]
 GENOTYPES = [("wild type", "wt", "0.03", "1"), ("mutant", "mut", "0.15", "2")]
 
 

@@ -8,6 +8,7 @@
 
 namespace study {
 
+// In the order of the choices of import --format.
 enum class SourceFormat { Auto, Long, Wide, Sequences };
 
 // Throws StudyError when `path` is a spreadsheet (an Office Open XML or OpenDocument
