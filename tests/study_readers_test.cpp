@@ -79,7 +79,7 @@ const ReaderCase kCases[] = {
     {"ReversedPlantIsFlipped", {{"s.txt", "222.5 220 225 137.5\n137.5 140\n"}}, kDefaults,
      "1 0 -222.5 1 -135 2 -140 3 -137.5 4\n2 0 -140 1 -137.5 2\n",
      "record,plant,first_row,last_row,organs\n1,s.txt:1,1,1,5\n2,s.txt:2,2,2,3\n",
-     "s.txt: plant \"s.txt:1\": 3 of 4 divergences exceed 180 degrees: measured going round the "
+     "s.txt:1: plant \"s.txt:1\": 3 of 4 divergences exceed 180 degrees: measured going round the "
      "other way, each divergence d read as 360 - d (--direction keep takes them as they are)\n"},
     {"ReversedPlantIsKept", {{"s.txt", "222.5 220 225 137.5\n"}},
      [](SourceOptions& o) { o.direction = study::Direction::Keep; },

@@ -85,7 +85,7 @@ void flipReversedPlants(std::vector<PlantSeries>& plants, AngleUnits units, cons
     for (DivergenceRow& row : plant.rows)
       if (row.divergence) row.divergence = wrapped(turn - wrapped(*row.divergence, turn), turn);
     if (notes)
-      notes(plant.source + ": plant " + core::shown(plant.name) + ": " + std::to_string(above) +
+      notes(where(plant, plant.rows.front()) + ": " + std::to_string(above) +
             " of " + std::to_string(angles) + " divergences exceed " +
             (units == AngleUnits::Radians ? "pi radians" : "180 degrees") +
             ": measured going round the other way, each divergence d read as " +
