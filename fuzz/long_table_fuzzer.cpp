@@ -1,4 +1,7 @@
-// The long-table reader and the import behind it: the bytes are a table "t.csv".
+// The readers of tables and sequence files and the import behind them: the bytes are a
+// file "t.csv", read as the first byte says (its format found from the bytes, or a long
+// table, a wide table or a sequence file; angles or azimuths; each direction; wrapped
+// or refused when outside the turn).
 //
 // Beside the sanitizers' own checks, a run fails when an imported table's records do
 // not come back through the model's own line reader with every organ, when a written
@@ -28,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.order = data[0] & 1 ? study::Order::ApexFirst : study::Order::BaseFirst;
     options.missing = data[0] & 2 ? study::MissingAngles::Stop : study::MissingAngles::Split;
     if (data[0] & 4) options.units = study::AngleUnits::Radians;
+    const study::SourceFormat formats[] = {study::SourceFormat::Auto, study::SourceFormat::Long,
+                                           study::SourceFormat::Wide, study::SourceFormat::Sequences};
+    options.format = formats[(data[0] >> 3) & 3];
+    options.azimuths = data[0] & 32;
+    if (data[0] & 64) options.direction = study::Direction::Keep;
+    options.strict = data[0] & 128;
   }
   std::vector<study::ImportedRecord> records;
   try {

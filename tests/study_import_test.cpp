@@ -143,6 +143,32 @@ const ImportCase kCases[] = {
      "", "1,\"A\n1\",2,4,3\n"},
     {"QuoteLeftOpenAcrossLines", "t.csv", "PlantID,angles\nA,130\n\"B,140\nC,150\n", {}, 1, "",
      "t.csv:3: a quote is not closed"},
+    // The other files of the field and the options that read them (their exact records
+    // and messages: study_readers_test.cpp).
+    {"SequenceFile", "s.txt", "# stems\n137 140\n", {}, 0, "1 0 -140 1 -137 2\n", "",
+     "1,s.txt:2,2,2,3\n"},
+    {"WideTableAsNamed", "w.csv", "plant,d1,d2\nA,137,140\n", {"--format", "wide"}, 0,
+     "1 0 -140 1 -137 2\n", "", "1,A,2,2,3\n"},
+    {"UnknownFormatIsACommandLineError", "w.csv", kAbc, {"--format", "xls"}, 2, "",
+     "--format xls: auto, long, wide or sequences"},
+    {"AzimuthsOption", "s.txt", "300 77.5 215\n", {"--azimuths"}, 0, "1 0 -137.5 1 -137.5 2\n", ""},
+    {"DirectionKeep", "s.txt", "222.5 220\n", {"--direction", "keep"}, 0, "1 0 -220 1 -222.5 2\n", ""},
+    {"DirectionAutoSaysSo", "s.txt", "222.5 220\n", {}, 0, "1 0 -140 1 -137.5 2\n",
+     "2 of 2 divergences exceed 180 degrees"},
+    {"UnknownDirectionIsACommandLineError", "s.txt", "137 140\n", {"--direction", "left"}, 2, "",
+     "--direction left: auto or keep"},
+    {"StrictRefuses", "s.txt", "137 400\n", {"--strict"}, 1, "",
+     "s.txt:1: plant \"s.txt:1\": angle 400 is outside [0, 360) degrees (--strict)"},
+    {"GroupsByPattern", "s.txt", "137 140\n136 141\n", {"--group", "a=*:2", "--group", "b=*:1"},
+     0, "1 0 -140 1 -137 2\n2 0 -141 1 -136 2\n", "", "record,plant,first_row,last_row,organs,group\n"
+     "1,s.txt:1,1,1,3,b\n2,s.txt:2,2,2,3,a\n"},
+    {"GroupWithoutPatternIsACommandLineError", "s.txt", "137 140\n", {"--group", "wt"}, 2, "",
+     "--group \"wt\": NAME=GLOB"},
+    {"GroupColumn", "t.csv", "PlantID,angles,line\nA,137,wt\nA,140,wt\n",
+     {"--group-column", "line"}, 0, "1 0 -140 1 -137 2\n", "", "organs,group\n1,A,2,3,3,wt\n"},
+    {"SpreadsheetNamedWithItsExport", "stems.xlsx", "PK\x03\x04\x14[Content_Types].xml", {}, 1,
+     "", "stems.xlsx: is an Excel workbook (.xlsx), not a text table; export it as CSV and "
+     "import that: libreoffice --headless --convert-to csv --outdir csv stems.xlsx"},
 };
 
 class ImportTable : public ::testing::TestWithParam<ImportCase> {};

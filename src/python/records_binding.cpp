@@ -95,7 +95,7 @@ py::tuple importTable(const std::vector<std::string>& sources,
                       const std::string& order, const std::string& units, const std::string& na,
                       const std::string& plant, const std::string& angle, const std::string& age,
                       const std::string& rank) {
-  const study::SourceOptions options = sourceOptions(order, units, na, {plant, angle, age, rank});
+  const study::SourceOptions options = sourceOptions(order, units, na, {plant, angle, age, rank, ""});
   NoteLog log;
   std::vector<StudyRecord> records;
   try {

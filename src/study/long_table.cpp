@@ -81,9 +81,10 @@ class PlantRows {
   std::vector<std::string> header_;
   char delimiter_;
   const std::string& path_;
-  int plantColumn_, angleColumn_, ageColumn_, rankColumn_, internodeColumn_;
+  int plantColumn_, angleColumn_, ageColumn_, rankColumn_, internodeColumn_, groupColumn_;
   std::vector<std::string> order_;
   std::map<std::string, std::vector<RankedRow>> rows_;
+  std::map<std::string, std::pair<std::string, int>> groups_;  // plant -> group, its line
 };
 
 PlantRows::PlantRows(const std::vector<std::string>& header, char delimiter,
@@ -97,6 +98,7 @@ PlantRows::PlantRows(const std::vector<std::string>& header, char delimiter,
   ageColumn_ = findColumn(header, columns.age, {"age", "ages"}, path);
   rankColumn_ = findColumn(header, columns.rank, {"rank"}, path);
   internodeColumn_ = findColumn(header, "", {"internodes", "internode"}, path);
+  groupColumn_ = columns.group.empty() ? -1 : findColumn(header, columns.group, {}, path);
 
   auto missing = [&](const char* what, const std::string& given, const char* usual) {
     return StudyError(path + ": no " + what + " column" +
@@ -107,12 +109,14 @@ PlantRows::PlantRows(const std::vector<std::string>& header, char delimiter,
   if (angleColumn_ < 0) throw missing("angle", columns.angle, "angles, angle or divergence");
   if (ageColumn_ < 0 && !columns.age.empty()) throw missing("age", columns.age, "");
   if (rankColumn_ < 0 && !columns.rank.empty()) throw missing("rank", columns.rank, "");
+  if (groupColumn_ < 0 && !columns.group.empty()) throw missing("group", columns.group, "");
   // One column in two roles (--plant-column angles --angle-column angles) is no table.
   const std::pair<const char*, int> roles[] = {{"plant", plantColumn_},
                                                {"angle", angleColumn_},
                                                {"age", ageColumn_},
                                                {"rank", rankColumn_},
-                                               {"internode", internodeColumn_}};
+                                               {"internode", internodeColumn_},
+                                               {"group", groupColumn_}};
   for (std::size_t a = 0; a < std::size(roles); ++a)
     for (std::size_t b = a + 1; b < std::size(roles); ++b)
       if (roles[a].second >= 0 && roles[a].second == roles[b].second)
@@ -152,6 +156,14 @@ void PlantRows::add(const TextLine& line) {
 
   auto [it, added] = rows_.try_emplace(plant);
   if (added) order_.push_back(plant);
+  if (groupColumn_ >= 0) {
+    const std::string& group = line.fields[groupColumn_];
+    const auto [g, first] = groups_.try_emplace(plant, group, line.number);
+    if (!first && g->second.first != group)
+      throw StudyError(context + shown(header[groupColumn_]) + " " + shown(group) +
+                       " differs from " + shown(g->second.first) + " on line " +
+                       std::to_string(g->second.second) + ": a plant is in one group");
+  }
   it->second.push_back({rank, row});
 }
 
@@ -169,7 +181,7 @@ std::vector<PlantSeries> PlantRows::plants(const Notes& notes) {
                            numberText(ranked[i].rank) + " repeats that of line " +
                            std::to_string(ranked[i - 1].row.row));
     }
-    PlantSeries plant{name, path_, {}};
+    PlantSeries plant{name, path_, groupColumn_ >= 0 ? groups_[name].first : "", {}};
     plant.rows.reserve(ranked.size());
     for (const RankedRow& r : ranked) plant.rows.push_back(r.row);
     std::vector<RankedRow>().swap(ranked);  // the plant's rows are kept once

@@ -26,11 +26,12 @@ struct TableColumns {
   std::string angle;
   std::string age;
   std::string rank;
+  std::string group;  // each plant's group (optional; one value per plant)
 };
 
 // Throws StudyError on a missing column (naming the columns there are), a row that is
 // short or too long for the header, a non-numeric angle, age or rank (naming the line
-// and plant), or a repeated rank within a plant.
+// and plant), a repeated rank within a plant, or a plant whose rows give two groups.
 std::vector<PlantSeries> readLongTable(const std::string& path, const TableColumns& columns,
                                        const Notes& notes);
 // The same from a table already split into fields (a data frame's), named `path` in

@@ -1,6 +1,6 @@
 #pragma once
 // One plant's measured divergences as a source lists them, before any reordering: the
-// shape that every importer (long tables, JSON measures) produces and that
+// shape that every importer (long and wide tables, sequence files, JSON measures) produces and that
 // record_import.h turns into model records.
 
 #include <optional>
@@ -21,6 +21,7 @@ struct DivergenceRow {
 struct PlantSeries {
   std::string name;
   std::string source;  // file it came from, for messages
+  std::string group;   // from a group column; empty when there is none
   std::vector<DivergenceRow> rows;
 };
 

@@ -43,7 +43,22 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
     if (notes) notes(line);
   };
   std::vector<ImportedRecord> records;
-  for (const PlantSeries& plant : plants) {
+  for (const PlantSeries& listed : plants) {
+    // Missing angles at the end of the listing leave those organs out, in one line.
+    std::size_t kept = listed.rows.size();
+    while (kept > 0 && !listed.rows[kept - 1].divergence) --kept;
+    const std::size_t trailing = listed.rows.size() - kept;
+    PlantSeries trimmed;
+    if (trailing > 0) {
+      trimmed = PlantSeries{listed.name, listed.source, listed.group,
+                            {listed.rows.begin(), listed.rows.begin() + static_cast<long>(kept)}};
+      const char* end = options.order == Order::BaseFirst ? " apex " : " base ";
+      note(rowText(listed, static_cast<int>(kept) + 1) + ": " + std::to_string(trailing) + end +
+           (trailing == 1 ? "organ" : "organs") + " of plant " + core::shown(listed.name) +
+           (trailing == 1 ? " has" : " have") + " no angle: left out");
+      if (kept == 0) continue;
+    }
+    const PlantSeries& plant = trailing > 0 ? trimmed : listed;
     const int organs = static_cast<int>(plant.rows.size()) + 1;
     const bool ageColumn = !plant.rows.empty() && plant.rows.front().age.has_value();
     // Organ 0 has no age of its own when ages come from a column.
@@ -85,6 +100,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
       // Every part keeps the plant's name: the plant, not the record, is the unit that
       // the bootstrap draws and the verdict counts.
       rec.plant = plant.name;
+      rec.group = plant.group;
       rec.firstRow = rec.lastRow = plant.rows[r.first].row;
       // Model order: the j-th primordium is organ k of the source.
       const int count = r.last - r.first + 1;
@@ -148,10 +164,14 @@ std::string inputFileText(const std::vector<ImportedRecord>& records) {
 }
 
 std::string recordsCsvText(const std::vector<ImportedRecord>& records) {
-  std::string text = "record,plant,first_row,last_row,organs\n";
+  const bool groups = std::any_of(records.begin(), records.end(),
+                                  [](const ImportedRecord& r) { return !r.group.empty(); });
+  std::string text = groups ? "record,plant,first_row,last_row,organs,group\n"
+                            : "record,plant,first_row,last_row,organs\n";
   for (const ImportedRecord& r : records)
     text += std::to_string(r.id) + "," + csvField(r.plant) + "," + std::to_string(r.firstRow) +
-            "," + std::to_string(r.lastRow) + "," + std::to_string(r.ages.size()) + "\n";
+            "," + std::to_string(r.lastRow) + "," + std::to_string(r.ages.size()) +
+            (groups ? "," + csvField(r.group) : "") + "\n";
   return text;
 }
 

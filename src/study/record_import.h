@@ -17,8 +17,10 @@
 // A missing angle (NA, empty) breaks the sequence: the organs on either side of it
 // are not known to be neighbours. By default each run of organs becomes a record of
 // its own, the parts of a plant named plant.1, plant.2, ...; with MissingAngles::Stop
-// only the run before the first missing angle is kept. Every split and every row left
-// out is said through the notes.
+// only the run before the first missing angle is kept. Missing angles at the end of a
+// plant's listing (its apex organs when it is listed base first) are no split: those
+// organs are left out, in one note. Every split and every row left out is said through
+// the notes.
 
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ struct ImportOptions {
 struct ImportedRecord {
   int id = 0;  // 1, 2, ... in source order
   std::string plant;
+  std::string group;  // the plant's group; empty when it has none
   int firstRow = 0;  // first and last source row of its divergences
   int lastRow = 0;
   std::vector<double> ages;         // one per organ, youngest first
@@ -58,7 +61,8 @@ std::string inputLine(const ImportedRecord& record);
 // their shortest round-trip form.
 std::string inputFileText(const std::vector<ImportedRecord>& records);
 
-// records.csv: record,plant,first_row,last_row,organs.
+// records.csv: record,plant,first_row,last_row,organs, and a last column group when a
+// record has one.
 std::string recordsCsvText(const std::vector<ImportedRecord>& records);
 
 // Writes DIR/input.txt and DIR/records.csv, and view.v (the bundled example's

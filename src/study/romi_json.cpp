@@ -145,7 +145,7 @@ PlantSeries readRomiJson(const std::string& path, const std::string& name) {
   const QJsonValue angles = object.value("angles");
   if (!angles.isArray()) throw StudyError(path + ": \"angles\" is not a list");
 
-  PlantSeries plant{name, path, {}};
+  PlantSeries plant{name, path, "", {}};
   const QJsonArray list = angles.toArray();
   std::vector<std::size_t> offsets = positions.angleOffsets();
   if (offsets.size() != static_cast<std::size_t>(list.size())) offsets.clear();

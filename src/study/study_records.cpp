@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <optional>
 
 #include "core/line_reader.h"
 #include "core/shown_text.h"
@@ -66,7 +67,11 @@ std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& p
   return records;
 }
 
-std::map<int, std::string> readRecordNames(const std::string& path) {
+namespace {
+
+// record id -> its value in `column`; nothing when the file has no such column.
+std::optional<std::map<int, std::string>> recordColumn(const std::string& path,
+                                                       const std::string& column) {
   std::map<int, std::string> names;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return names;
@@ -74,10 +79,9 @@ std::map<int, std::string> readRecordNames(const std::string& path) {
   int recordColumn = -1, plantColumn = -1;
   for (std::size_t i = 0; i < table.header.size(); ++i) {
     if (table.header[i] == "record") recordColumn = static_cast<int>(i);
-    if (table.header[i] == "plant") plantColumn = static_cast<int>(i);
+    if (table.header[i] == column) plantColumn = static_cast<int>(i);
   }
-  if (recordColumn < 0 || plantColumn < 0)
-    throw StudyError(path + ": no record and plant columns");
+  if (recordColumn < 0 || plantColumn < 0) return std::nullopt;
   for (const TextLine& row : table.rows) {
     const auto field = [&](int c) { return c < static_cast<int>(row.fields.size()) ? row.fields[c] : ""; };
     const auto id = parseNumber(field(recordColumn));
@@ -90,14 +94,31 @@ std::map<int, std::string> readRecordNames(const std::string& path) {
   return names;
 }
 
+}  // namespace
+
+std::map<int, std::string> readRecordNames(const std::string& path) {
+  const auto names = recordColumn(path, "plant");
+  if (!names) throw StudyError(path + ": no record and plant columns");
+  return *names;
+}
+
+std::map<int, std::string> readRecordGroups(const std::string& path) {
+  const auto groups = recordColumn(path, "group");
+  return groups ? *groups : std::map<int, std::string>{};
+}
+
 std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std::string& inFile,
                                               const Notes& notes) {
   const fs::path input = fs::path(inFile).is_absolute() ? fs::path(inFile) : fs::path(dir) / inFile;
   std::vector<StudyRecord> records = readStudyRecords(input.string(), notes);
-  const std::map<int, std::string> names = readRecordNames((fs::path(dir) / "records.csv").string());
+  const std::string csv = (fs::path(dir) / "records.csv").string();
+  const std::map<int, std::string> names = readRecordNames(csv);
+  const std::map<int, std::string> groups = readRecordGroups(csv);
   for (StudyRecord& r : records) {
     const auto it = names.find(r.id);
     if (it != names.end()) r.plant = it->second;
+    const auto g = groups.find(r.id);
+    if (g != groups.end()) r.group = g->second;
   }
   return records;
 }

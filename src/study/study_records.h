@@ -19,6 +19,7 @@ struct StudyRecord {
                           // readable id keeps the one before it)
   long long line = 0;     // line of the input file
   std::string plant;      // from records.csv; empty when there is none
+  std::string group;      // from records.csv's group column; empty when there is none
   std::string text;       // the line as read
   bool readWhole = true;  // false: a token stopped the line (see core/record.h)
   std::vector<core::Primordium> prims;
@@ -44,6 +45,10 @@ std::vector<int> plantUnits(const std::vector<StudyRecord>& records);
 // when the file does not exist. Throws StudyError when it exists but has no record
 // and plant columns, or a record id that is not an integer.
 std::map<int, std::string> readRecordNames(const std::string& path);
+
+// record id -> group from a records.csv's group column; empty when the file or the
+// column does not exist. Throws StudyError as readRecordNames does.
+std::map<int, std::string> readRecordGroups(const std::string& path);
 
 // The model directory's records: its view.v's input file, named from records.csv.
 std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std::string& inFile,

@@ -49,6 +49,27 @@ std::vector<RecordSummary> summarizeStudy(const StudyData& data,
   return rows;
 }
 
+std::vector<RecordSummary> summarizeGroups(const StudyData& data,
+                                           const std::vector<std::vector<OrganMeasures>>& measures) {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::vector<OrganMeasures>>> members;
+  for (std::size_t i = 0; i < data.records.size(); ++i) {
+    const std::string& g = data.records[i].group;
+    if (g.empty()) continue;
+    std::size_t k = static_cast<std::size_t>(std::find(names.begin(), names.end(), g) - names.begin());
+    if (k == names.size()) {
+      names.push_back(g);
+      members.emplace_back();
+    }
+    members[k].push_back(measures[i]);
+  }
+  std::vector<RecordSummary> rows;
+  for (std::size_t g = 0; g < names.size(); ++g) {
+    rows.push_back(summarizePooled(members[g], "group", names[g]));
+  }
+  return rows;
+}
+
 SummaryColumns NullOptions::columns() const {
   SummaryColumns c;
   c.position = position;

@@ -57,4 +57,11 @@ void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasur
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,
                                           const std::vector<std::vector<OrganMeasures>>& measures);
 
+// One summary per group of records (records.csv's group column), in order of the
+// groups' first records, each pooled as the row "all" is, with record "group" and the
+// group's name as its plant; the nulls' columns are NaN. Records without a group are
+// in none; empty when no record has one.
+std::vector<RecordSummary> summarizeGroups(const StudyData& data,
+                                           const std::vector<std::vector<OrganMeasures>>& measures);
+
 }  // namespace study

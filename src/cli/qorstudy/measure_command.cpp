@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "study/atomic_file.h"
+#include "study/inference/group_difference.h"
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
 #include "study/output_check.h"
@@ -55,7 +56,20 @@ verdict line):
             to 200 differences, normal beyond); pooled on the records' median
             differences, each plant one unit. Columns median_abs_error_field_deg,
             median_abs_error_clock_deg, p_golden, q_golden.
-q_...: Benjamini-Hochberg over the records' rows.)";
+q_...: Benjamini-Hochberg over the records' rows.
+
+Groups (records.csv's group column, from import --group or --group-column): the
+summary has a row per group (record "group", plant the group's name), pooled as the
+row "all" is, after the records and before "all"; the nulls' columns are empty there.
+--compare-groups FILE tests whether the groups differ, the plant as the unit, in the
+median share_below (the median over a group's plants of each plant's median) and in
+the permutation rate (a group's posterior expected count of organs out of initiation
+order, from the order model of qorstudy order fitted to every record, over its
+organs). The group labels are permuted among the plants, the group sizes kept;
+statistic: the second group's value minus the first's (more groups: the range),
+two-sided, p = (1 + permutations at least as far from 0) / (permutations + 1). The
+effect is that difference, with a 95 % percentile interval from a bootstrap of plants
+within each group. FILE: measure,group,plants,value,ci_low,ci_high,p_permutation.)";
 
 }  // namespace
 
@@ -65,6 +79,16 @@ int measureCommand(const std::vector<std::string>& args) {
           "the measures go to FILE (default: standard output); a summary table then goes to "
           "standard error");
   c.value("--summary", "FILE", "per-record summary as CSV, with a pooled row \"all\"");
+  c.value("--compare-groups", "FILE",
+          "test whether the groups differ in median share_below and permutation rate "
+          "(defined below); the table goes to standard error");
+  c.integer("--permutations", "N",
+            "the group test's permutations of plants, 1 to 1000000 (default 9999)", 1, 1000000);
+  c.integer("--bootstrap", "B",
+            "the group test's bootstrap replicates, 0 to 100000 (default 2000)", 0, 100000);
+  c.integer("--group-seed", "S", "the group test's seed (default 1)", 0);
+  for (const char* o : {"--permutations", "--bootstrap", "--group-seed"})
+    c.needs(o, {"--compare-groups"}, std::string(o) + " is the group test's: give --compare-groups FILE too");
   declareStudyOptions(c);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kNulls);
@@ -74,6 +98,8 @@ int measureCommand(const std::vector<std::string>& args) {
     std::vector<NamedFile> outputs;
     if (cl.has("-o")) outputs.push_back({cl.value("-o"), "-o"});
     if (cl.has("--summary")) outputs.push_back({cl.value("--summary"), "--summary"});
+    if (cl.has("--compare-groups"))
+      outputs.push_back({cl.value("--compare-groups"), "--compare-groups"});
     checkOutputs(outputs, directoryInputs(data.dir, data.parameters.inFile));
     std::vector<std::vector<OrganMeasures>> measures;
     const std::vector<RecordSummary> summaries = measureWithSummaries(data, cl, notes, measures);
@@ -85,6 +111,10 @@ int measureCommand(const std::vector<std::string>& args) {
                        " records of the input file gave one; nothing is written");
     const NullOptions nulls = nullOptions(cl);
     const SummaryColumns columns = nulls.columns();
+    // The groups' rows go before the pooled one.
+    std::vector<RecordSummary> rows = summaries;
+    const std::vector<RecordSummary> groups = summarizeGroups(data, measures);
+    rows.insert(rows.end() - 1, groups.begin(), groups.end());
 
     std::string text = std::string(kMeasuresHeader) + "\n";
     for (std::size_t i = 0; i < measures.size(); ++i)
@@ -99,12 +129,29 @@ int measureCommand(const std::vector<std::string>& args) {
     }
     if (cl.has("--summary")) {
       std::string csv = summaryCsvHeader(columns) + "\n";
-      for (const RecordSummary& s : summaries) csv += summaryCsvLine(s, columns) + "\n";
+      for (const RecordSummary& s : rows) csv += summaryCsvLine(s, columns) + "\n";
       writeFileAtomically(cl.value("--summary"), csv);
     }
     if (cl.has("-o") || nulls.any())
-      std::cerr << summaryTable(summaries, columns)
+      std::cerr << summaryTable(rows, columns)
                 << verdictLine(summaries, nulls, data) << "\n";
+    if (cl.has("--compare-groups")) {
+      std::map<int, std::string> byRecord;
+      for (const StudyRecord& r : data.records)
+        if (!r.group.empty()) byRecord[r.id] = r.group;
+      if (byRecord.empty())
+        throw StudyError(data.dir + "/records.csv: no record has a group; import with --group "
+                         "NAME=GLOB or --group-column NAME");
+      inference::GroupDifferenceOptions o;
+      o.permutations = static_cast<int>(cl.integer("--permutations", 9999));
+      o.bootstrap = static_cast<int>(cl.integer("--bootstrap", 2000));
+      o.seed = static_cast<std::uint64_t>(cl.integer("--group-seed", 1));
+      const order::StudyOrder order = order::reconstructOrder(data.records, order::FitOptions{});
+      const inference::GroupDifference d = inference::compareGroupsByPlant(
+          inference::groupedPlants(data.records, measures, byRecord, order), o);
+      writeFileAtomically(cl.value("--compare-groups"), inference::groupDifferenceCsv(d));
+      std::cerr << inference::groupDifferenceTable(d);
+    }
     return 0;
   });
 }
