@@ -15,7 +15,11 @@
 #include "study/order/order_fit.h"
 #include "study/order/order_hmm.h"
 #include "study/order/order_reconstruction.h"
+#include "study/order/reordered_study.h"
 #include "study/order/von_mises.h"
+#include "core/analysis.h"
+#include "core/informative.h"
+#include "study/inference/simulate.h"
 #include "support/program.h"
 
 using namespace study::order;
@@ -205,6 +209,176 @@ TEST_P(Recursions, AgreeWithEveryPathEnumerated) {
 INSTANTIATE_TEST_SUITE_P(Order, Recursions, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the field's placement law as the noise ---------------------------------------
+
+// With at most one acting organ every window lies within a block and the one after it,
+// so a path's terms are those of its record written out in full: each path scored from
+// its reordered record, the organ at each position analysed as the plug-in does.
+struct FieldPathCase {
+  const char* name;
+  std::vector<double> divergences;
+  std::array<double, kStateCount> prior;
+  double temperature, lapse;
+};
+void PrintTo(const FieldPathCase& c, std::ostream* os) { *os << c.name; }
+const FieldPathCase kFieldPaths[] = {
+    {"CleanSeven", {139, 135.5, 140, 136, 138, 137}, kUsualPrior, 0.05, 0.01},
+    {"SwappedPairEight", {136, 276, 221, 274, 139, 137, 138}, kUsualPrior, 0.05, 0.01},
+    {"CoinitiatedEight", {137, 138, 3, 136, 140, 137, 139}, kEvenPrior, 0.2, 0.05},
+    {"NoLapseSix", {120, 250, 190, 300, 100}, kEvenPrior, 0.5, 0},
+};
+class FieldRecursions : public ::testing::TestWithParam<FieldPathCase> {};
+
+FieldNoise nearestOnly(double temperature, double lapse) {
+  FieldNoise noise;
+  noise.parameters.minPrims = 1;
+  noise.parameters.maxPrims = 1;
+  noise.parameters.analysis = {0.12, 2.5, 0.4, 72};
+  noise.law = {temperature, lapse};
+  return noise;
+}
+
+double pathTerms(const std::vector<core::Primordium>& prims, const std::vector<int>& states,
+                 const FieldNoise& noise) {
+  const int n = static_cast<int>(prims.size());
+  std::vector<core::Primordium> ordered(prims);
+  std::vector<bool> firstOfNode(n, false);
+  int start = 0;
+  for (int s : states) {
+    const BlockState& b = blockStates()[s];
+    for (int k = 0; k < b.length; ++k) ordered[start + k].angle = prims[start + b.trueOrder[k]].angle;
+    if (b.kind == Kind::Coinitiated) firstOfNode[start] = true;
+    start += b.length;
+  }
+  core::Analyser analyser;
+  std::vector<double> sums(noise.parameters.analysis.ringPoints);
+  double sum = 0;
+  for (int p = 0; p + 1 < n; ++p) {  // MinPrims 1: all but the oldest analysed
+    // The first organ of a node: its partner does not act, and no other organ is in
+    // reach of one acting organ, so nothing acts on it.
+    std::vector<core::Primordium> window = {ordered[p]};
+    if (!firstOfNode[p]) window.push_back(ordered[p + 1]);
+    const core::AnalysisResult r = analyser.analyse(window.data(), static_cast<int>(window.size()),
+                                                    noise.parameters.analysis, nullptr, sums.data());
+    sum += core::isInformative(r, static_cast<int>(window.size()) - 1)
+               ? study::inference::logPlacement(sums.data(), static_cast<int>(sums.size()),
+                                                r.least, r.actual, noise.law)
+               : -std::log(study::inference::kCircle);
+  }
+  return sum;
+}
+
+TEST_P(FieldRecursions, AgreeWithEveryPathWrittenOut) {
+  const FieldPathCase& c = GetParam();
+  std::vector<core::Primordium> prims;
+  const std::vector<double> az = azimuthsFrom(c.divergences);
+  for (std::size_t k = 0; k < az.size(); ++k) prims.push_back({double(k), az[k] * kPi / 180});
+  const FieldNoise noise = nearestOnly(c.temperature, c.lapse);
+  const FieldTerms terms(prims, noise);
+  double best = -INFINITY, all = -INFINITY;
+  std::vector<int> bestStates, states;
+  std::vector<double> permuted(prims.size(), 0.0);
+  std::vector<std::pair<double, std::vector<int>>> paths;
+  std::function<void(std::size_t)> walk = [&](std::size_t start) {
+    if (start == prims.size()) {
+      double logJoint = pathTerms(prims, states, noise);
+      for (int s : states) logJoint += std::log(c.prior[s]);
+      paths.push_back({logJoint, states});
+      if (logJoint > best) best = logJoint, bestStates = states;
+      all = std::max(all, logJoint) + std::log1p(std::exp(-std::abs(all - logJoint)));
+      return;
+    }
+    for (int s = 0; s < static_cast<int>(kStateCount); ++s)
+      if (start + blockStates()[s].length <= prims.size() && c.prior[s] > 0) {
+        states.push_back(s);
+        walk(start + blockStates()[s].length);
+        states.pop_back();
+      }
+  };
+  walk(0);
+  for (const auto& [logJoint, st] : paths) {
+    std::size_t start = 0;
+    for (int s : st) {
+      if (blockStates()[s].kind != Kind::None)
+        for (int k = 0; k < blockStates()[s].length; ++k)
+          permuted[start + k] += std::exp(logJoint - all);
+      start += blockStates()[s].length;
+    }
+  }
+  const OrderPath path = bestOrder(terms, c.prior);
+  EXPECT_EQ(path.states, bestStates);
+  EXPECT_NEAR(path.logJoint, best, 1e-12 * std::abs(best));
+  const OrderPosterior post = orderPosterior(terms, c.prior);
+  EXPECT_NEAR(post.logLikelihood, all, 1e-12 * std::abs(all));
+  for (std::size_t i = 0; i < prims.size(); ++i)
+    EXPECT_NEAR(post.pPermuted[i], permuted[i], 1e-11) << "organ " << i;
+}
+INSTANTIATE_TEST_SUITE_P(Order, FieldRecursions, ::testing::ValuesIn(kFieldPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stems grown by the field (bundled view.v, T 0.01) with pairs swapped at a known rate:
+// the organs flagged (posterior above 0.5) are mostly the swapped ones, far more so
+// than with the von Mises noise, which takes the stems for a spiral of 137.5 degrees.
+TEST(FieldOrder, FindsTheSwapsOfStemsGrownByTheField) {
+  study::StudyParameters p = study::parseStudyParameters(
+      "[Main]\nInFile: input.txt\nMinPrims: 5\nMaxPrims: 10\nDistance: 0.12\nRingPoints: 360\n"
+      "alpha: 2.5\nbeta: 0.4\n",
+      "test view.v");
+  study::inference::SimulationSettings s;
+  s.plants = 8;
+  s.organs = 30;
+  s.temperature = 0.01;
+  s.lapse = 0;
+  s.permutations = 0.1;
+  s.seed = 7;
+  const auto plants = study::inference::simulateStems(p, s, 2);
+  std::vector<study::StudyRecord> records;
+  std::vector<std::vector<bool>> moved;
+  for (const auto& plant : plants) {
+    study::StudyRecord r;
+    r.id = static_cast<int>(records.size()) + 1;
+    const int n = static_cast<int>(plant.organs.size());
+    std::vector<bool> m(n);
+    for (int k = 0; k < n; ++k) {  // apex first: the last recorded organ first
+      const auto& organ = plant.organs[n - 1 - k];
+      r.prims.push_back({double(k), organ.angle});
+      m[k] = organ.truePosition != n - 1 - k;
+    }
+    records.push_back(r);
+    moved.push_back(m);
+  }
+  FitOptions options;
+  options.field = FieldNoise{p, {s.temperature, s.lapse}};
+  options.jobs = 2;
+  const StudyOrder order = reconstructOrder(records, options);
+  int truePositive = 0, flagged = 0, swapped = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t k = 0; k < records[i].prims.size(); ++k) {
+      const bool flag = order.records[i].organs[k].pPermuted > 0.5;
+      flagged += flag;
+      swapped += moved[i][k];
+      truePositive += flag && moved[i][k];
+    }
+  ASSERT_GT(swapped, 20);
+  // The von Mises noise about 137.5 degrees, on the same stems, which the field did not
+  // grow as a regular spiral.
+  const StudyOrder vonMises = reconstructOrder(records, FitOptions{});
+  int vonMisesTrue = 0, vonMisesFlagged = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t k = 0; k < records[i].prims.size(); ++k) {
+      const bool flag = vonMises.records[i].organs[k].pPermuted > 0.5;
+      vonMisesFlagged += flag;
+      vonMisesTrue += flag && moved[i][k];
+    }
+  EXPECT_GE(truePositive, 0.7 * flagged) << truePositive << " of " << flagged << " flagged";
+  EXPECT_GE(truePositive, 0.75 * swapped) << truePositive << " of " << swapped << " swapped";
+  EXPECT_GT(static_cast<double>(truePositive) / flagged,
+            0.2 + static_cast<double>(vonMisesTrue) / vonMisesFlagged)
+      << "von Mises: " << vonMisesTrue << " of " << vonMisesFlagged << " flagged";
+  EXPECT_GE(truePositive, vonMisesTrue);
+  EXPECT_TRUE(order.fit.converged);
+}
+
 // ---- simple records reconstructed ------------------------------------------------
 
 std::vector<study::StudyRecord> recordsOf(const std::string& input) {
@@ -326,6 +500,72 @@ TEST_P(ReorderedLine, WrittenBackInOrder) {
 }
 INSTANTIATE_TEST_SUITE_P(Order, ReorderedLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- measuring in reconstructed order ---------------------------------------------
+
+// An analysis's window changed when a position from the analysed organ to the last
+// acting one holds another organ than as measured.
+struct WindowCase {
+  const char* name;
+  std::vector<int> initiation;
+  int prim, last;
+  bool changed;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+const WindowCase kWindows[] = {
+    {"NothingMoved", identity(10), 0, 9, false},
+    {"SwapBeyondTheWindow", with(identity(10), 5, 6), 0, 4, false},
+    {"SwapAtTheWindowsEnd", with(identity(10), 5, 6), 0, 5, true},
+    {"AnalysedOrganMoved", with(identity(10), 5, 6), 6, 9, true},
+    {"SwapBeforeTheAnalysedOrgan", with(identity(10), 5, 6), 7, 9, false},
+    {"RotatedTripleInside", {0, 1, 4, 2, 3, 5, 6}, 1, 3, true},
+    {"WindowPastTheRecord", identity(4), 1, 12, false},
+};
+class Window : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(Window, ChangedWhereAnOrganMoved) {
+  const WindowCase& c = GetParam();
+  RecordOrder order;
+  order.initiation = c.initiation;
+  EXPECT_EQ(windowChanged(order, c.prim, c.last), c.changed);
+}
+INSTANTIATE_TEST_SUITE_P(Order, Window, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The records in reconstructed order are those of the reordered input file, read back:
+// a moved record's organs follow its initiation order, the others keep every bit.
+TEST(ReorderedStudy, RecordsAsTheReorderedFileReadsBack) {
+  study::StudyData data;
+  data.parameters.inFile = "input.txt";
+  data.records = recordsOf(lineOf(1, spiral(14)) + "\n" + lineOf(2, swapped(spiral(14), 5)) +
+                           "\n3 0 137.5 1 137.5 2\n");
+  for (study::StudyRecord& r : data.records) r.plant = "p" + std::to_string(r.id);
+  FitOptions options;
+  options.kappa = 20;
+  const ReorderedStudy reordered = reorderStudy(data, options);
+  ASSERT_EQ(reordered.data.records.size(), 3u);
+  std::string text;
+  for (std::size_t i = 0; i < data.records.size(); ++i)
+    text += reorderedLine(data.records[i], reordered.order.records[i]) + "\n";
+  const auto back = recordsOf(text);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const study::StudyRecord& r = reordered.data.records[i];
+    EXPECT_EQ(r.id, data.records[i].id);
+    EXPECT_EQ(r.plant, data.records[i].plant);
+    EXPECT_EQ(r.index, data.records[i].index);
+    ASSERT_EQ(r.prims.size(), back[i].prims.size());
+    for (std::size_t k = 0; k < r.prims.size(); ++k) {
+      EXPECT_EQ(r.prims[k].angle, back[i].prims[k].angle) << i << " " << k;
+      EXPECT_EQ(r.prims[k].age, back[i].prims[k].age) << i << " " << k;
+    }
+  }
+  EXPECT_EQ(reordered.order.records[1].initiation, with(identity(14), 5, 6));
+  for (std::size_t k = 0; k < 14; ++k)
+    EXPECT_EQ(reordered.data.records[0].prims[k].angle, data.records[0].prims[k].angle);
+  EXPECT_TRUE(reordered.order.records[2].tooShort);
+  EXPECT_EQ(keptAsMeasuredText(data.records[2], reordered.order.records[2]),
+            "record 3 (p3): 3 organs, fewer than 4 are too few to reorder; kept as measured");
+}
 
 // ---- the fit on simulated stems --------------------------------------------------
 
