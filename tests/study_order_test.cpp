@@ -779,6 +779,22 @@ const OrderErrorCase kOrderErrors[] = {
      "qorstudy order: -o records.csv: not a directory\n"},
     {"NotADirectory", {"order", "nowhere"}, 1,
      "qorstudy order: nowhere/view.v: cannot be read (is nowhere a model directory?)\n"},
+    {"UnknownNoise", {"order", ".", "--noise", "gauss"}, 2,
+     "qorstudy order: --noise gauss: the noises are von-mises and field\n"},
+    {"FieldWithoutTemperature", {"order", ".", "--noise", "field"}, 2,
+     "qorstudy order: --noise field needs --temperature T, the placement law's temperature\n"},
+    {"FieldWithKappa", {"order", ".", "--noise", "field", "--temperature", "0.01", "--kappa", "5"}, 2,
+     "qorstudy order: --kappa is the von Mises noise's; --noise field takes none\n"},
+    {"TemperatureWithoutField", {"order", ".", "--temperature", "0.01"}, 2,
+     "qorstudy order: --temperature is for --noise field\n"},
+    {"SetWithoutField", {"order", ".", "--set", "alpha=3"}, 2,
+     "qorstudy order: --set is for --noise field\n"},
+    {"TemperatureZero", {"order", ".", "--noise", "field", "--temperature", "0"}, 2,
+     "qorstudy order: --temperature 0: a temperature above 0\n"},
+    {"LapseOne", {"order", ".", "--noise", "field", "--temperature", "0.01", "--lapse", "1"}, 2,
+     "qorstudy order: --lapse 1: a lapse from 0, below 1\n"},
+    {"FieldRefusedSet", {"order", ".", "--noise", "field", "--temperature", "0.01", "--set", "alpha=-1"}, 2,
+     "qorstudy order: --set alpha -1: negative: inhibition would grow with distance; use 0 or more\n"},
 };
 class OrderErrors : public ::testing::TestWithParam<OrderErrorCase> {};
 
@@ -806,6 +822,81 @@ TEST(OrderCommand, NoNamesLeftFromAnOlderRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(dir.exists("again/records.csv"));
   EXPECT_NE(dir.read("again/order.csv").find("\n1,,5,6,"), std::string::npos);
+}
+
+// The field as the noise: the swapped pair found, the field's figures said, and the
+// analysis's warnings (which the von Mises noise, taking no ring, leaves out).
+TEST(OrderCommand, FieldNoiseFindsTheSwap) {
+  ModelDir dir;
+  writeStudy(dir);
+  const ProgramResult r =
+      qorstudy({"order", ".", "--noise", "field", "--temperature", "0.01", "--set", "RingPoints=30"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("RingPoints 30"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("record 2 (wt_b): organs 5-6 swap2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("noise field: alpha 1, beta 1, Distance 1, T 0.01, lapse 0, rate "),
+            std::string::npos)
+      << r.err;
+  const ProgramResult plain = qorstudy({"order", ".", "--csv", "plain.csv"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("RingPoints"), std::string::npos) << plain.err;
+  const std::string csv = dir.read("order.csv");
+  EXPECT_NE(csv.find("\n2,wt_b,5,6,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n2,wt_b,6,5,"), std::string::npos) << csv;
+}
+
+// measure --order reconstructed: the measures of the reordered directory, with
+// order_changed last; --order measured: what measure always wrote.
+TEST(MeasureInReconstructedOrder, AsTheReorderedDirectoryWithTheWindowsMarked) {
+  ModelDir dir;
+  writeStudy(dir);
+  ASSERT_EQ(qorstudy({"order", ".", "-o", "again"}).status, 0);
+  ASSERT_EQ(qorstudy({"measure", "again", "-o", "two-steps.csv"}).status, 0);
+  const ProgramResult r = qorstudy({"measure", ".", "--order", "reconstructed", "-o", "direct.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream direct(dir.read("direct.csv")), steps(dir.read("two-steps.csv"));
+  std::string line, expected;
+  std::getline(direct, line);
+  std::getline(steps, expected);
+  EXPECT_EQ(line, expected + ",order_changed");
+  int rows = 0;
+  while (std::getline(direct, line) && std::getline(steps, expected)) {
+    ++rows;
+    const std::size_t comma = line.rfind(',');
+    EXPECT_EQ(line.substr(0, comma), expected);
+    // Record 2's organs 5 and 6 were swapped: every window from prim 0 to 6 reaches
+    // position 5 (MaxPrims 10), those of prims 7 and 8 start past them.
+    const int record = std::stoi(line.substr(0, line.find(',')));
+    const std::size_t p0 = line.find(',', line.find(',') + 1) + 1;
+    const int prim = std::stoi(line.substr(p0));
+    EXPECT_EQ(line.substr(comma + 1), record == 2 && prim <= 6 ? "1" : "0") << line;
+  }
+  EXPECT_EQ(rows, 2 * 13);
+  ASSERT_EQ(qorstudy({"measure", ".", "-o", "plain.csv"}).status, 0);
+  ASSERT_EQ(qorstudy({"measure", ".", "--order", "measured", "-o", "measured.csv"}).status, 0);
+  EXPECT_EQ(dir.read("measured.csv"), dir.read("plain.csv"));
+  const ProgramResult bad = qorstudy({"measure", ".", "--order", "random"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "qorstudy measure: --order random: the orders are measured and reconstructed\n");
+}
+
+// plot --order both: the two-order figure of one record; refused without --record.
+TEST(PlotInBothOrders, DrawsOneRecord) {
+  ModelDir dir;
+  writeStudy(dir);
+  const ProgramResult r = qorstudy({"plot", ".", "--record", "wt_b", "--order", "both", "-o", "f.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("f.png"));
+  const ProgramResult summary = qorstudy({"plot", ".", "--order", "reconstructed", "-o", "s.png"});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"plot", ".", "--order", "both", "-o", "g.png"},
+        {"plot", ".", "--record", "1", "--prim", "0", "--order", "both", "-o", "g.png"}}) {
+    const ProgramResult bad = qorstudy(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "qorstudy plot: --order both draws a record's divergences: give --record "
+                       "R, without --prim\n");
+  }
 }
 
 TEST(OrderCommand, NoRecordIsNothingToDo) {

@@ -63,7 +63,10 @@ Panel drawPanel(QPainter& p, const QRectF& area, const QString& title, const QSt
   panel.plot = chart.plot();
   panel.legend = chart.legend({{"divergence between organs in place", 'o', palette::kBlue},
                                {"divergence touching a moved organ", 'd', palette::kVermillion},
-                               {"moved or co-initiated organ", 's', kMovedBand},
+                               {label.empty() ? QString("moved or co-initiated organ")
+                                              : QString("moved or co-initiated organ, at its "
+                                                        "measured position"),
+                                's', kMovedBand},
                                {"137.5° (golden angle)", '-', palette::kGrey, Qt::DashLine}});
   return panel;
 }
@@ -84,7 +87,7 @@ OrderFigure drawOrderFigure(PlotFile& file, const QString& name, const StudyReco
     const int from = initiation[k];
     if (from < 0 || static_cast<std::size_t>(from) >= n || !movedMeasured[from]) continue;
     movedReconstructed[k] = true;
-    was[k] = "was " + QString::number(from);
+    was[k] = QString::number(from);
   }
   const double half = (size.height() - 8) / 2;
   const Panel top = drawPanel(p, QRectF(0, 4, size.width(), half), name + ": measured order",

@@ -6,6 +6,8 @@
 
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
+#include "study/order/reordered_study.h"
+#include "study/order_figure.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
 #include "cli/qorstudy/study_command.h"
@@ -22,7 +24,11 @@ const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf [options]
   qorstudy plot DIR --record R --prim P -o FILE   one analysis: inhibition around the ring,
                                                   the least, the organ and the local minima
   qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
-                                                  the null model's range)";
+                                                  the null model's range
+  qorstudy plot DIR --record R --order both -o FILE
+                                                  a record's divergences in measured order
+                                                  above those in reconstructed order, the
+                                                  organs moved marked in both)";
 
 const char* const kDescription =
     "R is a record id (the record column of measure) or a plant's name (plant), P a\n"
@@ -70,6 +76,9 @@ int plotCommand(const std::vector<std::string>& args) {
   c.value("--record", "R", "the record to draw: its id, or its plant's name");
   c.integer("--prim", "P", "with --record: the ring of the analysis of primordium P", 0);
   c.integer("--dpi", "N", "a PNG's resolution, 30 to 1200 (default 200)", kLeastDpi, kMostDpi);
+  c.value("--order", "ORDER",
+          "measured (default), reconstructed (the records in the initiation order that "
+          "qorstudy order finds with its defaults) or, with --record, both");
   declareStudyOptions(c, false);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.check([](const CommandLine& cl) {
@@ -77,15 +86,41 @@ int plotCommand(const std::vector<std::string>& args) {
   });
   c.needs("--prim", {"--record"}, "--prim needs --record");
   c.check([](const CommandLine& cl) {
+    const std::string order = cl.value("--order", "measured");
+    if (order != "measured" && order != "reconstructed" && order != "both")
+      throw StudyError("--order " + order + ": the orders are measured, reconstructed and both");
+    if (order == "both" && (!cl.has("--record") || cl.has("--prim")))
+      throw StudyError("--order both draws a record's divergences: give --record R, without --prim");
+  });
+  c.check([](const CommandLine& cl) {
     if (cl.has("--shuffles") && cl.has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
   });
   return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadCommandStudy(cl, notes);
+    StudyData data = loadCommandStudy(cl, notes);
     const int dpi = static_cast<int>(cl.integer("--dpi", 200));
     const std::string out = cl.value("-o");
     checkOutputs({{out, "-o"}}, directoryInputs(data.dir, data.parameters.inFile));
+    const std::string orderName = cl.value("--order", "measured");
+    if (orderName != "measured") {
+      order::ReorderedStudy reordered = order::reorderStudy(data, {});
+      if (orderName == "both") {
+        const StudyRecord& record = findRecord(data, cl.value("--record"));
+        const std::size_t i = record.index;
+        const order::RecordOrder& ro = reordered.order.records[i];
+        if (const std::string why = order::keptAsMeasuredText(record, ro); !why.empty()) notes(why);
+        std::vector<bool> moved;
+        for (const order::OrganPlace& o : ro.organs) moved.push_back(o.kind != order::Kind::None);
+        PlotFile file(out, kOrderFigure, dpi);
+        drawOrderFigure(file, QString::fromStdString(order::recordName(record)), record,
+                        reordered.data.records[i], ro.initiation, moved);
+        file.finish();
+        std::cerr << "plot: " << out << "\n";
+        return 0;
+      }
+      data = std::move(reordered.data);
+    }
 
     if (cl.has("--record")) {
       const StudyRecord& record = findRecord(data, cl.value("--record"));
