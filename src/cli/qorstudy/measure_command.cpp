@@ -36,7 +36,8 @@ With --order reconstructed the records are measured in the initiation order that
 `qorstudy order DIR` finds with its defaults (prim is then the reconstructed position),
 and a last column order_changed is 1 where the analysis's window (the analysed organ
 and every acting one, positions prim to prim + acting) holds at some position another
-organ than the measured order has there, else 0 (the row is then the measured order's).
+organ than the measured order has there, else 0 (the same organs at the same places; a
+record that nothing moved gives the measured order's rows bit for bit).
 Exit status 3 when a record is kept as measured or the order's estimate did not settle.)";
 
 const char* const kNulls = R"(The nulls (--null KIND; their columns go to the summary, the pooled answers to the
