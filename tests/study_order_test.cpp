@@ -845,6 +845,31 @@ TEST(OrderCommand, FieldNoiseFindsTheSwap) {
   EXPECT_NE(csv.find("\n2,wt_b,6,5,"), std::string::npos) << csv;
 }
 
+// --fit OUT: the field's five parameters from a fit's table, which the figures say.
+TEST(OrderCommand, FieldNoiseFromAFitsTable) {
+  ModelDir dir;
+  writeStudy(dir);
+  std::filesystem::create_directory(dir.path() + "/fit");
+  dir.write("fit/fit.csv",
+            "parameter,estimate,profile_low,profile_high,bootstrap_low,bootstrap_high,fixed,on_bound\n"
+            "alpha,2.25,2,2.5,,,0,0\nbeta,0.5,0.4,0.6,,,0,0\nDistance,0.125,0.1,0.15,,,0,0\n"
+            "temperature,0.02,0.01,0.03,,,0,0\nlapse,0.05,0,0.1,,,0,0\n");
+  const ProgramResult r =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--set", "RingPoints=36"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("noise field: alpha 2.25, beta 0.5, Distance 0.125, T 0.02, lapse 0.05, rate "),
+            std::string::npos)
+      << r.err;
+  dir.write("fit/fit.csv", "parameter,estimate\nalpha,2\nbeta,0.5\nDistance,0.1\nlapse,0\n");
+  const ProgramResult lacking =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--set", "RingPoints=36"});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_EQ(lacking.err, "qorstudy order: fit/fit.csv: no estimate of temperature\n");
+  const ProgramResult both =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--temperature", "1"});
+  EXPECT_EQ(both.status, 2);
+}
+
 // measure --order reconstructed: the measures of the reordered directory, with
 // order_changed last; --order measured: what measure always wrote.
 TEST(MeasureInReconstructedOrder, AsTheReorderedDirectoryWithTheWindowsMarked) {

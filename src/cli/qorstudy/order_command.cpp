@@ -87,6 +87,9 @@ int orderCommand(const std::vector<std::string>& args) {
   c.value("--temperature", "T", "with --noise field: the placement law's temperature (T > 0)");
   c.value("--lapse", "L",
           "with --noise field: the share of organs placed at random (0 <= L < 1, default 0)");
+  c.value("--fit", "OUT",
+          "with --noise field: alpha, beta, Distance, T and the lapse from OUT/fit.csv "
+          "(qorstudy fit -o OUT), instead of view.v's, --set's and --temperature's");
   c.value("--set", "Key=Value",
           "with --noise field: override a parameter of view.v (repeatable)", true);
   c.integer("--jobs", "N", "with --noise field: threads, 1 to 4096 (default: every processor)", 1,
@@ -98,12 +101,15 @@ int orderCommand(const std::vector<std::string>& args) {
     if (noise != "von-mises" && noise != "field")
       throw StudyError("--noise " + noise + ": the noises are von-mises and field");
     const bool field = noise == "field";
-    for (const char* name : {"--temperature", "--lapse", "--set", "--jobs"})
+    for (const char* name : {"--temperature", "--lapse", "--set", "--jobs", "--fit"})
       if (cl.has(name) && !field) throw StudyError(std::string(name) + " is for --noise field");
     for (const char* name : {"--angle", "--kappa"})
       if (cl.has(name) && field)
         throw StudyError(std::string(name) + " is the von Mises noise's; --noise field takes none");
-    if (field && !cl.has("--temperature"))
+    if (field && cl.has("--fit") && (cl.has("--temperature") || cl.has("--lapse")))
+      throw StudyError("--fit gives the temperature and the lapse; give neither --temperature "
+                       "nor --lapse with it");
+    if (field && !cl.has("--temperature") && !cl.has("--fit"))
       throw StudyError("--noise field needs --temperature T, the placement law's temperature");
     checkOverrides(cl);
   });
@@ -125,7 +131,7 @@ int orderCommand(const std::vector<std::string>& args) {
       options.rate = numberOption(cl, "--rate", 0, 1, true, "a rate from 0, below 1");
     const bool field = cl.value("--noise") == "field";
     order::FieldNoise noise;
-    if (field) {
+    if (field && !cl.has("--fit")) {
       noise.law.temperature = numberOption(cl, "--temperature", 0, INFINITY, false,
                                            "a temperature above 0");
       if (cl.has("--lapse"))
@@ -141,7 +147,11 @@ int orderCommand(const std::vector<std::string>& args) {
     // parameters concern only the field's.
     const StudyData data = loadCommandStudy(cl, notes, field);
     if (field) {
-      noise.parameters = data.parameters;
+      if (cl.has("--fit"))
+        noise = order::fieldNoiseOfFit((fs::path(cl.value("--fit")) / "fit.csv").string(),
+                                       data.parameters);
+      else
+        noise.parameters = data.parameters;
       options.field = noise;
       options.jobs = static_cast<int>(cl.integer("--jobs", 0));
     }

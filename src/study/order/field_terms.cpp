@@ -1,13 +1,18 @@
 #include "study/order/field_terms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <string>
 
 #include "core/analysis.h"
 #include "core/informative.h"
 #include "core/window.h"
+#include "study/delimited_text.h"
+#include "study/file_reading.h"
 #include "study/messages.h"
+#include "study/number_text.h"
 
 namespace study::order {
 
@@ -16,6 +21,47 @@ namespace {
 constexpr int kNexts = kEndOfRecord + 1;
 
 }  // namespace
+
+FieldNoise fieldNoiseOfFit(const std::string& fitCsv, StudyParameters p) {
+  const DelimitedTable table = readDelimitedTable(fitCsv, kRecordNamesLimit);
+  int name = -1, estimate = -1;
+  for (std::size_t i = 0; i < table.header.size(); ++i) {
+    if (table.header[i] == "parameter") name = static_cast<int>(i);
+    if (table.header[i] == "estimate") estimate = static_cast<int>(i);
+  }
+  if (name < 0 || estimate < 0)
+    throw StudyError(fitCsv + ": no parameter and estimate columns (is it a fit's fit.csv?)");
+  FieldNoise noise;
+  struct Wanted {
+    const char* key;
+    double* into;
+    bool found;
+  };
+  Wanted wanted[] = {{"alpha", &p.analysis.alpha, false},
+                     {"beta", &p.analysis.beta, false},
+                     {"Distance", &p.analysis.distance, false},
+                     {"temperature", &noise.law.temperature, false},
+                     {"lapse", &noise.law.lapse, false}};
+  for (const TextLine& row : table.rows) {
+    if (static_cast<int>(row.fields.size()) <= std::max(name, estimate)) continue;
+    for (Wanted& w : wanted)
+      if (row.fields[name] == w.key) {
+        const std::optional<double> v = parseNumber(row.fields[estimate]);
+        if (!v) throw StudyError(fitCsv + ":" + std::to_string(row.number) + ": the estimate of " +
+                                 w.key + " is not a number");
+        *w.into = *v;
+        w.found = true;
+      }
+  }
+  for (const Wanted& w : wanted)
+    if (!w.found) throw StudyError(fitCsv + ": no estimate of " + w.key);
+  if (!(noise.law.temperature > 0) || !(noise.law.lapse >= 0 && noise.law.lapse < 1) ||
+      !(p.analysis.alpha >= 0) || !(p.analysis.distance >= 0) || !std::isfinite(p.analysis.beta))
+    throw StudyError(fitCsv + ": its estimates are out of range for the placement law (T above 0, "
+                     "a lapse from 0 below 1, alpha and Distance from 0)");
+  noise.parameters = p;
+  return noise;
+}
 
 FieldTerms::FieldTerms(const std::vector<core::Primordium>& prims, const FieldNoise& noise)
     : organs_(prims.size()),

@@ -21,6 +21,7 @@
 // Threading: a FieldTerms is read-only once made.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "study/inference/placement_law.h"
@@ -39,6 +40,12 @@ struct FieldNoise {
   StudyParameters parameters;
   inference::PlacementLaw law;
 };
+
+// The field's parameters of a fit's table (fit.csv, as `qorstudy fit` writes it: one row
+// per parameter, its estimate in the column estimate): alpha, beta and Distance replace
+// those of `p`, and the temperature and the lapse are the law's. Throws StudyError for a
+// table that cannot be read or lacks one of the five, or an estimate out of its range.
+FieldNoise fieldNoiseOfFit(const std::string& fitCsv, StudyParameters p);
 
 class FieldTerms {
  public:
