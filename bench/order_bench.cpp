@@ -36,9 +36,17 @@ void BM_Recursion(benchmark::State& state, Recursion recursion) {
   for (auto _ : state) benchmark::DoNotOptimize(recursion(az, m, 1));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_Recursion, BestOrder, &study::order::bestOrder)
+// The von Mises overloads.
+study::order::OrderPath bestOrder(const std::vector<double>& az, const OrderModel& m, int sign) {
+  return study::order::bestOrder(az, m, sign);
+}
+study::order::OrderPosterior orderPosterior(const std::vector<double>& az, const OrderModel& m,
+                                            int sign) {
+  return study::order::orderPosterior(az, m, sign);
+}
+BENCHMARK_CAPTURE(BM_Recursion, BestOrder, &bestOrder)
     ->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
-BENCHMARK_CAPTURE(BM_Recursion, OrderPosterior, &study::order::orderPosterior)
+BENCHMARK_CAPTURE(BM_Recursion, OrderPosterior, &orderPosterior)
     ->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -14,7 +14,15 @@ the organs that were perturbed, pooled over every data set, with 95 % Wilson
 intervals; and, per data set, the median share_below of every analysis in the true,
 measured and reconstructed order.
 
+With --grown-by-field T, the stems are grown by the field instead (qorstudy simulate
+--temperature T --lapse L --permutations P, the bundled view.v's parameters, pairs
+swapped), and both noises look for the swaps:
+
+    qorstudy order MEASURED                                (von Mises noise)
+    qorstudy order MEASURED --noise field --temperature T --lapse L
+
     /usr/bin/python3 bench/order_recovery.py [--qorstudy build/bin/qorstudy] [--sets 40]
+    /usr/bin/python3 bench/order_recovery.py --grown-by-field 0.02 [--lapse 0.01] [--swaps 0.1]
 """
 import argparse
 import csv
@@ -98,6 +106,81 @@ def wilson(k, n):
     return centre - half, centre + half
 
 
+def flagged_against(order_csv, moved):
+    """(true positives, flagged, perturbed, organs) of one order.csv against `moved`."""
+    tp = flagged = actual = organs = 0
+    with open(order_csv) as f:
+        for row in csv.DictReader(f):
+            truth = moved[int(row["record"])][int(row["measured_position"])]
+            flag = float(row["p_permuted"]) > 0.5
+            organs += 1
+            actual += truth
+            flagged += flag
+            tp += truth and flag
+    return tp, flagged, actual, organs
+
+
+def print_recall(name, tp, flagged, actual):
+    for what, k, n in (("precision", tp, flagged), ("recall", tp, actual)):
+        lo, hi = wilson(k, n)
+        print("%-10s %-9s %d/%d = %.3f (95 %% Wilson %.3f-%.3f)"
+              % (name, what, k, n, k / n if n else float("nan"), lo, hi))
+
+
+def grown_by_field(args, examples):
+    """Stems grown by the field with pairs swapped, searched by both noises."""
+    totals = {"von Mises": [0, 0, 0], "field": [0, 0, 0]}
+    organs_all = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for seed in range(1, args.sets + 1):
+            table = os.path.join(tmp, "%d.csv" % seed)
+            d = os.path.join(tmp, "%d" % seed)
+            subprocess.run([args.qorstudy, "simulate", "-o", table, "--plants", str(args.stems),
+                            "--organs", str(args.organs), "--temperature",
+                            str(args.grown_by_field), "--lapse", str(args.lapse),
+                            "--permutations", str(args.swaps), "--seed", str(seed)],
+                           check=True, capture_output=True)
+            subprocess.run([args.qorstudy, "import", table, "-o", d], check=True,
+                           capture_output=True)
+            # record id -> measured position (apex first) -> swapped
+            moved = {}
+            with open(table + ".truth.csv") as f:
+                rows = [r for r in csv.DictReader(f) if r.get("plant")]
+            plants = sorted({r["plant"] for r in rows})
+            with open(os.path.join(d, "records.csv")) as f:
+                ids = {r["plant"]: int(r["record"]) for r in csv.DictReader(f)}
+            for plant in plants:
+                organs = [r for r in rows if r["plant"] == plant]
+                n = len(organs)
+                flags = [False] * n
+                for r in organs:
+                    recorded = int(r["recorded_position"])
+                    flags[n - 1 - recorded] = recorded != int(r["true_position"])
+                moved[ids[plant]] = flags
+            for name, extra in (("von Mises", []),
+                                ("field", ["--noise", "field", "--temperature",
+                                           str(args.grown_by_field), "--lapse", str(args.lapse)])):
+                csv_path = os.path.join(tmp, "%d-%s.csv" % (seed, name.replace(" ", "")))
+                run = subprocess.run([args.qorstudy, "order", d, "--csv", csv_path] + extra,
+                                     capture_output=True, text=True)
+                if run.returncode not in (0, 3):
+                    sys.exit("qorstudy order failed (%d): %s" % (run.returncode, run.stderr))
+                tp, flagged, actual, organs = flagged_against(csv_path, moved)
+                for i, v in enumerate((tp, flagged, actual)):
+                    totals[name][i] += v
+            organs_all += organs
+    print("data sets=%d (%d stems x %d organs grown by the field, bundled view.v, T=%g, "
+          "lapse=%g, pairs swapped with probability %g, seed 1..%d)"
+          % (args.sets, args.stems, args.organs, args.grown_by_field, args.lapse, args.swaps,
+             args.sets))
+    print("organs=%d swapped=%d (%.1f %%)" % (organs_all, totals["field"][2],
+                                              100 * totals["field"][2] / organs_all))
+    for name, (tp, flagged, actual) in totals.items():
+        print_recall(name, tp, flagged, actual)
+    tp, flagged, actual = totals["field"]
+    return 0 if flagged and tp / flagged >= 0.9 and tp / actual >= 0.9 else 3
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -107,8 +190,15 @@ def main():
     parser.add_argument("--organs", type=int, default=30)
     parser.add_argument("--kappa", type=float, default=10.0)
     parser.add_argument("--rate", type=float, default=0.10)
+    parser.add_argument("--grown-by-field", type=float, default=None, metavar="T",
+                        help="grow the stems by the field at temperature T")
+    parser.add_argument("--lapse", type=float, default=0.01)
+    parser.add_argument("--swaps", type=float, default=0.10,
+                        help="with --grown-by-field: the probability of swapping each pair")
     args = parser.parse_args()
     examples = os.path.join(here, "..", "examples")
+    if args.grown_by_field is not None:
+        return grown_by_field(args, examples)
 
     tp = flagged = actual = organs = 0
     true_med, meas_med, reco_med = [], [], []

@@ -15,7 +15,11 @@
 #include "study/order/order_fit.h"
 #include "study/order/order_hmm.h"
 #include "study/order/order_reconstruction.h"
+#include "study/order/reordered_study.h"
 #include "study/order/von_mises.h"
+#include "core/analysis.h"
+#include "core/informative.h"
+#include "study/inference/simulate.h"
 #include "support/program.h"
 
 using namespace study::order;
@@ -205,6 +209,176 @@ TEST_P(Recursions, AgreeWithEveryPathEnumerated) {
 INSTANTIATE_TEST_SUITE_P(Order, Recursions, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the field's placement law as the noise ---------------------------------------
+
+// With at most one acting organ every window lies within a block and the one after it,
+// so a path's terms are those of its record written out in full: each path scored from
+// its reordered record, the organ at each position analysed as the plug-in does.
+struct FieldPathCase {
+  const char* name;
+  std::vector<double> divergences;
+  std::array<double, kStateCount> prior;
+  double temperature, lapse;
+};
+void PrintTo(const FieldPathCase& c, std::ostream* os) { *os << c.name; }
+const FieldPathCase kFieldPaths[] = {
+    {"CleanSeven", {139, 135.5, 140, 136, 138, 137}, kUsualPrior, 0.05, 0.01},
+    {"SwappedPairEight", {136, 276, 221, 274, 139, 137, 138}, kUsualPrior, 0.05, 0.01},
+    {"CoinitiatedEight", {137, 138, 3, 136, 140, 137, 139}, kEvenPrior, 0.2, 0.05},
+    {"NoLapseSix", {120, 250, 190, 300, 100}, kEvenPrior, 0.5, 0},
+};
+class FieldRecursions : public ::testing::TestWithParam<FieldPathCase> {};
+
+FieldNoise nearestOnly(double temperature, double lapse) {
+  FieldNoise noise;
+  noise.parameters.minPrims = 1;
+  noise.parameters.maxPrims = 1;
+  noise.parameters.analysis = {0.12, 2.5, 0.4, 72};
+  noise.law = {temperature, lapse};
+  return noise;
+}
+
+double pathTerms(const std::vector<core::Primordium>& prims, const std::vector<int>& states,
+                 const FieldNoise& noise) {
+  const int n = static_cast<int>(prims.size());
+  std::vector<core::Primordium> ordered(prims);
+  std::vector<bool> firstOfNode(n, false);
+  int start = 0;
+  for (int s : states) {
+    const BlockState& b = blockStates()[s];
+    for (int k = 0; k < b.length; ++k) ordered[start + k].angle = prims[start + b.trueOrder[k]].angle;
+    if (b.kind == Kind::Coinitiated) firstOfNode[start] = true;
+    start += b.length;
+  }
+  core::Analyser analyser;
+  std::vector<double> sums(noise.parameters.analysis.ringPoints);
+  double sum = 0;
+  for (int p = 0; p + 1 < n; ++p) {  // MinPrims 1: all but the oldest analysed
+    // The first organ of a node: its partner does not act, and no other organ is in
+    // reach of one acting organ, so nothing acts on it.
+    std::vector<core::Primordium> window = {ordered[p]};
+    if (!firstOfNode[p]) window.push_back(ordered[p + 1]);
+    const core::AnalysisResult r = analyser.analyse(window.data(), static_cast<int>(window.size()),
+                                                    noise.parameters.analysis, nullptr, sums.data());
+    sum += core::isInformative(r, static_cast<int>(window.size()) - 1)
+               ? study::inference::logPlacement(sums.data(), static_cast<int>(sums.size()),
+                                                r.least, r.actual, noise.law)
+               : -std::log(study::inference::kCircle);
+  }
+  return sum;
+}
+
+TEST_P(FieldRecursions, AgreeWithEveryPathWrittenOut) {
+  const FieldPathCase& c = GetParam();
+  std::vector<core::Primordium> prims;
+  const std::vector<double> az = azimuthsFrom(c.divergences);
+  for (std::size_t k = 0; k < az.size(); ++k) prims.push_back({double(k), az[k] * kPi / 180});
+  const FieldNoise noise = nearestOnly(c.temperature, c.lapse);
+  const FieldTerms terms(prims, noise);
+  double best = -INFINITY, all = -INFINITY;
+  std::vector<int> bestStates, states;
+  std::vector<double> permuted(prims.size(), 0.0);
+  std::vector<std::pair<double, std::vector<int>>> paths;
+  std::function<void(std::size_t)> walk = [&](std::size_t start) {
+    if (start == prims.size()) {
+      double logJoint = pathTerms(prims, states, noise);
+      for (int s : states) logJoint += std::log(c.prior[s]);
+      paths.push_back({logJoint, states});
+      if (logJoint > best) best = logJoint, bestStates = states;
+      all = std::max(all, logJoint) + std::log1p(std::exp(-std::abs(all - logJoint)));
+      return;
+    }
+    for (int s = 0; s < static_cast<int>(kStateCount); ++s)
+      if (start + blockStates()[s].length <= prims.size() && c.prior[s] > 0) {
+        states.push_back(s);
+        walk(start + blockStates()[s].length);
+        states.pop_back();
+      }
+  };
+  walk(0);
+  for (const auto& [logJoint, st] : paths) {
+    std::size_t start = 0;
+    for (int s : st) {
+      if (blockStates()[s].kind != Kind::None)
+        for (int k = 0; k < blockStates()[s].length; ++k)
+          permuted[start + k] += std::exp(logJoint - all);
+      start += blockStates()[s].length;
+    }
+  }
+  const OrderPath path = bestOrder(terms, c.prior);
+  EXPECT_EQ(path.states, bestStates);
+  EXPECT_NEAR(path.logJoint, best, 1e-12 * std::abs(best));
+  const OrderPosterior post = orderPosterior(terms, c.prior);
+  EXPECT_NEAR(post.logLikelihood, all, 1e-12 * std::abs(all));
+  for (std::size_t i = 0; i < prims.size(); ++i)
+    EXPECT_NEAR(post.pPermuted[i], permuted[i], 1e-11) << "organ " << i;
+}
+INSTANTIATE_TEST_SUITE_P(Order, FieldRecursions, ::testing::ValuesIn(kFieldPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stems grown by the field (bundled view.v, T 0.01) with pairs swapped at a known rate:
+// the organs flagged (posterior above 0.5) are mostly the swapped ones, far more so
+// than with the von Mises noise, which takes the stems for a spiral of 137.5 degrees.
+TEST(FieldOrder, FindsTheSwapsOfStemsGrownByTheField) {
+  study::StudyParameters p = study::parseStudyParameters(
+      "[Main]\nInFile: input.txt\nMinPrims: 5\nMaxPrims: 10\nDistance: 0.12\nRingPoints: 360\n"
+      "alpha: 2.5\nbeta: 0.4\n",
+      "test view.v");
+  study::inference::SimulationSettings s;
+  s.plants = 8;
+  s.organs = 30;
+  s.temperature = 0.01;
+  s.lapse = 0;
+  s.permutations = 0.1;
+  s.seed = 7;
+  const auto plants = study::inference::simulateStems(p, s, 2);
+  std::vector<study::StudyRecord> records;
+  std::vector<std::vector<bool>> moved;
+  for (const auto& plant : plants) {
+    study::StudyRecord r;
+    r.id = static_cast<int>(records.size()) + 1;
+    const int n = static_cast<int>(plant.organs.size());
+    std::vector<bool> m(n);
+    for (int k = 0; k < n; ++k) {  // apex first: the last recorded organ first
+      const auto& organ = plant.organs[n - 1 - k];
+      r.prims.push_back({double(k), organ.angle});
+      m[k] = organ.truePosition != n - 1 - k;
+    }
+    records.push_back(r);
+    moved.push_back(m);
+  }
+  FitOptions options;
+  options.field = FieldNoise{p, {s.temperature, s.lapse}};
+  options.jobs = 2;
+  const StudyOrder order = reconstructOrder(records, options);
+  int truePositive = 0, flagged = 0, swapped = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t k = 0; k < records[i].prims.size(); ++k) {
+      const bool flag = order.records[i].organs[k].pPermuted > 0.5;
+      flagged += flag;
+      swapped += moved[i][k];
+      truePositive += flag && moved[i][k];
+    }
+  ASSERT_GT(swapped, 20);
+  // The von Mises noise about 137.5 degrees, on the same stems, which the field did not
+  // grow as a regular spiral.
+  const StudyOrder vonMises = reconstructOrder(records, FitOptions{});
+  int vonMisesTrue = 0, vonMisesFlagged = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    for (std::size_t k = 0; k < records[i].prims.size(); ++k) {
+      const bool flag = vonMises.records[i].organs[k].pPermuted > 0.5;
+      vonMisesFlagged += flag;
+      vonMisesTrue += flag && moved[i][k];
+    }
+  EXPECT_GE(truePositive, 0.7 * flagged) << truePositive << " of " << flagged << " flagged";
+  EXPECT_GE(truePositive, 0.75 * swapped) << truePositive << " of " << swapped << " swapped";
+  EXPECT_GT(static_cast<double>(truePositive) / flagged,
+            0.2 + static_cast<double>(vonMisesTrue) / vonMisesFlagged)
+      << "von Mises: " << vonMisesTrue << " of " << vonMisesFlagged << " flagged";
+  EXPECT_GE(truePositive, vonMisesTrue);
+  EXPECT_TRUE(order.fit.converged);
+}
+
 // ---- simple records reconstructed ------------------------------------------------
 
 std::vector<study::StudyRecord> recordsOf(const std::string& input) {
@@ -326,6 +500,72 @@ TEST_P(ReorderedLine, WrittenBackInOrder) {
 }
 INSTANTIATE_TEST_SUITE_P(Order, ReorderedLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- measuring in reconstructed order ---------------------------------------------
+
+// An analysis's window changed when a position from the analysed organ to the last
+// acting one holds another organ than as measured.
+struct WindowCase {
+  const char* name;
+  std::vector<int> initiation;
+  int prim, last;
+  bool changed;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+const WindowCase kWindows[] = {
+    {"NothingMoved", identity(10), 0, 9, false},
+    {"SwapBeyondTheWindow", with(identity(10), 5, 6), 0, 4, false},
+    {"SwapAtTheWindowsEnd", with(identity(10), 5, 6), 0, 5, true},
+    {"AnalysedOrganMoved", with(identity(10), 5, 6), 6, 9, true},
+    {"SwapBeforeTheAnalysedOrgan", with(identity(10), 5, 6), 7, 9, false},
+    {"RotatedTripleInside", {0, 1, 4, 2, 3, 5, 6}, 1, 3, true},
+    {"WindowPastTheRecord", identity(4), 1, 12, false},
+};
+class Window : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(Window, ChangedWhereAnOrganMoved) {
+  const WindowCase& c = GetParam();
+  RecordOrder order;
+  order.initiation = c.initiation;
+  EXPECT_EQ(windowChanged(order, c.prim, c.last), c.changed);
+}
+INSTANTIATE_TEST_SUITE_P(Order, Window, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The records in reconstructed order are those of the reordered input file, read back:
+// a moved record's organs follow its initiation order, the others keep every bit.
+TEST(ReorderedStudy, RecordsAsTheReorderedFileReadsBack) {
+  study::StudyData data;
+  data.parameters.inFile = "input.txt";
+  data.records = recordsOf(lineOf(1, spiral(14)) + "\n" + lineOf(2, swapped(spiral(14), 5)) +
+                           "\n3 0 137.5 1 137.5 2\n");
+  for (study::StudyRecord& r : data.records) r.plant = "p" + std::to_string(r.id);
+  FitOptions options;
+  options.kappa = 20;
+  const ReorderedStudy reordered = reorderStudy(data, options);
+  ASSERT_EQ(reordered.data.records.size(), 3u);
+  std::string text;
+  for (std::size_t i = 0; i < data.records.size(); ++i)
+    text += reorderedLine(data.records[i], reordered.order.records[i]) + "\n";
+  const auto back = recordsOf(text);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const study::StudyRecord& r = reordered.data.records[i];
+    EXPECT_EQ(r.id, data.records[i].id);
+    EXPECT_EQ(r.plant, data.records[i].plant);
+    EXPECT_EQ(r.index, data.records[i].index);
+    ASSERT_EQ(r.prims.size(), back[i].prims.size());
+    for (std::size_t k = 0; k < r.prims.size(); ++k) {
+      EXPECT_EQ(r.prims[k].angle, back[i].prims[k].angle) << i << " " << k;
+      EXPECT_EQ(r.prims[k].age, back[i].prims[k].age) << i << " " << k;
+    }
+  }
+  EXPECT_EQ(reordered.order.records[1].initiation, with(identity(14), 5, 6));
+  for (std::size_t k = 0; k < 14; ++k)
+    EXPECT_EQ(reordered.data.records[0].prims[k].angle, data.records[0].prims[k].angle);
+  EXPECT_TRUE(reordered.order.records[2].tooShort);
+  EXPECT_EQ(keptAsMeasuredText(data.records[2], reordered.order.records[2]),
+            "record 3 (p3): 3 organs, fewer than 4 are too few to reorder; kept as measured");
+}
 
 // ---- the fit on simulated stems --------------------------------------------------
 
@@ -539,6 +779,22 @@ const OrderErrorCase kOrderErrors[] = {
      "qorstudy order: -o records.csv: not a directory\n"},
     {"NotADirectory", {"order", "nowhere"}, 1,
      "qorstudy order: nowhere/view.v: cannot be read (is nowhere a model directory?)\n"},
+    {"UnknownNoise", {"order", ".", "--noise", "gauss"}, 2,
+     "qorstudy order: --noise gauss: the noises are von-mises and field\n"},
+    {"FieldWithoutTemperature", {"order", ".", "--noise", "field"}, 2,
+     "qorstudy order: --noise field needs --temperature T, the placement law's temperature\n"},
+    {"FieldWithKappa", {"order", ".", "--noise", "field", "--temperature", "0.01", "--kappa", "5"}, 2,
+     "qorstudy order: --kappa is the von Mises noise's; --noise field takes none\n"},
+    {"TemperatureWithoutField", {"order", ".", "--temperature", "0.01"}, 2,
+     "qorstudy order: --temperature is for --noise field\n"},
+    {"SetWithoutField", {"order", ".", "--set", "alpha=3"}, 2,
+     "qorstudy order: --set is for --noise field\n"},
+    {"TemperatureZero", {"order", ".", "--noise", "field", "--temperature", "0"}, 2,
+     "qorstudy order: --temperature 0: a temperature above 0\n"},
+    {"LapseOne", {"order", ".", "--noise", "field", "--temperature", "0.01", "--lapse", "1"}, 2,
+     "qorstudy order: --lapse 1: a lapse from 0, below 1\n"},
+    {"FieldRefusedSet", {"order", ".", "--noise", "field", "--temperature", "0.01", "--set", "alpha=-1"}, 2,
+     "qorstudy order: --set alpha -1: negative: inhibition would grow with distance; use 0 or more\n"},
 };
 class OrderErrors : public ::testing::TestWithParam<OrderErrorCase> {};
 
@@ -566,6 +822,106 @@ TEST(OrderCommand, NoNamesLeftFromAnOlderRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(dir.exists("again/records.csv"));
   EXPECT_NE(dir.read("again/order.csv").find("\n1,,5,6,"), std::string::npos);
+}
+
+// The field as the noise: the swapped pair found, the field's figures said, and the
+// analysis's warnings (which the von Mises noise, taking no ring, leaves out).
+TEST(OrderCommand, FieldNoiseFindsTheSwap) {
+  ModelDir dir;
+  writeStudy(dir);
+  const ProgramResult r =
+      qorstudy({"order", ".", "--noise", "field", "--temperature", "0.01", "--set", "RingPoints=30"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("RingPoints 30"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("record 2 (wt_b): organs 5-6 swap2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("noise field: alpha 1, beta 1, Distance 1, T 0.01, lapse 0, rate "),
+            std::string::npos)
+      << r.err;
+  const ProgramResult plain = qorstudy({"order", ".", "--csv", "plain.csv"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("RingPoints"), std::string::npos) << plain.err;
+  const std::string csv = dir.read("order.csv");
+  EXPECT_NE(csv.find("\n2,wt_b,5,6,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n2,wt_b,6,5,"), std::string::npos) << csv;
+}
+
+// --fit OUT: the field's five parameters from a fit's table, which the figures say.
+TEST(OrderCommand, FieldNoiseFromAFitsTable) {
+  ModelDir dir;
+  writeStudy(dir);
+  std::filesystem::create_directory(dir.path() + "/fit");
+  dir.write("fit/fit.csv",
+            "parameter,estimate,profile_low,profile_high,bootstrap_low,bootstrap_high,fixed,on_bound\n"
+            "alpha,2.25,2,2.5,,,0,0\nbeta,0.5,0.4,0.6,,,0,0\nDistance,0.125,0.1,0.15,,,0,0\n"
+            "temperature,0.02,0.01,0.03,,,0,0\nlapse,0.05,0,0.1,,,0,0\n");
+  const ProgramResult r =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--set", "RingPoints=36"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("noise field: alpha 2.25, beta 0.5, Distance 0.125, T 0.02, lapse 0.05, rate "),
+            std::string::npos)
+      << r.err;
+  dir.write("fit/fit.csv", "parameter,estimate\nalpha,2\nbeta,0.5\nDistance,0.1\nlapse,0\n");
+  const ProgramResult lacking =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--set", "RingPoints=36"});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_EQ(lacking.err, "qorstudy order: fit/fit.csv: no estimate of temperature\n");
+  const ProgramResult both =
+      qorstudy({"order", ".", "--noise", "field", "--fit", "fit", "--temperature", "1"});
+  EXPECT_EQ(both.status, 2);
+}
+
+// measure --order reconstructed: the measures of the reordered directory, with
+// order_changed last; --order measured: what measure always wrote.
+TEST(MeasureInReconstructedOrder, AsTheReorderedDirectoryWithTheWindowsMarked) {
+  ModelDir dir;
+  writeStudy(dir);
+  ASSERT_EQ(qorstudy({"order", ".", "-o", "again"}).status, 0);
+  ASSERT_EQ(qorstudy({"measure", "again", "-o", "two-steps.csv"}).status, 0);
+  const ProgramResult r = qorstudy({"measure", ".", "--order", "reconstructed", "-o", "direct.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream direct(dir.read("direct.csv")), steps(dir.read("two-steps.csv"));
+  std::string line, expected;
+  std::getline(direct, line);
+  std::getline(steps, expected);
+  EXPECT_EQ(line, expected + ",order_changed");
+  int rows = 0;
+  while (std::getline(direct, line) && std::getline(steps, expected)) {
+    ++rows;
+    const std::size_t comma = line.rfind(',');
+    EXPECT_EQ(line.substr(0, comma), expected);
+    // Record 2's organs 5 and 6 were swapped: every window from prim 0 to 6 reaches
+    // position 5 (MaxPrims 10), those of prims 7 and 8 start past them.
+    const int record = std::stoi(line.substr(0, line.find(',')));
+    const std::size_t p0 = line.find(',', line.find(',') + 1) + 1;
+    const int prim = std::stoi(line.substr(p0));
+    EXPECT_EQ(line.substr(comma + 1), record == 2 && prim <= 6 ? "1" : "0") << line;
+  }
+  EXPECT_EQ(rows, 2 * 13);
+  ASSERT_EQ(qorstudy({"measure", ".", "-o", "plain.csv"}).status, 0);
+  ASSERT_EQ(qorstudy({"measure", ".", "--order", "measured", "-o", "measured.csv"}).status, 0);
+  EXPECT_EQ(dir.read("measured.csv"), dir.read("plain.csv"));
+  const ProgramResult bad = qorstudy({"measure", ".", "--order", "random"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "qorstudy measure: --order random: the orders are measured and reconstructed\n");
+}
+
+// plot --order both: the two-order figure of one record; refused without --record.
+TEST(PlotInBothOrders, DrawsOneRecord) {
+  ModelDir dir;
+  writeStudy(dir);
+  const ProgramResult r = qorstudy({"plot", ".", "--record", "wt_b", "--order", "both", "-o", "f.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("f.png"));
+  const ProgramResult summary = qorstudy({"plot", ".", "--order", "reconstructed", "-o", "s.png"});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"plot", ".", "--order", "both", "-o", "g.png"},
+        {"plot", ".", "--record", "1", "--prim", "0", "--order", "both", "-o", "g.png"}}) {
+    const ProgramResult bad = qorstudy(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "qorstudy plot: --order both draws a record's divergences: give --record "
+                       "R, without --prim\n");
+  }
 }
 
 TEST(OrderCommand, NoRecordIsNothingToDo) {

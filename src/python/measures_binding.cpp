@@ -11,6 +11,7 @@
 #include "study/bundled_example.h"
 #include "python/conversions.h"
 #include "study/null_model.h"
+#include "study/order/reordered_study.h"
 #include "study/organ_measures.h"
 #include "study/record_measures.h"
 #include "study/record_summary.h"
@@ -114,13 +115,18 @@ py::dict summaryDict(const std::vector<study::RecordSummary>& rows,
   return out;
 }
 
-// measure(records, params, nulls, shuffles, seed, jobs, progress) -> {"columns": {...},
+// measure(records, params, nulls, shuffles, seed, jobs, progress, order) -> {"columns": {...},
 // "names": [...], "records": [[id, plant, analyses], ...], "summary": None or the
 // summary with the nulls (as summaryDict gives it), "notes": [...]}. nulls: the kinds
-// ("position", "shuffle", "golden"); shuffles: the shuffle null's permutations.
+// ("position", "shuffle", "golden"); shuffles: the shuffle null's permutations; order:
+// "measured", or "reconstructed" (the records in the order qorstudy order finds, with
+// the column order_changed last).
 py::dict measure(const py::list& records, const py::object& params,
                  const std::vector<std::string>& nullKinds, int shuffles, std::uint64_t seed,
-                 int jobs, const py::object& progress) {
+                 int jobs, const py::object& progress, const std::string& order) {
+  if (order != "measured" && order != "reconstructed")
+    throw py::value_error("order: " + order + " is not an order; the orders are measured and "
+                          "reconstructed");
   study::NullOptions nulls;
   for (const std::string& kind : nullKinds)
     if (!nulls.add(kind))
@@ -128,14 +134,27 @@ py::dict measure(const py::list& records, const py::object& params,
                             "and golden");
   nulls.shuffles = shuffles;
   nulls.seed = seed;
-  const study::StudyData data = studyData(records, params);
+  study::StudyData data = studyData(records, params);
   NoteLog log;
   const study::Notes notes = log.sink();
   for (const std::string& w : study::parameterWarnings(data.parameters)) notes(w);
   std::vector<std::vector<OrganMeasures>> measures;
   std::vector<study::RecordSummary> rows;
+  study::order::StudyOrder reordered;
   {
     py::gil_scoped_release unlocked;
+    if (order == "reconstructed") {
+      study::order::ReorderedStudy r = study::order::reorderStudy(data, {});
+      for (std::size_t i = 0; i < data.records.size(); ++i)
+        if (const std::string why = study::order::keptAsMeasuredText(data.records[i],
+                                                                      r.order.records[i]);
+            !why.empty())
+          notes(why);
+      if (const std::string why = study::order::unsettledText(r.order.fit); !why.empty())
+        notes(why);
+      data = std::move(r.data);
+      reordered = std::move(r.order);
+    }
     measures = study::measureStudy(data, jobs,
                                    pythonProgress(progress, data.records.size(), "records"));
     rows = study::summarizeStudy(data, measures);
@@ -152,8 +171,19 @@ py::dict measure(const py::list& records, const py::object& params,
     recordList.append(py::make_tuple(data.records[i].id, text(data.records[i].plant),
                                      measures[i].size()));
   out["records"] = recordList;
-  out["names"] = splitHeader(study::kMeasuresHeader);
+  std::vector<std::string> names = splitHeader(study::kMeasuresHeader);
+  std::vector<std::int64_t> changed;
+  if (order == "reconstructed")
+    for (std::size_t i = 0; i < measures.size(); ++i)
+      for (const OrganMeasures& m : measures[i])
+        changed.push_back(study::order::windowChanged(reordered.records[i], m.prim,
+                                                      m.prim + m.acting));
   out["columns"] = measureColumns(std::move(measures), data);
+  if (order == "reconstructed") {
+    names.push_back(study::order::kOrderChangedColumn);
+    out["columns"][study::order::kOrderChangedColumn] = toArray(std::move(changed));
+  }
+  out["names"] = names;
   out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
   if (nulls.any())
     out["verdict"] = text(study::verdictLine(rows, nulls, data));
@@ -248,7 +278,8 @@ void bindMeasures(py::module_& m) {
   checkMeasureColumns();
   m.attr("measure_columns") = splitHeader(study::kMeasuresHeader);
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("nulls"),
-        py::arg("shuffles"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("shuffles"), py::arg("seed"), py::arg("jobs"), py::arg("progress"),
+        py::arg("order"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"));
   m.def("default_params", [] {
     return parameterDict(

@@ -13,12 +13,13 @@
 
 namespace study {
 
-StudyData loadStudy(const std::string& dir, const Overrides& overrides, const Notes& notes) {
+StudyData loadStudy(const std::string& dir, const Overrides& overrides, const Notes& notes,
+                    bool parameterNotes) {
   StudyData data;
   data.dir = dir;
   data.parameters = readStudyParameters(dir, overrides);
   data.records = readDirectoryRecords(dir, data.parameters.inFile, notes);
-  if (notes)
+  if (notes && parameterNotes)
     for (const std::string& w : parameterWarnings(data.parameters)) notes(w);
   return data;
 }

@@ -23,8 +23,11 @@ struct StudyData {
   std::vector<StudyRecord> records;
 };
 
-// DIR's view.v (with `overrides`), its input file and records.csv.
-StudyData loadStudy(const std::string& dir, const Overrides& overrides, const Notes& notes);
+// DIR's view.v (with `overrides`), its input file and records.csv. `parameterNotes`:
+// say the warnings about the parameters of the analysis (parameterWarnings), which a
+// caller that takes no ring leaves out.
+StudyData loadStudy(const std::string& dir, const Overrides& overrides, const Notes& notes,
+                    bool parameterNotes = true);
 
 // The measures of every analysis, per record in record order. `progress` (optional)
 // is called now and then with the number of records done.

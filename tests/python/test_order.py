@@ -68,3 +68,26 @@ def test_values_out_of_range_refused(kwargs, message, measured_dir):
 def test_records_of_another_type_refused():
     with pytest.raises(TypeError, match="records: qor.Record objects"):
         qor.order([1, 2])
+
+
+def test_measure_in_reconstructed_order_equals_qorstudy_measure(measured_dir, tmp_path):
+    out = tmp_path / "m.csv"
+    run = qorstudy("measure", measured_dir, "--order", "reconstructed", "-o", out, "--jobs", "2")
+    assert run.status == 0, run.err
+    frame = qor.measure(qor.read_records(measured_dir), measured_dir, order="reconstructed")
+    assert list(frame.columns)[-1] == "order_changed"
+    assert_same_doubles(measures_csv_frame(frame), read_csv_exact(out.read_text()))
+    assert set(frame["order_changed"]) == {0, 1}
+    plain = qor.measure(qor.read_records(measured_dir), measured_dir)
+    assert "order_changed" not in plain.columns
+    # A record that nothing moved gives the measured order's rows, bit for bit.
+    moved = set(frame.loc[frame["order_changed"] == 1, "record"])
+    same = frame[~frame["record"].isin(moved)].drop(columns="order_changed")
+    keyed = plain.set_index(["record", "prim"]).loc[list(zip(same["record"], same["prim"]))]
+    assert_same_doubles(same.reset_index(drop=True),
+                        keyed.reset_index()[list(same.columns)].reset_index(drop=True))
+
+
+def test_measure_order_refused(measured_dir):
+    with pytest.raises(ValueError, match="order: sideways is not an order"):
+        qor.measure(qor.read_records(measured_dir), measured_dir, order="sideways")

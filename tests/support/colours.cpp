@@ -1,5 +1,7 @@
 #include "support/colours.h"
 
+#include <cstdlib>
+
 namespace testing_support {
 
 std::set<QRgb> coloursOf(const QImage& image) {
@@ -7,6 +9,21 @@ std::set<QRgb> coloursOf(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000u);
   return colours;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+QRgb pixelAtPoint(const QImage& image, QPointF points, double pixelsPerPoint) {
+  return image.pixel(static_cast<int>(points.x() * pixelsPerPoint),
+                     static_cast<int>(points.y() * pixelsPerPoint));
+}
+
+bool nearColour(QRgb pixel, const QColor& colour, int tolerance) {
+  return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+         std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+         std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include "study/inference/group_difference.h"
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
+#include "study/order/reordered_study.h"
 #include "study/output_check.h"
 #include "cli/qorstudy/study_command.h"
 #include "study/study_verdict.h"
@@ -31,7 +32,14 @@ informative (1) when something acts, a ring point was sampled and the ring is no
 and minimum_rank are empty and the summaries and nulls leave it out and count it.
 The summary has analyses, the medians, informative, and the circular statistics of
 deviation_deg: circular_mean_deg, resultant_length and p_vtest (V-test toward 0, normal
-approximation; the pooled row takes each plant's mean direction as one unit).)";
+approximation; the pooled row takes each plant's mean direction as one unit).
+With --order reconstructed the records are measured in the initiation order that
+`qorstudy order DIR` finds with its defaults (prim is then the reconstructed position),
+and a last column order_changed is 1 where the analysis's window (the analysed organ
+and every acting one, positions prim to prim + acting) holds at some position another
+organ than the measured order has there, else 0 (the same organs at the same places; a
+record that nothing moved gives the measured order's rows bit for bit).
+Exit status 3 when a record is kept as measured or the order's estimate did not settle.)";
 
 const char* const kNulls = R"(The nulls (--null KIND; their columns go to the summary, the pooled answers to the
 verdict line):
@@ -89,12 +97,37 @@ int measureCommand(const std::vector<std::string>& args) {
   c.integer("--group-seed", "S", "the group test's seed (default 1)", 0);
   for (const char* o : {"--permutations", "--bootstrap", "--group-seed"})
     c.needs(o, {"--compare-groups"}, std::string(o) + " is the group test's: give --compare-groups FILE too");
+  c.value("--order", "ORDER",
+          "measured (default: the records as they are) or reconstructed (in the initiation "
+          "order that qorstudy order finds, with the column order_changed)");
   declareStudyOptions(c);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kNulls);
+  c.check([](const CommandLine& cl) {
+    const std::string order = cl.value("--order", "measured");
+    if (order != "measured" && order != "reconstructed")
+      throw StudyError("--order " + order + ": the orders are measured and reconstructed");
+  });
   return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadCommandStudy(cl, notes);
+    StudyData data = loadCommandStudy(cl, notes);
+    const bool reconstructed = cl.value("--order") == "reconstructed";
+    bool problems = false;
+    order::StudyOrder reordered;
+    if (reconstructed) {
+      order::ReorderedStudy r = order::reorderStudy(data, {});
+      std::vector<std::string> said;
+      for (std::size_t i = 0; i < data.records.size(); ++i)
+        said.push_back(order::keptAsMeasuredText(data.records[i], r.order.records[i]));
+      said.push_back(order::unsettledText(r.order.fit));
+      for (const std::string& why : said)
+        if (!why.empty()) {
+          problems = true;
+          notes(why);
+        }
+      data = std::move(r.data);
+      reordered = std::move(r.order);
+    }
     std::vector<NamedFile> outputs;
     if (cl.has("-o")) outputs.push_back({cl.value("-o"), "-o"});
     if (cl.has("--summary")) outputs.push_back({cl.value("--summary"), "--summary"});
@@ -116,10 +149,15 @@ int measureCommand(const std::vector<std::string>& args) {
     const std::vector<RecordSummary> groups = summarizeGroups(data, measures);
     rows.insert(rows.end() - 1, groups.begin(), groups.end());
 
-    std::string text = std::string(kMeasuresHeader) + "\n";
+    std::string text = std::string(kMeasuresHeader) +
+                       (reconstructed ? std::string(",") + order::kOrderChangedColumn : "") + "\n";
     for (std::size_t i = 0; i < measures.size(); ++i)
-      for (const OrganMeasures& m : measures[i])
-        text += measuresCsvLine(m, data.records[i].plant) + "\n";
+      for (const OrganMeasures& m : measures[i]) {
+        text += measuresCsvLine(m, data.records[i].plant);
+        if (reconstructed)
+          text += order::windowChanged(reordered.records[i], m.prim, m.prim + m.acting) ? ",1" : ",0";
+        text += "\n";
+      }
     if (cl.has("-o")) {
       writeFileAtomically(cl.value("-o"), text);
     } else {
@@ -152,7 +190,7 @@ int measureCommand(const std::vector<std::string>& args) {
       writeFileAtomically(cl.value("--compare-groups"), inference::groupDifferenceCsv(d));
       std::cerr << inference::groupDifferenceTable(d);
     }
-    return 0;
+    return problems ? 3 : 0;
   });
 }
 

@@ -1,13 +1,14 @@
 // qorstudy order: each record's most probable initiation order, its organs' posterior
 // probabilities of being out of place, and the records put back in order.
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
+#include "cli/qorstudy/study_command.h"
 #include "study/number_text.h"
 #include "study/order/order_reconstruction.h"
 #include "study/order/von_mises.h"
@@ -28,7 +29,12 @@ record together unless given. Writes order.csv:
   record,plant,measured_position,reconstructed_position,p_permuted,kind
 positions from 0 at the apex (measure's prim), p_permuted the posterior probability
 that the organ is out of its regular place, kind one of none, swap2, swap3, coinitiated.
-Standard error: per record the organs moved; the angle, kappa and rate.)";
+Standard error: per record the organs moved; the angle, kappa and rate.
+With --noise field the field's own placement law replaces the von Mises noise: each
+organ, in a path's order, is placed by p(theta) = (1 - lapse) exp(-I(theta) / T) / Z +
+lapse / 2 pi, I the inhibition of the organs older than it (view.v's alpha, beta,
+Distance, RingPoints, MinPrims and MaxPrims, with --set), so that the order found is
+the one that makes the field most likely; only the rate is estimated.)";
 
 const char* const kFooter = R"(Exit status: 0 done; 3 done, with problems said on standard error (lines of the input
 file not read whole, records too short or too large to reorder, an estimate that did
@@ -75,8 +81,38 @@ int orderCommand(const std::vector<std::string>& args) {
   c.value("--angle", "A", "the canonical divergence, degrees (default 137.5)");
   c.value("--kappa", "K", "the noise's concentration, kept fixed (0 < K <= 500)");
   c.value("--rate", "R", "organs out of place per organ, kept fixed (0 <= R < 1)");
+  c.value("--noise", "NOISE",
+          "von-mises (default: the canonical angle plus von Mises noise) or field (the "
+          "field's placement law)");
+  c.value("--temperature", "T", "with --noise field: the placement law's temperature (T > 0)");
+  c.value("--lapse", "L",
+          "with --noise field: the share of organs placed at random (0 <= L < 1, default 0)");
+  c.value("--fit", "OUT",
+          "with --noise field: alpha, beta, Distance, T and the lapse from OUT/fit.csv "
+          "(qorstudy fit -o OUT), instead of view.v's, --set's and --temperature's");
+  c.value("--set", "Key=Value",
+          "with --noise field: override a parameter of view.v (repeatable)", true);
+  c.integer("--jobs", "N", "with --noise field: threads, 1 to 4096 (default: every processor)", 1,
+            kMostJobs);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kFooter);
+  c.check([](const CommandLine& cl) {
+    const std::string noise = cl.value("--noise", "von-mises");
+    if (noise != "von-mises" && noise != "field")
+      throw StudyError("--noise " + noise + ": the noises are von-mises and field");
+    const bool field = noise == "field";
+    for (const char* name : {"--temperature", "--lapse", "--set", "--jobs", "--fit"})
+      if (cl.has(name) && !field) throw StudyError(std::string(name) + " is for --noise field");
+    for (const char* name : {"--angle", "--kappa"})
+      if (cl.has(name) && field)
+        throw StudyError(std::string(name) + " is the von Mises noise's; --noise field takes none");
+    if (field && cl.has("--fit") && (cl.has("--temperature") || cl.has("--lapse")))
+      throw StudyError("--fit gives the temperature and the lapse; give neither --temperature "
+                       "nor --lapse with it");
+    if (field && !cl.has("--temperature") && !cl.has("--fit"))
+      throw StudyError("--noise field needs --temperature T, the placement law's temperature");
+    checkOverrides(cl);
+  });
   c.check([](const CommandLine& cl) {
     std::error_code ec;
     if (cl.has("-o") && fs::exists(cl.value("-o")) &&
@@ -93,18 +129,32 @@ int orderCommand(const std::vector<std::string>& args) {
                                    "a concentration above 0, at most 500");
     if (cl.has("--rate"))
       options.rate = numberOption(cl, "--rate", 0, 1, true, "a rate from 0, below 1");
+    const bool field = cl.value("--noise") == "field";
+    order::FieldNoise noise;
+    if (field && !cl.has("--fit")) {
+      noise.law.temperature = numberOption(cl, "--temperature", 0, INFINITY, false,
+                                           "a temperature above 0");
+      if (cl.has("--lapse"))
+        noise.law.lapse = numberOption(cl, "--lapse", 0, 1, true, "a lapse from 0, below 1");
+    }
     const std::string dir = cl.positional()[0];
     bool problems = false;
     const Notes notes = [&](const std::string& line) {
       problems = true;
       std::cerr << line << "\n";
     };
-    // The parameters and the records only: the order takes no ring, so the measures'
-    // warnings about one (loadStudy's) do not concern it.
-    StudyData data;
-    data.dir = dir;
-    data.parameters = readStudyParameters(dir);
-    data.records = readDirectoryRecords(dir, data.parameters.inFile, notes);
+    // The von Mises noise takes no ring, so the warnings about the analysis's
+    // parameters concern only the field's.
+    const StudyData data = loadCommandStudy(cl, notes, field);
+    if (field) {
+      if (cl.has("--fit"))
+        noise = order::fieldNoiseOfFit((fs::path(cl.value("--fit")) / "fit.csv").string(),
+                                       data.parameters);
+      else
+        noise.parameters = data.parameters;
+      options.field = noise;
+      options.jobs = static_cast<int>(cl.integer("--jobs", 0));
+    }
     if (data.records.empty())
       throw StudyError(dir + ": its input file " + data.parameters.inFile + " holds no record");
     if (cl.has("-o") && fs::exists(cl.value("-o")) && !fs::is_directory(cl.value("-o")))
@@ -115,28 +165,13 @@ int orderCommand(const std::vector<std::string>& args) {
     const order::StudyOrder result = order::reconstructOrder(data.records, options);
     for (std::size_t i = 0; i < data.records.size(); ++i) {
       const StudyRecord& r = data.records[i];
-      const std::string name =
-          "record " + std::to_string(r.id) + (r.plant.empty() ? "" : " (" + r.plant + ")");
-      if (result.records[i].tooShort) {
-        notes(name + ": " + std::to_string(r.prims.size()) + " organs, fewer than " +
-              std::to_string(order::kLeastOrgans) + " are too few to reorder; kept as measured");
-        continue;
-      }
-      if (result.records[i].notFinite) {
-        notes(name + ": its divergences add up beyond the range of a double; kept as measured");
-        continue;
-      }
-      std::cerr << name << ": " << order::movedText(result.records[i]) << "\n";
+      if (const std::string why = order::keptAsMeasuredText(r, result.records[i]); !why.empty())
+        notes(why);
+      else
+        std::cerr << order::recordName(r) << ": " << order::movedText(result.records[i]) << "\n";
     }
-    std::ostringstream fitLine;
-    fitLine << "angle " << numberText(options.angleDeg) << ", kappa " << result.fit.model.kappa
-            << (options.kappa ? " (given)" : " (estimated)") << ", rate "
-            << order::ratePerOrgan(result.fit.model) << " per organ"
-            << (options.rate ? " (given)" : " (estimated)");
-    std::cerr << fitLine.str() << "\n";
-    if (!result.fit.converged)
-      notes("the estimate did not settle in " + std::to_string(result.fit.iterations) +
-            " iterations; the figures above are its last");
+    std::cerr << order::fitText(options, result.fit) << "\n";
+    if (const std::string why = order::unsettledText(result.fit); !why.empty()) notes(why);
 
     if (cl.has("-o"))
       order::writeReorderedDirectory(dir, cl.value("-o"), data.parameters, data.records, result);

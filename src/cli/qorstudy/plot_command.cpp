@@ -8,6 +8,8 @@
 #include "cli/qorstudy/commands.h"
 #include "study/distribution_plot.h"
 #include "study/figure_caption.h"
+#include "study/order/reordered_study.h"
+#include "study/order_figure.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
 #include "cli/qorstudy/study_command.h"
@@ -29,7 +31,11 @@ const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf|FILE.svg [o
                                                   the divergence angles of every record as a
                                                   histogram (bins of 10 degrees, shares of
                                                   the count), against those of STEMS, with
-                                                  the 137.5 degree mark)";
+                                                  the 137.5 degree mark
+  qorstudy plot DIR --record R --order both -o FILE
+                                                  a record's divergences in measured order
+                                                  above those in reconstructed order, the
+                                                  organs moved marked in both)";
 
 const char* const kDescription =
     "R is a record id (the record column of measure) or a plant's name (plant), P a\n"
@@ -83,12 +89,22 @@ int plotCommand(const std::vector<std::string>& args) {
   c.flag("--distribution", "every record's divergences as a histogram, with the 137.5 degree mark");
   c.value("--against", "STEMS",
           "with --distribution: the other stems' divergences over them (simulated, or another study)");
+  c.value("--order", "ORDER",
+          "measured (default), reconstructed (the records in the initiation order that "
+          "qorstudy order finds with its defaults) or, with --record, both");
   declareStudyOptions(c, false);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.check([](const CommandLine& cl) {
     if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
   });
   c.needs("--prim", {"--record"}, "--prim needs --record");
+  c.check([](const CommandLine& cl) {
+    const std::string order = cl.value("--order", "measured");
+    if (order != "measured" && order != "reconstructed" && order != "both")
+      throw StudyError("--order " + order + ": the orders are measured, reconstructed and both");
+    if (order == "both" && (!cl.has("--record") || cl.has("--prim")))
+      throw StudyError("--order both draws a record's divergences: give --record R, without --prim");
+  });
   c.check([](const CommandLine& cl) {
     if (cl.has("--shuffles") && cl.has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
@@ -99,12 +115,31 @@ int plotCommand(const std::vector<std::string>& args) {
   });
   return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadCommandStudy(cl, notes);
+    StudyData data = loadCommandStudy(cl, notes);
     const int dpi = static_cast<int>(cl.integer("--dpi", 200));
     const std::string out = cl.value("-o");
     std::vector<NamedFile> inputs = directoryInputs(data.dir, data.parameters.inFile);
     if (cl.has("--against")) inputs.push_back({cl.value("--against"), "--against"});
     checkOutputs({{out, "-o"}}, inputs);
+    const std::string orderName = cl.value("--order", "measured");
+    if (orderName != "measured") {
+      order::ReorderedStudy reordered = order::reorderStudy(data, {});
+      if (orderName == "both") {
+        const StudyRecord& record = findRecord(data, cl.value("--record"));
+        const std::size_t i = record.index;
+        const order::RecordOrder& ro = reordered.order.records[i];
+        if (const std::string why = order::keptAsMeasuredText(record, ro); !why.empty()) notes(why);
+        std::vector<bool> moved;
+        for (const order::OrganPlace& o : ro.organs) moved.push_back(o.kind != order::Kind::None);
+        PlotFile file(out, kOrderFigure, dpi);
+        drawOrderFigure(file, QString::fromStdString(order::recordName(record)), record,
+                        reordered.data.records[i], ro.initiation, moved);
+        file.finish();
+        std::cerr << "plot: " << out << "\n";
+        return 0;
+      }
+      data = std::move(reordered.data);
+    }
 
     if (cl.has("--distribution")) {
       auto named = [](const std::string& what, const std::vector<StudyRecord>& stems,

@@ -19,6 +19,15 @@ NullOptions nullOptions(const CommandLine& cl) {
   return n;
 }
 
+void checkOverrides(const CommandLine& cl) {
+  for (const std::string& s : cl.values("--set")) {
+    // One without '=' is said when the directory is read.
+    if (s.find('=') == std::string::npos) continue;
+    const auto [key, value] = parseOverride(s);
+    if (const std::string why = refusedOverrideText(key, value); !why.empty()) throw StudyError(why);
+  }
+}
+
 void declareStudyOptions(Command& c, bool nullKinds) {
   c.value("--set", "Key=Value",
           "override a parameter of view.v for this run (repeatable); the key must be one "
@@ -39,19 +48,14 @@ void declareStudyOptions(Command& c, bool nullKinds) {
     const NullOptions nulls = nullOptions(cl);
     if (cl.has("--seed") && !nulls.shuffle)
       throw StudyError("--seed is the shuffle null's: give --shuffles K too (or --null shuffle)");
-    for (const std::string& s : cl.values("--set")) {
-      // One without '=' is said when the directory is read.
-      if (s.find('=') == std::string::npos) continue;
-      const auto [key, value] = parseOverride(s);
-      if (const std::string why = refusedOverrideText(key, value); !why.empty()) throw StudyError(why);
-    }
+    checkOverrides(cl);
   });
 }
 
-StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes) {
+StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes, bool parameterNotes) {
   Overrides overrides;
   for (const std::string& s : cl.values("--set")) overrides.push_back(parseOverride(s));
-  return loadStudy(cl.positional()[0], overrides, notes);
+  return loadStudy(cl.positional()[0], overrides, notes, parameterNotes);
 }
 
 std::vector<RecordSummary> measureWithSummaries(const StudyData& data, const CommandLine& cl,

@@ -24,12 +24,16 @@ constexpr long long kMostJobs = 4096;
 // --null kind, a --set value that the measures refuse: status 2).
 void declareStudyOptions(Command& c, bool nullKinds = true);
 
+// Throws StudyError for a --set value that the measures refuse.
+void checkOverrides(const CommandLine& cl);
+
 // The nulls that --null KIND (repeatable: position, shuffle, golden) and --shuffles K
 // (the shuffle null with K permutations) ask for.
 NullOptions nullOptions(const CommandLine& cl);
 
-// The directory (the one positional argument) with the --set overrides.
-StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes);
+// The directory (the one positional argument) with the --set overrides; the warnings
+// about the analysis's parameters said unless `parameterNotes` is false.
+StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes, bool parameterNotes = true);
 
 // Every analysis's measures (into `measures`) and the summaries, with the columns of
 // the nulls asked for.

@@ -204,7 +204,8 @@ def import_table(source, order="base-first", units=None, na="split", plant=None,
 _NULLS = ("position", "shuffle", "golden")
 
 
-def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=None):
+def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=None,
+            order="measured"):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
     of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
 
@@ -220,6 +221,11 @@ def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=N
     progress: None, or a callable progress(done, total, what) called a few times a
     second ("records", then "shuffles"); an exception it raises stops the work, as
     Ctrl+C does.
+    order: "measured" (the records as they are), or "reconstructed": the records in the
+    initiation order that qorstudy order finds (order() with its defaults), as qorstudy
+    measure --order reconstructed measures them, with a last column order_changed: 1
+    where some organ of the analysis's window (the analysed one or an acting one) is
+    another organ than at that position in measured order, else 0.
     """
     records = _records(records)
     if isinstance(nulls, str):
@@ -233,7 +239,7 @@ def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=N
     if shuffles > 0 and "shuffle" not in nulls:
         nulls.append("shuffle")
     out = _qor.measure(records, _params(params), nulls, shuffles or 1000,
-                       _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress)
+                       _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress, str(order))
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])

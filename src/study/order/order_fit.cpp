@@ -33,6 +33,22 @@ std::array<double, kStateCount> withRate(const std::array<double, kStateCount>& 
   return p;
 }
 
+// The M-step of the block probabilities from the expected blocks of each state.
+void updateBlocks(const std::array<double, kStateCount>& blocks, const FitOptions& options,
+                  std::array<double, kStateCount>& weights, OrderModel& m) {
+  double total = 0;
+  for (double b : blocks) total += b;
+  for (std::size_t s = 0; s < kStateCount; ++s)
+    weights[s] = std::max(blocks[s] / total, kLeastProb);
+  if (options.rate) {
+    m.blockProb = withRate(weights, *options.rate);
+  } else {
+    double sum = 0;
+    for (double w : weights) sum += w;
+    for (std::size_t s = 0; s < kStateCount; ++s) m.blockProb[s] = weights[s] / sum;
+  }
+}
+
 int bestSign(const std::vector<double>& az, const OrderModel& model) {
   const double plus = orderPosterior(az, model, 1).logLikelihood;
   const double minus = orderPosterior(az, model, -1).logLikelihood;
@@ -100,17 +116,40 @@ OrderFit fitOrder(const std::vector<std::vector<double>>& records, const FitOpti
     }
     previous = logL;
     if (!options.kappa) m.kappa = kappaForMeanCos(cosines / divergences);
-    double total = 0;
-    for (double b : blocks) total += b;
-    for (std::size_t s = 0; s < kStateCount; ++s)
-      weights[s] = std::max(blocks[s] / total, kLeastProb);
-    if (options.rate) {
-      m.blockProb = withRate(weights, *options.rate);
-    } else {
-      double sum = 0;
-      for (double w : weights) sum += w;
-      for (std::size_t s = 0; s < kStateCount; ++s) m.blockProb[s] = weights[s] / sum;
+    updateBlocks(blocks, options, weights, m);
+  }
+  fit.iterations = std::min(fit.iterations, kMaxIterations);
+  return fit;
+}
+
+OrderFit fitFieldOrder(const std::vector<const FieldTerms*>& records, const FitOptions& options) {
+  OrderFit fit;
+  OrderModel& m = fit.model;
+  m.angleDeg = options.angleDeg;
+  m.kappa = 0;
+  std::array<double, kStateCount> weights;
+  weights.fill(1.0);
+  m.blockProb = withRate(weights, options.rate.value_or(0.1));
+  fit.signs.assign(records.size(), 1);
+  double previous = -std::numeric_limits<double>::infinity();
+  for (fit.iterations = 1; fit.iterations <= kMaxIterations; ++fit.iterations) {
+    std::array<double, kStateCount> blocks{};
+    double logL = 0;
+    bool any = false;
+    for (const FieldTerms* r : records) {
+      if (!r) continue;
+      any = true;
+      const OrderPosterior post = orderPosterior(*r, m.blockProb);
+      logL += post.logLikelihood;
+      for (std::size_t s = 0; s < kStateCount; ++s) blocks[s] += post.expectedBlocks[s];
     }
+    fit.logLikelihood = logL;
+    if (!any || std::abs(logL - previous) <= 1e-10 * (1 + std::abs(logL))) {
+      fit.converged = true;
+      break;
+    }
+    previous = logL;
+    updateBlocks(blocks, options, weights, m);
   }
   fit.iterations = std::min(fit.iterations, kMaxIterations);
   return fit;

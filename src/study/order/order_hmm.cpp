@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "study/order/field_terms.h"
 #include "study/order/von_mises.h"
 
 namespace study::order {
@@ -21,10 +22,13 @@ double logAdd(double a, double b) {
   return m + std::log1p(std::exp(-std::abs(a - b)));
 }
 
-// The terms that every recursion shares, for one record and one model.
-class Terms {
+// The terms that every recursion shares, for one record and one model of von Mises
+// noise. A recursion asks for a block's prior, its own divergences (`inside`), the
+// divergence that enters it from the block before (`entry`), and what the record's
+// last block adds at its end (`last`).
+class VonMisesTerms {
  public:
-  Terms(const std::vector<double>& az, const OrderModel& model, int sign)
+  VonMisesTerms(const std::vector<double>& az, const OrderModel& model, int sign)
       : az_(az), noise_(model.kappa), mean_(sign * model.angleDeg) {
     for (std::size_t s = 0; s < kStateCount; ++s)
       logPrior_[s] = model.blockProb[s] > 0 ? std::log(model.blockProb[s]) : kNone;
@@ -57,6 +61,7 @@ class Terms {
     const double x = offset(last, first, mean_);
     return cosine ? std::cos(x * kRadian) : noise_.logDensity(x);
   }
+  double last(int) const { return 0.0; }
 
  private:
   static constexpr double kRadian = 3.14159265358979323846 / 180.0;
@@ -74,13 +79,40 @@ Table emptyTable(std::size_t n) {
   return Table(n + 1, none);
 }
 
-}  // namespace
+// The field's terms: a block's organs placed by the field of the organs older than
+// each, the block after it known (field_terms.h); every term sits in `entry`, which
+// joins a block to the one after it, and the record's last block's in `last`.
+class FieldBlockTerms {
+ public:
+  FieldBlockTerms(const FieldTerms& field, const std::array<double, kStateCount>& blockProb)
+      : field_(field) {
+    for (std::size_t s = 0; s < kStateCount; ++s)
+      logPrior_[s] = blockProb[s] > 0 ? std::log(blockProb[s]) : kNone;
+  }
+  std::size_t organs() const { return field_.organs(); }
+  bool fits(int state, std::size_t start) const {
+    return start + blockStates()[state].length <= field_.organs();
+  }
+  double prior(int state) const { return logPrior_[state]; }
+  double inside(int, std::size_t, bool) const { return 0.0; }
+  double entry(int from, int to, std::size_t start, bool cosine) const {
+    if (from == kStart || cosine) return 0.0;
+    return field_.blockTerm(from, start - blockStates()[from].length, to);
+  }
+  double last(int state) const {
+    return field_.blockTerm(state, field_.organs() - blockStates()[state].length, kEndOfRecord);
+  }
 
-OrderPath bestOrder(const std::vector<double>& azimuthsDeg, const OrderModel& model, int sign) {
+ private:
+  const FieldTerms& field_;
+  std::array<double, kStateCount> logPrior_{};
+};
+
+template <class Terms>
+OrderPath bestPath(const Terms& terms) {
   OrderPath path;
-  const std::size_t n = azimuthsDeg.size();
+  const std::size_t n = terms.organs();
   if (n == 0) return path;
-  const Terms terms(azimuthsDeg, model, sign);
   Table best = emptyTable(n);
   std::vector<std::array<int, kSlots>> from(n + 1);
   best[0][kStart] = 0;
@@ -98,6 +130,8 @@ OrderPath bestOrder(const std::vector<double>& azimuthsDeg, const OrderModel& mo
         }
       }
     }
+  for (int t = 0; t < kStart; ++t)
+    if (best[n][t] != kNone) best[n][t] += terms.last(t);
   int state = 0;
   for (int t = 1; t < kStart; ++t)
     if (best[n][t] > best[n][state]) state = t;
@@ -118,13 +152,12 @@ OrderPath bestOrder(const std::vector<double>& azimuthsDeg, const OrderModel& mo
   return path;
 }
 
-OrderPosterior orderPosterior(const std::vector<double>& azimuthsDeg, const OrderModel& model,
-                              int sign) {
+template <class Terms>
+OrderPosterior posterior(const Terms& terms) {
   OrderPosterior post;
-  const std::size_t n = azimuthsDeg.size();
+  const std::size_t n = terms.organs();
   post.pPermuted.assign(n, 0.0);
   if (n == 0) return post;
-  const Terms terms(azimuthsDeg, model, sign);
   Table forward = emptyTable(n), backward = emptyTable(n);
   forward[0][kStart] = 0;
   for (std::size_t e = 0; e < n; ++e)
@@ -136,7 +169,8 @@ OrderPosterior orderPosterior(const std::vector<double>& azimuthsDeg, const Orde
         if (forward[e][t] != kNone)
           into = logAdd(into, forward[e][t] + own + terms.entry(t, b, e, false));
     }
-  backward[n].fill(0.0);
+  for (int t = 0; t < kStart; ++t) backward[n][t] = terms.last(t);
+  backward[n][kStart] = 0.0;
   for (std::size_t e = n; e-- > 0;)
     for (int t = 0; t < kSlots; ++t) {
       if (forward[e][t] == kNone) continue;
@@ -172,6 +206,26 @@ OrderPosterior orderPosterior(const std::vector<double>& azimuthsDeg, const Orde
     }
   for (double& p : post.pPermuted) p = std::min(p, 1.0);
   return post;
+}
+
+}  // namespace
+
+OrderPath bestOrder(const std::vector<double>& azimuthsDeg, const OrderModel& model, int sign) {
+  return bestPath(VonMisesTerms(azimuthsDeg, model, sign));
+}
+
+OrderPosterior orderPosterior(const std::vector<double>& azimuthsDeg, const OrderModel& model,
+                              int sign) {
+  return posterior(VonMisesTerms(azimuthsDeg, model, sign));
+}
+
+OrderPath bestOrder(const FieldTerms& field, const std::array<double, kStateCount>& blockProb) {
+  return bestPath(FieldBlockTerms(field, blockProb));
+}
+
+OrderPosterior orderPosterior(const FieldTerms& field,
+                              const std::array<double, kStateCount>& blockProb) {
+  return posterior(FieldBlockTerms(field, blockProb));
 }
 
 }  // namespace study::order

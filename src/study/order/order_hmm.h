@@ -45,4 +45,12 @@ OrderPath bestOrder(const std::vector<double>& azimuthsDeg, const OrderModel& mo
 OrderPosterior orderPosterior(const std::vector<double>& azimuthsDeg, const OrderModel& model,
                               int sign);
 
+// The same recursions with the field's placement law instead of the von Mises noise
+// (field_terms.h): the blocks drawn with `blockProb`, each organ's term its placement
+// law's log density. expectedCos is 0.
+class FieldTerms;
+OrderPath bestOrder(const FieldTerms& field, const std::array<double, kStateCount>& blockProb);
+OrderPosterior orderPosterior(const FieldTerms& field,
+                              const std::array<double, kStateCount>& blockProb);
+
 }  // namespace study::order

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "study/atomic_file.h"
 #include "core/constants.h"
 #include "study/number_text.h"
 #include "study/record_import.h"
+#include "study/task_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +56,19 @@ StudyOrder reconstructOrder(const std::vector<StudyRecord>& records, const FitOp
     notFinite.push_back(!finite);
     if (!finite) azimuths.back().clear();  // no part in the estimate
   }
-  result.fit = fitOrder(azimuths, options);
+  // The field's terms of every record taking part, computed once: the estimate changes
+  // only the blocks' probabilities.
+  std::vector<std::unique_ptr<FieldTerms>> field(records.size());
+  if (options.field) {
+    runTasks(records.size(), jobCount(options.jobs), [&](std::size_t i, int) {
+      if (!azimuths[i].empty()) field[i] = std::make_unique<FieldTerms>(records[i].prims, *options.field);
+    });
+    std::vector<const FieldTerms*> terms;
+    for (const auto& f : field) terms.push_back(f.get());
+    result.fit = fitFieldOrder(terms, options);
+  } else {
+    result.fit = fitOrder(azimuths, options);
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     RecordOrder ro;
     const std::size_t n = records[i].prims.size();
@@ -64,8 +78,11 @@ StudyOrder reconstructOrder(const std::vector<StudyRecord>& records, const FitOp
     for (std::size_t k = 0; k < n; ++k)
       ro.organs.push_back({static_cast<int>(k), static_cast<int>(k), 0.0, Kind::None});
     if (!ro.tooShort && !ro.notFinite) {
-      const OrderPath path = bestOrder(azimuths[i], result.fit.model, ro.sign);
-      const OrderPosterior post = orderPosterior(azimuths[i], result.fit.model, ro.sign);
+      const OrderPath path = field[i] ? bestOrder(*field[i], result.fit.model.blockProb)
+                                      : bestOrder(azimuths[i], result.fit.model, ro.sign);
+      const OrderPosterior post = field[i]
+                                      ? orderPosterior(*field[i], result.fit.model.blockProb)
+                                      : orderPosterior(azimuths[i], result.fit.model, ro.sign);
       ro.states = path.states;
       ro.initiation = path.initiation;
       for (std::size_t k = 0; k < n; ++k) {
@@ -99,6 +116,45 @@ std::string orderCsvText(const std::vector<StudyRecord>& records, const StudyOrd
 void writeOrderCsv(const std::string& path, const std::vector<StudyRecord>& records,
                    const StudyOrder& order) {
   writeFileAtomically(fs::path(path).string(), orderCsvText(records, order));
+}
+
+std::string recordName(const StudyRecord& record) {
+  return "record " + std::to_string(record.id) +
+         (record.plant.empty() ? "" : " (" + record.plant + ")");
+}
+
+std::string keptAsMeasuredText(const StudyRecord& record, const RecordOrder& order) {
+  if (order.tooShort)
+    return recordName(record) + ": " + std::to_string(record.prims.size()) +
+           " organs, fewer than " + std::to_string(kLeastOrgans) +
+           " are too few to reorder; kept as measured";
+  if (order.notFinite)
+    return recordName(record) +
+           ": its divergences add up beyond the range of a double; kept as measured";
+  return "";
+}
+
+std::string fitText(const FitOptions& options, const OrderFit& fit) {
+  std::ostringstream line;
+  if (options.field) {
+    const FieldNoise& f = *options.field;
+    line << "noise field: alpha " << numberText(f.parameters.analysis.alpha) << ", beta "
+         << numberText(f.parameters.analysis.beta) << ", Distance "
+         << numberText(f.parameters.analysis.distance) << ", T " << numberText(f.law.temperature)
+         << ", lapse " << numberText(f.law.lapse) << ", rate " << ratePerOrgan(fit.model)
+         << " per organ" << (options.rate ? " (given)" : " (estimated)");
+    return line.str();
+  }
+  line << "angle " << numberText(options.angleDeg) << ", kappa " << fit.model.kappa
+       << (options.kappa ? " (given)" : " (estimated)") << ", rate " << ratePerOrgan(fit.model)
+       << " per organ" << (options.rate ? " (given)" : " (estimated)");
+  return line.str();
+}
+
+std::string unsettledText(const OrderFit& fit) {
+  if (fit.converged) return "";
+  return "the estimate did not settle in " + std::to_string(fit.iterations) +
+         " iterations; the figures above are its last";
 }
 
 std::string movedText(const RecordOrder& order) {

@@ -51,6 +51,20 @@ std::string orderCsvText(const std::vector<StudyRecord>& records, const StudyOrd
 void writeOrderCsv(const std::string& path, const std::vector<StudyRecord>& records,
                    const StudyOrder& order);
 
+// "record 4 (Col0_04)", or "record 4" for a record without a plant name.
+std::string recordName(const StudyRecord& record);
+
+// Why a record is kept as measured, e.g. "record 2: 3 organs, fewer than 4 are too few
+// to reorder; kept as measured"; empty when it was reordered.
+std::string keptAsMeasuredText(const StudyRecord& record, const RecordOrder& order);
+
+// The model's figures, e.g. "angle 137.5, kappa 29.7324 (estimated), rate 0.0776779 per
+// organ (estimated)".
+std::string fitText(const FitOptions& options, const OrderFit& fit);
+
+// Said when the estimate did not settle; empty when it did.
+std::string unsettledText(const OrderFit& fit);
+
 // What the best path moved, for a person, e.g. "organs 7-8 swap2 (p 0.98); organs
 // 12-13 coinitiated (p 0.91)", or "nothing moved".
 std::string movedText(const RecordOrder& order);
