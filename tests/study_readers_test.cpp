@@ -37,10 +37,10 @@ const ReaderCase kCases[] = {
      {{"s.txt", "# wild type, bench 3\n1 VARIABLE\nVARIABLE 1 : REAL\n\n137.5 140 135  \n"
                 "130 NA 141 139\n"}},
      kDefaults, "1 0 -135 1 -140 2 -137.5 3\n2 3 -130 4\n3 0 -139 1 -141 2\n",
-     "record,plant,first_row,last_row,organs\n1,s.txt:5,5,5,4\n2,s.txt:6.1,6,6,2\n"
-     "3,s.txt:6.2,6,6,3\n",
+     "record,plant,first_row,last_row,organs\n1,s.txt:5,5,5,4\n2,s.txt:6,6,6,2\n"
+     "3,s.txt:6,6,6,3\n",
      "s.txt:6: plant \"s.txt:6\": missing angle, the plant is split: the organs before it are "
-     "record 2, \"s.txt:6.1\"; the organs after it are record 3, \"s.txt:6.2\"\n"},
+     "record 2; the organs after it are record 3\n"},
     {"SequenceFileOfIntegersWithTabsAndTrailingComment",
      {{"s.seq", "  # indented comment\nVARIABLE 1 : INT\n137\t138\t136 # stem 1\r\n"}},
      kDefaults, "1 0 -136 1 -138 2 -137 3\n", "record,plant,first_row,last_row,organs\n1,s.seq:3,3,3,4\n",
@@ -71,11 +71,11 @@ const ReaderCase kCases[] = {
      "record,plant,first_row,last_row,organs\n1,A,3,4,3\n", ""},
     {"MissingAzimuthLeavesItsOrganAlone", {{"s.txt", "0 137.5 NA 52.5 190\n"}},
      [](SourceOptions& o) { o.azimuths = true; }, "1 3 -137.5 4\n2 0 -137.5 1\n",
-     "record,plant,first_row,last_row,organs\n1,s.txt:1.1,1,1,2\n2,s.txt:1.3,1,1,2\n",
+     "record,plant,first_row,last_row,organs\n1,s.txt:1,1,1,2\n2,s.txt:1,1,1,2\n",
      "s.txt:1: plant \"s.txt:1\": missing angle, the plant is split: the organs before it are "
-     "record 1, \"s.txt:1.1\"; the organs after it are no record (a lone organ)\n"
+     "record 1; the organs after it are no record (a lone organ)\n"
      "s.txt:1: plant \"s.txt:1\": missing angle, the plant is split: the organs before it are "
-     "no record (a lone organ); the organs after it are record 2, \"s.txt:1.3\"\n"},
+     "no record (a lone organ); the organs after it are record 2\n"},
     {"ReversedPlantIsFlipped", {{"s.txt", "222.5 220 225 137.5\n137.5 140\n"}}, kDefaults,
      "1 0 -222.5 1 -135 2 -140 3 -137.5 4\n2 0 -140 1 -137.5 2\n",
      "record,plant,first_row,last_row,organs\n1,s.txt:1,1,1,5\n2,s.txt:2,2,2,3\n",
@@ -127,10 +127,10 @@ const ReaderCase kCases[] = {
     {"WideTableWithHeaderAndRaggedRows",
      {{"w.csv", "plant,1,2,3,4\nA,137.5,140,135\nB,130,NA,141,139\nC,137,,140\n"}}, kDefaults,
      "1 0 -135 1 -140 2 -137.5 3\n2 3 -130 4\n3 0 -139 1 -141 2\n4 0 -137 1\n",
-     "record,plant,first_row,last_row,organs\n1,A,2,2,4\n2,B.1,3,3,2\n3,B.2,3,3,3\n4,C,4,4,2\n",
+     "record,plant,first_row,last_row,organs\n1,A,2,2,4\n2,B,3,3,2\n3,B,3,3,3\n4,C,4,4,2\n",
      "w.csv:4: plant \"C\": an empty cell ends its sequence, and 1 value after it is left out\n"
      "w.csv:3: plant \"B\": missing angle, the plant is split: the organs before it are "
-     "record 2, \"B.1\"; the organs after it are record 3, \"B.2\"\n"},
+     "record 2; the organs after it are record 3\n"},
     {"WideTableWithoutHeaderTabSeparated", {{"w.tsv", "A\t137.5\t140\nB\t130\t135\t\t\n"}},
      kDefaults, "1 0 -140 1 -137.5 2\n2 0 -135 1 -130 2\n",
      "record,plant,first_row,last_row,organs\n1,A,1,1,3\n2,B,2,2,3\n", ""},
@@ -195,12 +195,12 @@ const ReaderCase kCases[] = {
      },
      "1 0 -140 1 -137 2\n2 0 -139 1 -136 2\n3 3 -130 4\n4 0 -150 1 -135 2\n5 0 -138 1 -137 2\n",
      "record,plant,first_row,last_row,organs,group\n1,wt.txt:1,1,1,3,wild type\n"
-     "2,wt.txt:2,2,2,3,wild type\n3,ag1.txt:1.1,1,1,2,ag1\n4,ag1.txt:1.2,1,1,3,ag1\n"
+     "2,wt.txt:2,2,2,3,wild type\n3,ag1.txt:1,1,1,2,ag1\n4,ag1.txt:1,1,1,3,ag1\n"
      "5,x.txt:1,1,1,3,\n",
      "group \"ag2\": \"ag2*\" matches no plant\n"
      "1 plant is in no group (their group is empty): \"x.txt:1\"\n"
      "ag1.txt:1: plant \"ag1.txt:1\": missing angle, the plant is split: the organs before it "
-     "are record 3, \"ag1.txt:1.1\"; the organs after it are record 4, \"ag1.txt:1.2\"\n"},
+     "are record 3; the organs after it are record 4\n"},
     {"PlantInTwoGroupsRefused", {{"s.txt", "137 140\n"}},
      [](SourceOptions& o) { o.groups = {{"a", "s.txt:*"}, {"b", "*:1"}}; }, "", "", "",
      "plant \"s.txt:1\" matches the groups \"a\" and \"b\"; make the patterns exclusive"},
