@@ -114,10 +114,30 @@ py::dict summaryDict(const std::vector<study::RecordSummary>& rows,
   return out;
 }
 
+py::dict nullColumns(const study::NullModel& null, const study::StudyData& data) {
+  std::vector<std::int64_t> record, shuffle;
+  std::vector<double> median;
+  for (std::size_t i = 0; i < null.recordMedians.size(); ++i)
+    for (std::size_t s = 0; s < null.recordMedians[i].size(); ++s) {
+      record.push_back(data.records[i].id);
+      shuffle.push_back(static_cast<std::int64_t>(s) + 1);
+      median.push_back(null.recordMedians[i][s]);
+    }
+  py::dict out;
+  out["record"] = toArray(std::move(record));
+  out["shuffle"] = toArray(std::move(shuffle));
+  out["median"] = toArray(std::move(median));
+  out["pooled"] = toArray(std::vector<double>(null.pooledMedians));
+  return out;
+}
+
 // measure(records, params, nulls, shuffles, seed, jobs, progress) -> {"columns": {...},
 // "names": [...], "records": [[id, plant, analyses], ...], "summary": None or the
-// summary with the nulls (as summaryDict gives it), "notes": [...]}. nulls: the kinds
-// ("position", "shuffle", "golden"); shuffles: the shuffle null's permutations.
+// summary with the nulls (as summaryDict gives it), "null": None or the shuffle null's
+// statistics as long columns {"record", "shuffle", "median", "pooled"} (every record's
+// statistic in each shuffle, record by record, and the pooled one per shuffle),
+// "notes": [...]}. nulls: the kinds ("position", "shuffle", "golden"); shuffles: the
+// shuffle null's permutations.
 py::dict measure(const py::list& records, const py::object& params,
                  const std::vector<std::string>& nullKinds, int shuffles, std::uint64_t seed,
                  int jobs, const py::object& progress) {
@@ -134,6 +154,7 @@ py::dict measure(const py::list& records, const py::object& params,
   for (const std::string& w : study::parameterWarnings(data.parameters)) notes(w);
   std::vector<std::vector<OrganMeasures>> measures;
   std::vector<study::RecordSummary> rows;
+  study::NullModel shuffled;
   {
     py::gil_scoped_release unlocked;
     measures = study::measureStudy(data, jobs,
@@ -143,7 +164,7 @@ py::dict measure(const py::list& records, const py::object& params,
       notes(note);
     if (nulls.any()) {
       study::applyNulls(data, measures, nulls, jobs, notes, rows,
-                        pythonProgress(progress, shuffles, "shuffles"));
+                        pythonProgress(progress, shuffles, "shuffles"), &shuffled);
     }
   }
   py::dict out;
@@ -157,6 +178,7 @@ py::dict measure(const py::list& records, const py::object& params,
   out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
   if (nulls.any())
     out["verdict"] = text(study::verdictLine(rows.back(), nulls, data.parameters));
+  out["null"] = nulls.shuffle ? py::object(nullColumns(shuffled, data)) : py::none();
   out["notes"] = log.take();
   return out;
 }

@@ -82,14 +82,15 @@ void fillQ(std::vector<RecordSummary>& summaries, double RecordSummary::*p, doub
 void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasures>>& measures,
                 const NullOptions& nulls, int jobs, const Notes& notes,
                 std::vector<RecordSummary>& summaries,
-                const std::function<void(std::size_t)>& progress) {
+                const std::function<void(std::size_t)>& progress, NullModel* shuffled) {
   if (nulls.position) {
     applyPositionNull(measures, summaries);
     fillQ(summaries, &RecordSummary::pPosition, &RecordSummary::qPosition);
   }
   if (nulls.shuffle) {
-    applyNullModel(runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress),
-                   summaries);
+    NullModel null = runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress);
+    applyNullModel(null, summaries);
+    if (shuffled) *shuffled = std::move(null);
     fillQ(summaries, &RecordSummary::pShuffle, &RecordSummary::qShuffle);
   }
   if (nulls.golden) {

@@ -31,6 +31,8 @@ StudyData loadStudy(const std::string& dir, const Overrides& overrides, const No
 std::vector<std::vector<OrganMeasures>> measureStudy(
     const StudyData& data, int jobs, const std::function<void(std::size_t)>& progress = {});
 
+struct NullModel;  // study/null_model.h
+
 // The nulls to run on a study's measures (position_null.h, null_model.h, clock_null.h).
 struct NullOptions {
   bool position = false;
@@ -46,11 +48,13 @@ struct NullOptions {
 
 // Fills the columns of the nulls asked for, with the Benjamini-Hochberg q-values of
 // each over the records' rows (the pooled row's q is NaN). `progress` is called with
-// the shuffles done.
+// the shuffles done. `shuffled`, when given, receives the shuffle null's statistics
+// (every record's and the pooled one's per shuffle) when that null is run.
 void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasures>>& measures,
                 const NullOptions& nulls, int jobs, const Notes& notes,
                 std::vector<RecordSummary>& summaries,
-                const std::function<void(std::size_t)>& progress = {});
+                const std::function<void(std::size_t)>& progress = {},
+                NullModel* shuffled = nullptr);
 
 // One summary per record, in record order, then the pooled one.
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,
