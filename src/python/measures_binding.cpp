@@ -9,6 +9,7 @@
 
 #include "python/bindings.h"
 #include "study/bundled_example.h"
+#include "study/imported_divergences.h"
 #include "python/conversions.h"
 #include "study/null_model.h"
 #include "study/organ_measures.h"
@@ -57,6 +58,11 @@ const DoubleColumn kDoubleColumns[] = {{"age", &OrganMeasures::age},
                                        {"normalized", &OrganMeasures::normalized},
                                        {"minimum_rank", &OrganMeasures::minimumRank}};
 
+// qorstudy measure's columns: the measures' own, then the divergences as imported.
+std::vector<std::string> measureNames() {
+  return splitHeader(std::string(study::kMeasuresHeader) + "," + study::kDivergenceColumns);
+}
+
 void checkMeasureColumns() {
   std::size_t known = 1;  // plant
   for (const std::string& name : splitHeader(study::kMeasuresHeader)) {
@@ -94,6 +100,18 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
     for (std::size_t k = 0; k < measures[i].size(); ++k) plants.append(plant);
   }
   columns["plant"] = plants;
+  std::vector<double> divergence;
+  divergence.reserve(rows);
+  py::list units;
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    const py::str u = text(data.records[i].divergenceUnits);
+    for (const OrganMeasures& m : measures[i]) {
+      divergence.push_back(study::importedDivergence(data.records[i], m.prim));
+      units.append(u);
+    }
+  }
+  columns["divergence"] = toArray(std::move(divergence));
+  columns["divergence_units"] = units;
   return columns;
 }
 
@@ -173,7 +191,7 @@ py::dict measure(const py::list& records, const py::object& params,
     recordList.append(py::make_tuple(data.records[i].id, text(data.records[i].plant),
                                      measures[i].size()));
   out["records"] = recordList;
-  out["names"] = splitHeader(study::kMeasuresHeader);
+  out["names"] = measureNames();
   out["columns"] = measureColumns(std::move(measures), data);
   out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
   if (nulls.any())
@@ -268,7 +286,8 @@ py::dict parameterDict(const study::StudyParameters& p) {
 
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
-  m.attr("measure_columns") = splitHeader(study::kMeasuresHeader);
+  m.attr("measure_columns") = measureNames();
+  m.attr("summary_columns") = splitHeader(study::kMeasuresHeader);
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("nulls"),
         py::arg("shuffles"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
   m.def("summary", &summary, py::arg("columns"), py::arg("records"));

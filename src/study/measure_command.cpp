@@ -109,10 +109,7 @@ int measureCommand(const std::vector<std::string>& args) {
     const NullOptions nulls = nullOptions(*cl);
     const SummaryColumns columns = nulls.columns();
 
-    std::string text = std::string(kMeasuresHeader) + "\n";
-    for (std::size_t i = 0; i < measures.size(); ++i)
-      for (const OrganMeasures& m : measures[i])
-        text += measuresCsvLine(m, data.records[i].plant) + "\n";
+    const std::string text = measuresCsvText(data, measures);
     if (cl->has("-o")) {
       writeFileAtomically(cl->value("-o"), text);
     } else {

@@ -7,6 +7,7 @@
 #include "core/shown_text.h"
 #include "study/delimited_text.h"
 #include "study/file_reading.h"
+#include "study/imported_divergences.h"
 #include "study/number_text.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& p
     rec.text = line;
     rec.readWhole = parsed.problem.field == core::LineProblem::Field::None;
     rec.prims = parsed.prims;
+    rec.divergences = parsed.divergences;
     if (!rec.readWhole) note(r.number, core::describeProblem(parsed));
     for (std::size_t i = 1; i < rec.prims.size(); ++i)
       if (rec.prims[i - 1].age > rec.prims[i].age) {
@@ -99,6 +101,8 @@ std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std:
     const auto it = names.find(r.id);
     if (it != names.end()) r.plant = it->second;
   }
+  applyImportedDivergences((fs::path(dir) / kDivergencesFile).string(), input.string(), records,
+                           notes);
   return records;
 }
 

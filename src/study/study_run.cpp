@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "study/clock_null.h"
+#include "study/imported_divergences.h"
 #include "study/multiple_testing.h"
 #include "study/null_model.h"
 #include "study/position_null.h"
@@ -37,6 +38,16 @@ std::vector<std::vector<OrganMeasures>> measureStudy(
       },
       progress);
   return measures;
+}
+
+std::string measuresCsvText(const StudyData& data,
+                            const std::vector<std::vector<OrganMeasures>>& measures) {
+  std::string text = std::string(kMeasuresHeader) + "," + kDivergenceColumns + "\n";
+  for (std::size_t i = 0; i < measures.size(); ++i)
+    for (const OrganMeasures& m : measures[i])
+      text += measuresCsvLine(m, data.records[i].plant) + "," +
+              divergenceFields(data.records[i], m.prim) + "\n";
+  return text;
 }
 
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,

@@ -56,6 +56,11 @@ void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasur
                 const std::function<void(std::size_t)>& progress = {},
                 NullModel* shuffled = nullptr);
 
+// qorstudy measure's CSV: the measures' header (organ_measures.h) with the divergences
+// as imported (imported_divergences.h), then one line per analysis.
+std::string measuresCsvText(const StudyData& data,
+                            const std::vector<std::vector<OrganMeasures>>& measures);
+
 // One summary per record, in record order, then the pooled one.
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,
                                           const std::vector<std::vector<OrganMeasures>>& measures);

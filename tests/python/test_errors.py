@@ -198,7 +198,8 @@ def test_bad_arguments_raise(name, call, error, message):
 
 
 MEASURED = qor.measure(RECORDS, {})
-NUMERIC = [n for n in MEASURED.columns if n != "plant"]
+# What summary() needs: the measures, not the plant nor the divergences as imported.
+NUMERIC = [n for n in MEASURED.columns if n not in ("plant", "divergence", "divergence_units")]
 
 # (name, the frame given to summary, the columns it names as missing)
 SUMMARY_FRAMES = [

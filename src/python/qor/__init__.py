@@ -67,8 +67,8 @@ except ImportError as error:
     raise _other_interpreter(error) from None
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "read_params", "measure", "summary", "Summary", "ring_profile",
-           "sweep",
+           "divergences", "default_params", "read_params", "measure", "summary", "Summary",
+           "ring_profile", "sweep",
            "simulate", "fit", "FitWarning", "order"]
 
 Record = _qor.Record
@@ -204,6 +204,17 @@ def read_records(path):
     records, notes = _qor.read_records(os.fspath(path))
     _warn(notes)
     return records
+
+
+def divergences(record):
+    """The divergences of `record` exactly as they were imported, a NumPy array: element p
+    is the one between primordium p and p + 1 (so one fewer than the primordia), with the
+    sign and in the units (record.divergence_units) of the table imported. For a record
+    that was not imported (an input file written otherwise) the input line's own, in
+    degrees. qorstudy measure's column divergence gives the same per analysis."""
+    if not isinstance(record, Record):
+        raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
+    return record.divergences()
 
 
 def _field(value):
@@ -365,7 +376,7 @@ def summary(measures):
     """
     if not isinstance(measures, pd.DataFrame):
         raise TypeError(f"summary: a DataFrame from qor.measure, not {type(measures).__name__}")
-    needed = [name for name in _qor.measure_columns if name != "plant"]
+    needed = [name for name in _qor.summary_columns if name != "plant"]
     _need_columns(measures, needed)
     records = _held(measures, "qor.records")
     nulls = _held(measures, "qor.summary")
