@@ -94,6 +94,21 @@ const CommandCase kCommands[] = {
      "--null clock: not a null; the nulls are position, shuffle and golden"},
     {"SeedWithThePositionNullOnly", {"measure", "d", "--null", "position", "--seed", "2"}, 2, "",
      "give --shuffles K too"},
+    // How every command reads its options.
+    {"ValueThatLooksLikeAnOption", {"measure", "d", "--set", "-x"}, 1, "", "expected Key=Value"},
+    {"InlineValue", {"measure", "d", "--jobs=0"}, 2, "", "--jobs 0: from 1 to 4096"},
+    {"FlagGivenAValue", {"fit", "d", "-o", "f", "--per-plant=yes"}, 2, "", "--per-plant takes no value"},
+    {"OptionGivenTwice", {"measure", "d", "-o", "a.csv", "-o", "b.csv"}, 2, "", "-o is given twice"},
+    {"RepeatableOptionTwice", {"measure", "d", "--null", "position", "--null", "golden"}, 0, "", ""},
+    {"ValueMissingAtTheEnd", {"measure", "d", "--summary"}, 2, "", "--summary needs a value"},
+    {"OptionOfAnotherCommand", {"order", "d", "--shuffles", "3"}, 2, "", "unknown option --shuffles"},
+    {"NeedsAnotherOption", {"sweep", "d", "g", "-o", "o", "--dry-run"}, 2, "",
+     "--dry-run is an option of --slurm"},
+    {"HelpListsEveryDeclaredOption", {"fit", "--help"}, 0, "  --leave-one-out", ""},
+    {"HelpOfASweepCommand", {"sweep-shard", "-h"}, 0, "Usage: qorstudy sweep-shard OUT ID", ""},
+    {"HelpKeepsTheMethodsText", {"measure", "--help"}, 0, "q_...: Benjamini-Hochberg", ""},
+    {"PositionalAfterOptions", {"measure", "--jobs", "1", "d", "extra"}, 2, "",
+     "one model directory is needed"},
 };
 
 class Command : public ::testing::TestWithParam<CommandCase> {};
@@ -110,6 +125,20 @@ TEST_P(Command, AnswersAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(StudyProgram, Command, ::testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments are bytes: a path that is not UTF-8 reaches the file system as given.
+TEST(StudyProgram, PathsThatAreNotUtf8KeepTheirBytes) {
+  ModelDir dir;
+  const std::string model = "d\xff\xfe", table = "m\xe9.csv";
+  ASSERT_EQ(qorstudy({"import", kMeasured, "-o", model}).status, 0);
+  const ProgramResult r = qorstudy({"measure", model, "-o", table, "--jobs", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(model + "/records.csv"));
+  std::ifstream in(table);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header.rfind("record,plant,prim", 0), 0u) << header;
+}
 
 TEST(StudyProgram, ImportMakesARunnableDirectory) {
   ModelDir dir;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/help_format.h"
 #include "host/model.h"  // for host/viewer.h
 #include "host/viewer.h"
 
@@ -93,39 +94,6 @@ const char kFooter[] =
     "Pictures need an X display; where DISPLAY is not set, qorhost starts a private\n"
     "Xvfb for the run (Debian package xvfb).";
 
-// --help: the usage line, what qorhost does, the options with their descriptions
-// wrapped to 80 columns, and the footer.
-class Help : public CLI::Formatter {
- public:
-  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
-    std::string text = "Usage: qorhost [options] [DIR]\n\n" + app->get_description() +
-                       "\n\nOptions:\n";
-    for (const CLI::Option* option : app->get_options())
-      if (!option->get_positional()) text += make_option(option, false);
-    return text + "\n" + app->get_footer() + "\n";
-  }
-
-  std::string make_option(const CLI::Option* option, bool) const override {
-    constexpr std::size_t kColumn = 21, kWidth = 80;
-    std::string line = "  " + option->get_name(false, true);
-    if (option->get_expected_max() > 0) line += " " + option->get_type_name();
-    line += std::string(line.size() + 1 < kColumn ? kColumn - line.size() : 1, ' ');
-    std::istringstream words(option->get_description());
-    std::string text, word;
-    std::size_t used = line.size();
-    for (bool first = true; words >> word; first = false) {
-      if (!first && used + 1 + word.size() > kWidth) {
-        text += line + "\n";
-        line = std::string(kColumn, ' ') + word;
-      } else {
-        line += (first ? "" : " ") + word;
-      }
-      used = line.size();
-    }
-    return text + line + "\n";
-  }
-};
-
 // Every option of qorhost, once: what it sets, and the line of --help that says it.
 // Values are kept as text (bytes) and checked afterwards, so that the messages are
 // ours and a path reaches the system as given.
@@ -135,7 +103,7 @@ void declare(CLI::App& app, Options& o, Given& g) {
   app.set_help_flag();
   app.allow_extras();
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.formatter(std::make_shared<Help>());
+  app.formatter(std::make_shared<cli::HelpFormat>("qorhost [options] [DIR]"));
 
   app.add_option("DIR", g.dirs, "the model directory (default: the current directory)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

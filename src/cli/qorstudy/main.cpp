@@ -1,5 +1,6 @@
 // qorstudy: measured phyllotaxis data through the model's analysis. The subcommands
-// are in commands.h; the study's parts are the qorstudy_parts and qorstudy_plots libraries.
+// are in commands.h and sweep_commands.h, each declaring its options with command.h;
+// what they run is in the study and sweep libraries (src/study, src/sweep).
 
 #include <exception>
 #include <iostream>
@@ -8,9 +9,9 @@
 #include <vector>
 
 #include "core/version.h"
-#include "study/commands.h"
+#include "cli/qorstudy/commands.h"
 #include "core/shown_text.h"
-#include "sweep/sweep_commands.h"
+#include "cli/qorstudy/sweep_commands.h"
 
 namespace {
 

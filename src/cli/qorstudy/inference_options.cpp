@@ -1,4 +1,4 @@
-#include "study/inference_options.h"
+#include "cli/qorstudy/inference_options.h"
 
 #include <cmath>
 #include <fstream>
@@ -13,7 +13,7 @@ double realOption(const CommandLine& cl, const std::string& name, double otherwi
   if (!cl.has(name)) return otherwise;
   const std::string text = cl.value(name);
   const std::optional<double> v = parseNumber(text);
-  if (!v || !std::isfinite(*v)) throw StudyError(name + " " + text + ": not a finite number");
+  if (!v || !std::isfinite(*v)) throw CommandLineError(name + " " + text + ": not a finite number");
   return *v;
 }
 

@@ -1,7 +1,7 @@
 // qorstudy sweep, sweep-shard, sweep-merge: parameter grids over a model directory, on
 // the local processors or as a Slurm job array.
 
-#include "sweep/sweep_commands.h"
+#include "cli/qorstudy/sweep_commands.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,11 @@
 #include <new>
 #include <filesystem>
 #include <iostream>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "study/command_line.h"
+#include "cli/qorstudy/command.h"
 #include "study/messages.h"
 #include "study/output_check.h"
 #include "study/progress_bar.h"
@@ -27,9 +28,7 @@ namespace sweep {
 
 namespace {
 
-const char* const kSweepHelp = R"(Usage: qorstudy sweep DIR GRID -o OUT [options]
-
-Analyses the model directory DIR (its view.v, its input) for every parameter set of the
+const char* const kSweepDescription = R"(Analyses the model directory DIR (its view.v, its input) for every parameter set of the
 grid file GRID, and writes to OUT:
   sets.csv      one row per set: set, the swept values, the pooled summary
   records.csv   one row per set and record: set, then the columns of measure --summary
@@ -46,51 +45,25 @@ Keys: alpha, beta, Distance, MinPrims, MaxPrims, RingPoints; the rest comes from
 
 The work is cut into shards (OUT/shards/), each written whole when done: the same
 command again after an interruption computes only the missing ones. A GRID, view.v,
-input or option changed since OUT was started is refused.
+input or option changed since OUT was started is refused.)";
 
-Options:
-  -o OUT               the output directory (required)
-  --objective NAME     median_share_below (default), median_abs_deviation_deg, median_ratio
-  --bootstrap B        bootstrap resamples of the records, 0 to 100000 (default 1000; 0: none)
-  --seed S             the resamples' seed, 0 to 18446744073709551615 (default 1)
-  --keep-analyses      also write analyses.csv
-  --max-sets N         refuse grids of more sets, 1 to 100000000 (default 1000000)
-  --jobs N             threads, 1 to 4096 (default: every processor); the output does not
-                       depend on it
-  --slurm              do not compute here: write OUT/sweep.sbatch (a job array) and
-                       OUT/merge.sbatch, submit both with sbatch, the merge after the array
-  --dry-run            with --slurm: write and print the scripts, submit nothing
-  --slurm-tasks G      array tasks, each a group of shards, 1 to 100000000 (default: one
-                       per shard, at most 1000)
-  --slurm-throttle N   array tasks running at once, 1 to 100000000
-  --cpus-per-task C    threads per array task (sbatch --cpus-per-task), 1 to 4096
-  --partition P        the partition: letters, digits and . _ - (a list: commas between)
-  --time T             the time limit as sbatch writes it: MINUTES, MM:SS, HH:MM:SS,
-                       D-HH, D-HH:MM, D-HH:MM:SS, or UNLIMITED
-  --mem M              memory per node: a whole number with an optional K, M, G or T
-  --slurm-wait         wait until the merge job has ended (sbatch --wait)
-  --help               this text
-
-Before computing, the memory the sweep would hold at once (the bootstrap's record
+const char* const kSweepFooter = R"(Before computing, the memory the sweep would hold at once (the bootstrap's record
 weights, the measures of the shards in work) is compared with this machine's memory
-(or the process's limit); a sweep that needs more is refused with the figures.
-)";
+(or the process's limit); a sweep that needs more is refused with the figures.)";
 
-const char* const kShardHelp = R"(Usage: qorstudy sweep-shard OUT ID [--groups G] [--jobs N]
-
-Computes the shards of group ID (1 .. G) of the sweep started in OUT, skipping the
+const char* const kShardDescription = R"(Computes the shards of group ID (1 .. G) of the sweep started in OUT, skipping the
 shards already complete. The shards are cut into G groups of consecutive shards
 (default G: the number of shards, one shard per group). This is what each task of
 OUT/sweep.sbatch runs, with ID from $SLURM_ARRAY_TASK_ID; --jobs (1 to 4096) defaults
-to $SLURM_CPUS_PER_TASK (the same range), or every processor. ID and G: 1 to 100000000.
-)";
+to $SLURM_CPUS_PER_TASK (the same range), or every processor. ID and G: 1 to 100000000.)";
 
-const char* const kMergeHelp = R"(Usage: qorstudy sweep-merge OUT
-
-Merges the shards of the sweep started in OUT into sets.csv, records.csv, best.csv
+const char* const kMergeDescription = R"(Merges the shards of the sweep started in OUT into sets.csv, records.csv, best.csv
 (and analyses.csv), prints the best set with its intervals, and draws the heatmaps.
-Refused, naming them, while shards are missing.
-)";
+Refused, naming them, while shards are missing.)";
+
+// What a body threw that is not the study's own (memory, the file system): said,
+// status 1, never an abort.
+int guarded(const char* command, const std::function<int()>& body);
 
 study::Notes notesToStderr() {
   return [](const std::string& line) { std::cerr << line << "\n"; };
@@ -136,12 +109,14 @@ std::uint64_t wholeNumber(const std::string& what, const std::string& text, std:
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < least ||
       v > most)
-    throw study::StudyError(what + " " + text.substr(0, 40) + ": not a whole number from " +
+    throw study::CommandLineError(what + " " + text.substr(0, 40) + ": not a whole number from " +
                             std::to_string(least) + " to " + std::to_string(most));
   return v;
 }
 
-// Option `name`'s value, `otherwise` when it is not given.
+// Option `name`'s value, `otherwise` when it is not given. (The sweep's counts reach
+// 2^64 - 1 and say their range in words of their own, so they are declared as text and
+// read here.)
 std::uint64_t count(const study::CommandLine& cl, const std::string& name, std::uint64_t otherwise,
                     std::uint64_t least, std::uint64_t most) {
   return cl.has(name) ? wholeNumber(name, cl.value(name), least, most) : otherwise;
@@ -149,7 +124,13 @@ std::uint64_t count(const study::CommandLine& cl, const std::string& name, std::
 
 SweepOptions sweepOptions(const study::CommandLine& cl) {
   SweepOptions o;
-  if (cl.has("--objective")) o.objective = parseObjective(cl.value("--objective"));
+  if (cl.has("--objective")) {
+    try {
+      o.objective = parseObjective(cl.value("--objective"));
+    } catch (const study::StudyError& e) {
+      throw study::CommandLineError(e.what());
+    }
+  }
   o.bootstrap = static_cast<int>(count(cl, "--bootstrap", 1000, 0, kMostBootstrap));
   o.seed = count(cl, "--seed", 1, 0, std::numeric_limits<std::uint64_t>::max());
   o.keepAnalyses = cl.has("--keep-analyses");
@@ -157,14 +138,18 @@ SweepOptions sweepOptions(const study::CommandLine& cl) {
   return o;
 }
 
-// What the command threw that is not the study's own (memory, the file system): said,
-// status 1, never an abort.
-int failed(const char* command, const std::exception& e) {
-  std::cerr << "qorstudy " << command << ": "
-            << (dynamic_cast<const std::bad_alloc*>(&e) ? std::string("out of memory")
-                                                        : std::string(e.what()))
-            << "\n";
-  return 1;
+int guarded(const char* command, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const study::StudyError&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::cerr << "qorstudy " << command << ": "
+              << (dynamic_cast<const std::bad_alloc*>(&e) ? std::string("out of memory")
+                                                          : std::string(e.what()))
+              << "\n";
+    return 1;
+  }
 }
 
 int printMerged(const SweepJob& job) {
@@ -182,66 +167,79 @@ int printMerged(const SweepJob& job) {
 }  // namespace
 
 int sweepCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<study::CommandLine> cl;
-  SweepOptions options;
-  SlurmOptions slurm;
-  int jobs = 0;
-  try {
-    cl = std::make_unique<study::CommandLine>(
-        args,
-        std::set<std::string>{"-o", "--objective", "--bootstrap", "--seed", "--max-sets", "--jobs",
-                              "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
-                              "--partition", "--time", "--mem"},
-        std::set<std::string>{"--help", "-h", "--keep-analyses", "--slurm", "--dry-run",
-                              "--slurm-wait"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kSweepHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 2)
-      throw study::StudyError("a model directory and a grid file are needed (see --help)");
-    if (!cl->has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
-    options = sweepOptions(*cl);
-    jobs = static_cast<int>(count(*cl, "--jobs", 0, 1, kMostJobs));
-    for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
-                          "--partition", "--time", "--mem", "--slurm-wait"})
-      if (cl->has(o) && !cl->has("--slurm"))
-        throw study::StudyError(std::string(o) + " is an option of --slurm");
+  study::Command c("sweep", "qorstudy sweep DIR GRID -o OUT [options]", kSweepDescription);
+  c.value("-o", "OUT", "the output directory (required)");
+  c.value("--objective", "NAME", "median_share_below (default), median_abs_deviation_deg, median_ratio");
+  c.value("--bootstrap", "B", "bootstrap resamples of the records, 0 to 100000 (default 1000; 0: none)");
+  c.value("--seed", "S", "the resamples' seed, 0 to 18446744073709551615 (default 1)");
+  c.flag("--keep-analyses", "also write analyses.csv");
+  c.value("--max-sets", "N", "refuse grids of more sets, 1 to 100000000 (default 1000000)");
+  c.value("--jobs", "N",
+          "threads, 1 to 4096 (default: every processor); the output does not depend on it");
+  c.flag("--slurm",
+         "do not compute here: write OUT/sweep.sbatch (a job array) and OUT/merge.sbatch, "
+         "submit both with sbatch, the merge after the array");
+  c.flag("--dry-run", "with --slurm: write and print the scripts, submit nothing");
+  c.value("--slurm-tasks", "G",
+          "array tasks, each a group of shards, 1 to 100000000 (default: one per shard, at "
+          "most 1000)");
+  c.value("--slurm-throttle", "N", "array tasks running at once, 1 to 100000000");
+  c.value("--cpus-per-task", "C", "threads per array task (sbatch --cpus-per-task), 1 to 4096");
+  c.value("--partition", "P", "the partition: letters, digits and . _ - (a list: commas between)");
+  c.value("--time", "T",
+          "the time limit as sbatch writes it: MINUTES, MM:SS, HH:MM:SS, D-HH, D-HH:MM, "
+          "D-HH:MM:SS, or UNLIMITED");
+  c.value("--mem", "M", "memory per node: a whole number with an optional K, M, G or T");
+  c.flag("--slurm-wait", "wait until the merge job has ended (sbatch --wait)");
+  c.footer(kSweepFooter);
+  c.positionals(2, 2, "a model directory and a grid file are needed (see --help)");
+  c.check([](const study::CommandLine& cl) {
+    if (!cl.has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
+  });
+  for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-throttle", "--cpus-per-task",
+                        "--partition", "--time", "--mem", "--slurm-wait"})
+    c.needs(o, {"--slurm"}, std::string(o) + " is an option of --slurm");
+  return c.run(args, [&](const study::CommandLine& cl) {
+    const SweepOptions options = sweepOptions(cl);
+    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, kMostJobs));
+    SlurmOptions slurm;
     slurm.program = selfPath();
-    slurm.groups = count(*cl, "--slurm-tasks", 0, 1, kMostSets);
-    slurm.throttle = static_cast<int>(count(*cl, "--slurm-throttle", 0, 1, kMostSets));
-    slurm.cpusPerTask = static_cast<int>(count(*cl, "--cpus-per-task", 0, 1, kMostJobs));
-    slurm.partition = cl->value("--partition");
-    slurm.time = cl->value("--time");
-    slurm.mem = cl->value("--mem");
-    slurm.wait = cl->has("--slurm-wait");
-    if (cl->has("--slurm"))
-      checkSlurmOptions(slurm, std::filesystem::absolute(cl->value("-o")).lexically_normal().string());
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep: " << e.what() << "\n";
-    return 2;
-  }
-  try {
+    slurm.groups = count(cl, "--slurm-tasks", 0, 1, kMostSets);
+    slurm.throttle = static_cast<int>(count(cl, "--slurm-throttle", 0, 1, kMostSets));
+    slurm.cpusPerTask = static_cast<int>(count(cl, "--cpus-per-task", 0, 1, kMostJobs));
+    slurm.partition = cl.value("--partition");
+    slurm.time = cl.value("--time");
+    slurm.mem = cl.value("--mem");
+    slurm.wait = cl.has("--slurm-wait");
+    if (cl.has("--slurm")) {
+      try {
+        checkSlurmOptions(slurm,
+                          std::filesystem::absolute(cl.value("-o")).lexically_normal().string());
+      } catch (const study::StudyError& e) {
+        throw study::CommandLineError(e.what());
+      }
+    }
+    return guarded("sweep", [&] {
     jobs = study::jobCount(jobs);
     // One run at a time sets up OUT and computes into it; a Slurm job's tasks share it.
     std::error_code made;
-    const bool created = std::filesystem::create_directories(cl->value("-o"), made);
+    const bool created = std::filesystem::create_directories(cl.value("-o"), made);
     std::optional<study::DirectoryLock> lock;
-    if (!made) lock.emplace(cl->value("-o"), study::DirectoryLock::Sole);
+    if (!made) lock.emplace(cl.value("-o"), study::DirectoryLock::Sole);
     // A local sweep's memory is checked before OUT is filled (an array task checks its
     // own); a sweep refused then leaves no OUT that it made.
     const auto memory = [&](const SweepJob& j) {
-      if (cl->has("--slurm")) return;
+      if (cl.has("--slurm")) return;
       try {
         checkShardMemory(j, std::min<std::size_t>(static_cast<std::size_t>(jobs), j.grid.shardCount()));
       } catch (...) {
         lock.reset();
         std::error_code ignored;
-        if (created) std::filesystem::remove_all(cl->value("-o"), ignored);
+        if (created) std::filesystem::remove_all(cl.value("-o"), ignored);
         throw;
       }
     };
-    const SweepJob job = startSweep(cl->positional()[0], cl->positional()[1], cl->value("-o"),
+    const SweepJob job = startSweep(cl.positional()[0], cl.positional()[1], cl.value("-o"),
                                     options, notesToStderr(), memory);
     const std::size_t shards = job.grid.shardCount();
     const std::vector<std::size_t> missing = missingShards(job, 1, shards);
@@ -251,8 +249,8 @@ int sweepCommand(const std::vector<std::string>& args) {
       std::cerr << "; " << shards - missing.size() << " shards already complete";
     std::cerr << "\n";
 
-    if (cl->has("--slurm")) {
-      if (cl->has("--dry-run")) {
+    if (cl.has("--slurm")) {
+      if (cl.has("--dry-run")) {
         writeScripts(job, slurm);
         std::cout << "# " << job.out << "/sweep.sbatch\n" << arrayScript(job, slurm) << "\n# "
                   << job.out << "/merge.sbatch\n" << mergeScript(job, slurm) << "\n# would run:\n";
@@ -279,38 +277,24 @@ int sweepCommand(const std::vector<std::string>& args) {
 
     compute(job, missing, jobs, "sweep");
     return printMerged(job);
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    return failed("sweep", e);
-  }
+    });
+  });
 }
 
 int sweepShardCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<study::CommandLine> cl;
-  std::size_t id = 0, groups = 0;
-  int jobs = 0;
-  try {
-    cl = std::make_unique<study::CommandLine>(args, std::set<std::string>{"--groups", "--jobs"},
-                                              std::set<std::string>{"--help", "-h"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kShardHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 2)
-      throw study::StudyError("OUT and a group id are needed (see --help)");
-    id = wholeNumber("group id", cl->positional()[1], 1, kMostSets);
-    groups = count(*cl, "--groups", 0, 1, kMostSets);
-    jobs = static_cast<int>(count(*cl, "--jobs", 0, 1, kMostJobs));
+  study::Command c("sweep-shard", "qorstudy sweep-shard OUT ID [--groups G] [--jobs N]",
+                   kShardDescription);
+  c.value("--groups", "G", "the groups the shards are cut into, 1 to 100000000");
+  c.value("--jobs", "N", "threads, 1 to 4096");
+  c.positionals(2, 2, "OUT and a group id are needed (see --help)");
+  return c.run(args, [&](const study::CommandLine& cl) {
+    const std::size_t id = wholeNumber("group id", cl.positional()[1], 1, kMostSets);
+    std::size_t groups = count(cl, "--groups", 0, 1, kMostSets);
+    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, kMostJobs));
     if (const char* cpus = std::getenv("SLURM_CPUS_PER_TASK"); jobs == 0 && cpus)
       jobs = static_cast<int>(wholeNumber("SLURM_CPUS_PER_TASK", cpus, 1, kMostJobs));
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
-    return 2;
-  }
-  try {
-    const SweepJob job = openSweep(cl->positional()[0], noNotes());
+    return guarded("sweep-shard", [&] {
+    const SweepJob job = openSweep(cl.positional()[0], noNotes());
     const study::DirectoryLock lock(job.out, study::DirectoryLock::Shared);
     const std::size_t shards = job.grid.shardCount();
     if (groups == 0) groups = shards;
@@ -329,38 +313,20 @@ int sweepShardCommand(const std::vector<std::string>& args) {
               << ", " << run.computed << " computed, " << (last - first + 1) - missing.size()
               << " already complete\n";
     return 0;
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep-shard: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    return failed("sweep-shard", e);
-  }
+    });
+  });
 }
 
 int sweepMergeCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<study::CommandLine> cl;
-  try {
-    cl = std::make_unique<study::CommandLine>(args, std::set<std::string>{},
-                                              std::set<std::string>{"--help", "-h"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kMergeHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 1) throw study::StudyError("OUT is needed (see --help)");
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
-    return 2;
-  }
-  try {
-    const SweepJob job = openSweep(cl->positional()[0], noNotes());
-    const study::DirectoryLock lock(job.out, study::DirectoryLock::Sole);
-    return printMerged(job);
-  } catch (const study::StudyError& e) {
-    std::cerr << "qorstudy sweep-merge: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    return failed("sweep-merge", e);
-  }
+  study::Command c("sweep-merge", "qorstudy sweep-merge OUT", kMergeDescription);
+  c.positionals(1, 1, "OUT is needed (see --help)");
+  return c.run(args, [&](const study::CommandLine& cl) {
+    return guarded("sweep-merge", [&] {
+      const SweepJob job = openSweep(cl.positional()[0], noNotes());
+      const study::DirectoryLock lock(job.out, study::DirectoryLock::Sole);
+      return printMerged(job);
+    });
+  });
 }
 
 }  // namespace sweep

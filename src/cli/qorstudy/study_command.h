@@ -1,11 +1,11 @@
 #pragma once
-// What the measure and plot commands share: the model directory with the --set
-// overrides, the options of the null model, and the measures with their summaries,
-// with progress bars on a terminal.
+// What the measure, plot and report commands share: their options (the --set
+// overrides, the nulls, the threads), the model directory with the overrides, and the
+// measures with their summaries, with progress bars on a terminal.
 
 #include <vector>
 
-#include "study/command_line.h"
+#include "cli/qorstudy/command.h"
 #include "study/messages.h"
 #include "study/organ_measures.h"
 #include "study/record_summary.h"
@@ -13,17 +13,16 @@
 
 namespace study {
 
-// The options that both commands take.
-inline const std::set<std::string> kStudyOptions = {"--set", "--shuffles", "--seed", "--jobs"};
-
 // The ranges of the counts, checked before anything is allocated: --shuffles 1 to a
 // million (a p-value's resolution of 1e-6), --jobs 1 to 4096.
 constexpr long long kMostShuffles = 1000000;
 constexpr long long kMostJobs = 4096;
 
-// Throws StudyError for values out of range, a --seed without the shuffle null, an
-// unknown --null kind, and a --set value that the measures refuse.
-void checkStudyOptions(const CommandLine& cl);
+// The options that the three commands take, declared on `c`: --set, --null (unless
+// `nullKinds` is false: plot's summary takes the shuffle null only), --shuffles,
+// --seed, --jobs, with their checks (a --seed without the shuffle null, an unknown
+// --null kind, a --set value that the measures refuse: status 2).
+void declareStudyOptions(Command& c, bool nullKinds = true);
 
 // The nulls that --null KIND (repeatable: position, shuffle, golden) and --shuffles K
 // (the shuffle null with K permutations) ask for.

@@ -4,39 +4,29 @@
 #include <iostream>
 #include <memory>
 
-#include "study/command_line.h"
-#include "study/commands.h"
+#include "cli/qorstudy/command.h"
+#include "cli/qorstudy/commands.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
-#include "study/study_command.h"
+#include "cli/qorstudy/study_command.h"
 #include "study/study_plots.h"
 
 namespace study {
 
 namespace {
 
-const char* const kHelp = R"(Usage: qorstudy plot DIR -o FILE.png|FILE.pdf [options]
+const char* const kUsage = R"(qorstudy plot DIR -o FILE.png|FILE.pdf [options]
 
   qorstudy plot DIR --record R -o FILE            a record: its divergences above each
                                                   organ's deviation and share_below
   qorstudy plot DIR --record R --prim P -o FILE   one analysis: inhibition around the ring,
                                                   the least, the organ and the local minima
   qorstudy plot DIR -o FILE [--shuffles K]        every record's median share_below, with
-                                                  the null model's range
+                                                  the null model's range)";
 
-R is a record id (the record column of measure) or a plant's name (plant), P a
-primordium index (prim).
-
-Options:
-  -o FILE            the figure, .png or .pdf (the page is 6 to 7 inches wide)
-  --dpi N            a PNG's resolution, 30 to 1200 (default 200)
-  --set Key=Value    override a parameter of view.v (repeatable)
-  --shuffles K       the summary's null model, K from 1 to 1000000 (see qorstudy
-                     measure --help)
-  --seed S           the null model's seed (default 1)
-  --jobs N           threads, 1 to 4096 (default: every processor)
-  --help             this text
-)";
+const char* const kDescription =
+    "R is a record id (the record column of measure) or a plant's name (plant), P a\n"
+    "primordium index (prim).";
 
 // A record by its id, or by its plant's name when no record has that id (or the text
 // is not a whole number).
@@ -75,45 +65,38 @@ const StudyRecord& findRecord(const StudyData& data, const std::string& text) {
 }  // namespace
 
 int plotCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<CommandLine> cl;
-  try {
-    std::set<std::string> valued = kStudyOptions;
-    valued.insert({"-o", "--record", "--prim", "--dpi"});
-    cl = std::make_unique<CommandLine>(args, valued, std::set<std::string>{"--help", "-h"},
-                                       std::set<std::string>{"--set"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
-    if (!cl->has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png or .pdf)");
-    if (cl->has("--prim") && !cl->has("--record")) throw StudyError("--prim needs --record");
-    if (cl->has("--shuffles") && cl->has("--record"))
+  Command c("plot", kUsage, kDescription);
+  c.value("-o", "FILE", "the figure, .png or .pdf (the page is 6 to 7 inches wide)");
+  c.value("--record", "R", "the record to draw: its id, or its plant's name");
+  c.integer("--prim", "P", "with --record: the ring of the analysis of primordium P", 0);
+  c.integer("--dpi", "N", "a PNG's resolution, 30 to 1200 (default 200)", kLeastDpi, kMostDpi);
+  declareStudyOptions(c, false);
+  c.positionals(1, 1, "one model directory is needed (see --help)");
+  c.check([](const CommandLine& cl) {
+    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png or .pdf)");
+  });
+  c.needs("--prim", {"--record"}, "--prim needs --record");
+  c.check([](const CommandLine& cl) {
+    if (cl.has("--shuffles") && cl.has("--record"))
       throw StudyError("--shuffles is for the summary figure, without --record");
-    checkStudyOptions(*cl);
-    cl->integer("--dpi", 200, kLeastDpi, kMostDpi);
-    cl->integer("--prim", 0, 0);
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy plot: " << e.what() << "\n";
-    return 2;
-  }
-  try {
+  });
+  return c.run(args, [&](const CommandLine& cl) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
-    const StudyData data = loadCommandStudy(*cl, notes);
-    const int dpi = static_cast<int>(cl->integer("--dpi", 200, kLeastDpi, kMostDpi));
-    const std::string out = cl->value("-o");
+    const StudyData data = loadCommandStudy(cl, notes);
+    const int dpi = static_cast<int>(cl.integer("--dpi", 200));
+    const std::string out = cl.value("-o");
     checkOutputs({{out, "-o"}}, directoryInputs(data.dir, data.parameters.inFile));
 
-    if (cl->has("--record")) {
-      const StudyRecord& record = findRecord(data, cl->value("--record"));
+    if (cl.has("--record")) {
+      const StudyRecord& record = findRecord(data, cl.value("--record"));
       RecordMeasurer measurer;
-      if (cl->has("--prim")) {
+      if (cl.has("--prim")) {
         if (data.parameters.analysis.ringPoints > kMostRingFigurePoints)
           throw StudyError("RingPoints " + std::to_string(data.parameters.analysis.ringPoints) +
                            ": a ring figure draws at most " +
                            std::to_string(kMostRingFigurePoints) +
                            " ring points; give fewer with --set RingPoints=N");
-        const long long prim = cl->integer("--prim", 0, 0);
+        const long long prim = cl.integer("--prim", 0);
         RingProfile ring;
         if (prim > 2147483647LL ||
             !measurer.profile(record.prims, record.id, static_cast<int>(prim), data.parameters, ring))
@@ -132,18 +115,15 @@ int plotCommand(const std::vector<std::string>& args) {
       }
     } else {
       std::vector<std::vector<OrganMeasures>> measures;
-      const std::vector<RecordSummary> summaries = measureWithSummaries(data, *cl, notes, measures);
-      const int shuffles = static_cast<int>(cl->integer("--shuffles", 0, 1, kMostShuffles));
+      const std::vector<RecordSummary> summaries = measureWithSummaries(data, cl, notes, measures);
+      const int shuffles = static_cast<int>(cl.integer("--shuffles", 0));
       PlotFile file(out, kSummaryFigure, dpi);
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();
     }
     std::cerr << "plot: " << out << "\n";
     return 0;
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy plot: " << e.what() << "\n";
-    return 1;
-  }
+  });
 }
 
 }  // namespace study

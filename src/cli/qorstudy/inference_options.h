@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "study/command_line.h"
+#include "cli/qorstudy/command.h"
 #include "study/study_parameters.h"
 
 namespace study {
 
 // The option's value as a finite number, `otherwise` when it is not given. Throws
-// StudyError naming the option for text that is not a finite number.
+// CommandLineError naming the option for text that is not a finite number.
 double realOption(const CommandLine& cl, const std::string& name, double otherwise);
 
 // The parameters of `dir`'s view.v, or of the bundled example's when `dir` is empty,

@@ -6,8 +6,8 @@
 #include <memory>
 #include <sstream>
 
-#include "study/command_line.h"
-#include "study/commands.h"
+#include "cli/qorstudy/command.h"
+#include "cli/qorstudy/commands.h"
 #include "study/number_text.h"
 #include "study/order/order_reconstruction.h"
 #include "study/order/von_mises.h"
@@ -19,9 +19,7 @@ namespace study {
 
 namespace {
 
-const char* const kHelp = R"(Usage: qorstudy order DIR [options]
-
-Finds, in each record of the model directory DIR (as `qorstudy import` writes it), the
+const char* const kDescription = R"(Finds, in each record of the model directory DIR (as `qorstudy import` writes it), the
 organs recorded out of their initiation order: pairs swapped, blocks of three reordered
 (an organ moved by up to two places) and pairs initiated at one node. Each divergence
 of the initiation order is the canonical angle plus von Mises noise; the noise's
@@ -30,30 +28,18 @@ record together unless given. Writes order.csv:
   record,plant,measured_position,reconstructed_position,p_permuted,kind
 positions from 0 at the apex (measure's prim), p_permuted the posterior probability
 that the organ is out of its regular place, kind one of none, swap2, swap3, coinitiated.
-Standard error: per record the organs moved; the angle, kappa and rate.
+Standard error: per record the organs moved; the angle, kappa and rate.)";
 
-Options:
-  -o DIR2        also write DIR2, a model directory of the records in reconstructed
-                 order (view.v, pal.map and records.csv copied, the input file
-                 rewritten), for measure and plot; DIR2 must not be DIR
-  --csv FILE     order.csv goes to FILE (default: DIR2/order.csv with -o, otherwise
-                 DIR/order.csv); never one of DIR's input files
-  --angle A      the canonical divergence, degrees (default 137.5)
-  --kappa K      the noise's concentration, kept fixed (0 < K <= 500)
-  --rate R       organs out of place per organ, kept fixed (0 <= R < 1)
-  --help         this text
-
-Exit status: 0 done; 3 done, with problems said on standard error (lines of the input
+const char* const kFooter = R"(Exit status: 0 done; 3 done, with problems said on standard error (lines of the input
 file not read whole, records too short or too large to reorder, an estimate that did
-not settle); 1 nothing could be done; 2 a bad command line.
-)";
+not settle); 1 nothing could be done; 2 a bad command line.)";
 
 double numberOption(const CommandLine& cl, const std::string& name, double low, double high,
                     bool lowIncluded, const std::string& range) {
   const std::string text = cl.value(name);
   const std::optional<double> v = parseNumber(text);
   if (!v || !(lowIncluded ? *v >= low : *v > low) || !(*v <= high) || (name != "--kappa" && *v == high))
-    throw StudyError(name + " " + text + ": " + range);
+    throw CommandLineError(name + " " + text + ": " + range);
   return *v;
 }
 
@@ -78,36 +64,37 @@ void refuseInput(const fs::path& csv, const std::string& dir, const StudyParamet
 }  // namespace
 
 int orderCommand(const std::vector<std::string>& args) {
-  std::unique_ptr<CommandLine> cl;
-  order::FitOptions options;
-  try {
-    cl = std::make_unique<CommandLine>(
-        args, std::set<std::string>{"-o", "--csv", "--angle", "--kappa", "--rate"},
-        std::set<std::string>{"--help", "-h"});
-    if (cl->has("--help") || cl->has("-h")) {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (cl->positional().size() != 1) throw StudyError("one model directory is needed (see --help)");
-    if (cl->has("--angle"))
-      options.angleDeg = numberOption(*cl, "--angle", 0, 360, false, "an angle above 0 and below 360");
-    if (cl->has("--kappa"))
-      options.kappa = numberOption(*cl, "--kappa", 0, order::kMaxKappa, false,
-                                   "a concentration above 0, at most 500");
-    if (cl->has("--rate"))
-      options.rate = numberOption(*cl, "--rate", 0, 1, true, "a rate from 0, below 1");
+  Command c("order", "qorstudy order DIR [options]", kDescription);
+  c.value("-o", "DIR2",
+          "also write DIR2, a model directory of the records in reconstructed order (view.v, "
+          "pal.map and records.csv copied, the input file rewritten), for measure and plot; "
+          "DIR2 must not be DIR");
+  c.value("--csv", "FILE",
+          "order.csv goes to FILE (default: DIR2/order.csv with -o, otherwise DIR/order.csv); "
+          "never one of DIR's input files");
+  c.value("--angle", "A", "the canonical divergence, degrees (default 137.5)");
+  c.value("--kappa", "K", "the noise's concentration, kept fixed (0 < K <= 500)");
+  c.value("--rate", "R", "organs out of place per organ, kept fixed (0 <= R < 1)");
+  c.positionals(1, 1, "one model directory is needed (see --help)");
+  c.footer(kFooter);
+  c.check([](const CommandLine& cl) {
     std::error_code ec;
-    if (cl->has("-o") && fs::exists(cl->value("-o")) &&
-        fs::equivalent(cl->positional()[0], cl->value("-o"), ec))
-      throw StudyError("-o " + cl->value("-o") + " is DIR itself; the records in reconstructed "
+    if (cl.has("-o") && fs::exists(cl.value("-o")) &&
+        fs::equivalent(cl.positional()[0], cl.value("-o"), ec))
+      throw StudyError("-o " + cl.value("-o") + " is DIR itself; the records in reconstructed "
                        "order need a directory of their own");
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy order: " << e.what() << "\n";
-    return 2;
-  }
-  const std::string dir = cl->positional()[0];
-  bool problems = false;
-  try {
+  });
+  return c.run(args, [&](const CommandLine& cl) {
+    order::FitOptions options;
+    if (cl.has("--angle"))
+      options.angleDeg = numberOption(cl, "--angle", 0, 360, false, "an angle above 0 and below 360");
+    if (cl.has("--kappa"))
+      options.kappa = numberOption(cl, "--kappa", 0, order::kMaxKappa, false,
+                                   "a concentration above 0, at most 500");
+    if (cl.has("--rate"))
+      options.rate = numberOption(cl, "--rate", 0, 1, true, "a rate from 0, below 1");
+    const std::string dir = cl.positional()[0];
+    bool problems = false;
     const Notes notes = [&](const std::string& line) {
       problems = true;
       std::cerr << line << "\n";
@@ -120,9 +107,9 @@ int orderCommand(const std::vector<std::string>& args) {
     data.records = readDirectoryRecords(dir, data.parameters.inFile, notes);
     if (data.records.empty())
       throw StudyError(dir + ": its input file " + data.parameters.inFile + " holds no record");
-    if (cl->has("-o") && fs::exists(cl->value("-o")) && !fs::is_directory(cl->value("-o")))
-      throw StudyError("-o " + cl->value("-o") + ": not a directory");
-    const fs::path csv = orderCsvPath(*cl, dir);
+    if (cl.has("-o") && fs::exists(cl.value("-o")) && !fs::is_directory(cl.value("-o")))
+      throw StudyError("-o " + cl.value("-o") + ": not a directory");
+    const fs::path csv = orderCsvPath(cl, dir);
     refuseInput(csv, dir, data.parameters);
 
     const order::StudyOrder result = order::reconstructOrder(data.records, options);
@@ -151,14 +138,11 @@ int orderCommand(const std::vector<std::string>& args) {
       notes("the estimate did not settle in " + std::to_string(result.fit.iterations) +
             " iterations; the figures above are its last");
 
-    if (cl->has("-o"))
-      order::writeReorderedDirectory(dir, cl->value("-o"), data.parameters, data.records, result);
+    if (cl.has("-o"))
+      order::writeReorderedDirectory(dir, cl.value("-o"), data.parameters, data.records, result);
     order::writeOrderCsv(csv.string(), data.records, result);
     return problems ? 3 : 0;
-  } catch (const StudyError& e) {
-    std::cerr << "qorstudy order: " << e.what() << "\n";
-    return 1;
-  }
+  });
 }
 
 }  // namespace study
