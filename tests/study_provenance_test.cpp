@@ -11,6 +11,7 @@
 #include "core/version.h"
 #include "study/provenance.h"
 #include "support/model_dir.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
 using testing_support::ModelDir;
@@ -160,5 +161,115 @@ TEST_P(ProvenancePlace, IsWrittenWholeBesideTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Provenance, ProvenancePlace, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every output of qorstudy has its provenance, naming the command line, the seed and
+// the digest of every input it read; standard output has none.
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> command;  // after "qorstudy", run in a folder holding d/, an
+                                     // import of the measured stems, and grid
+  std::vector<std::string> provenance;  // the provenance files it writes
+  std::vector<std::string> inputs;      // paths each of them digests
+  const char* seed;                     // "null" or the number
+};
+
+const std::vector<std::string> kStudyInputs = {"d/view.v", "d/input.txt", "d/records.csv",
+                                               "d/divergences.csv", "d/pal.map"};
+
+const CommandCase kCommands[] = {
+    {"Import", {"import", "stems.csv", "-o", "d2"}, {"d2/provenance.json"}, {"stems.csv"}, "null"},
+    {"MeasureAndSummary",
+     {"measure", "d", "-o", "m.csv", "--summary", "s.csv", "--shuffles", "5", "--seed", "3"},
+     {"m.csv.provenance.json", "s.csv.provenance.json"}, kStudyInputs, "3"},
+    {"MeasureWithoutARandomNull", {"measure", "d", "-o", "m.csv", "--null", "position"},
+     {"m.csv.provenance.json"}, kStudyInputs, "null"},
+    {"MeasureToStandardOutput", {"measure", "d"}, {}, {}, "null"},
+    {"PlotRecord", {"plot", "d", "-o", "f.png", "--record", "1"}, {"f.png.provenance.json"},
+     kStudyInputs, "null"},
+    {"PlotSummaryWithShuffles", {"plot", "d", "-o", "f.png", "--shuffles", "5", "--seed", "8"},
+     {"f.png.provenance.json"}, kStudyInputs, "8"},
+    {"Report", {"report", "d", "-o", "r.html"}, {"r.html.provenance.json"}, kStudyInputs, "null"},
+    {"Simulate",
+     {"simulate", "-o", "sim.csv", "--plants", "2", "--organs", "12", "--temperature", "0.1",
+      "--seed", "4"},
+     {"sim.csv.provenance.json", "sim.csv.truth.csv.provenance.json"}, {}, "4"},
+    {"SimulateFromAModel",
+     {"simulate", "-o", "sim.csv", "--plants", "2", "--organs", "12", "--temperature", "0.1",
+      "--model", "d"},
+     {"sim.csv.provenance.json", "sim.csv.truth.csv.provenance.json"}, {"d/view.v"}, "1"},
+    {"Fit",
+     {"fit", "d", "-o", "fo", "--fix", "alpha=2.5", "--fix", "beta=0.4", "--fix", "Distance=0.12"},
+     {"fo/provenance.json"}, kStudyInputs, "null"},
+    {"Order", {"order", "d", "-o", "d2", "--csv", "o.csv"},
+     {"o.csv.provenance.json", "d2/provenance.json"}, kStudyInputs, "null"},
+    {"Sweep", {"sweep", "d", "grid", "-o", "sw", "--bootstrap", "5", "--seed", "6"},
+     {"sw/provenance.json"},
+     {"d/view.v", "d/input.txt", "d/records.csv", "d/divergences.csv", "d/pal.map", "sw/grid.txt"},
+     "6"},
+};
+
+class ProvenanceOfCommands : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ProvenanceOfCommands, IsBesideEveryOutput) {
+  const CommandCase& c = GetParam();
+  ModelDir dir;
+  const std::string qorstudy = testing_support::binaryDir() + "/qorstudy";
+  fs::copy_file(std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv", "stems.csv");
+  dir.write("grid", "[Sweep]\nalpha: 2 3\n");
+  ASSERT_EQ(testing_support::runProgram({{qorstudy, "import", "stems.csv", "-o", "d"}}).status, 0);
+  fs::remove("d/provenance.json");
+  std::vector<std::string> argv = {qorstudy};
+  argv.insert(argv.end(), c.command.begin(), c.command.end());
+  const testing_support::ProgramResult r = testing_support::runProgram({argv, dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string commandLine;
+  for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : ", ") + study::jsonString(a);
+  for (const std::string& file : c.provenance) {
+    ASSERT_TRUE(dir.exists(file)) << file;
+    const std::string text = dir.read(file);
+    EXPECT_NE(text.find("\"version\": \"" + std::string(core::kVersion) + "\""), std::string::npos);
+    EXPECT_NE(text.find("\"command_line\": [" + commandLine + "]"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\"seed\": ") + c.seed + ","), std::string::npos) << text;
+    std::size_t inputs = 0;
+    for (std::size_t at = text.find("{\"role\""); at != std::string::npos;
+         at = text.find("{\"role\"", at + 1))
+      ++inputs;
+    EXPECT_EQ(inputs, c.inputs.size()) << text;
+    // A sweep names its files by their absolute paths, as its manifest does.
+    for (const std::string& input : c.inputs) {
+      const std::string digest = ", \"bytes\": " + std::to_string(fs::file_size(input)) +
+                                 ", \"sha256\": \"" + study::sha256OfFile(input) + "\"";
+      EXPECT_TRUE(
+          text.find("\"path\": " + study::jsonString(input) + digest) != std::string::npos ||
+          text.find("\"path\": " + study::jsonString(fs::absolute(input).string()) + digest) !=
+              std::string::npos)
+          << input << " in " << text;
+    }
+  }
+  std::size_t written = 0;
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    written += e.path().string().find("provenance.json") != std::string::npos;
+  EXPECT_EQ(written, c.provenance.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Provenance, ProvenanceOfCommands, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Provenance, TheReportShowsTheDigestsOfWhatItReports) {
+  ModelDir dir;
+  const std::string qorstudy = testing_support::binaryDir() + "/qorstudy";
+  ASSERT_EQ(testing_support::runProgram(
+                {{qorstudy, "import", std::string(QOR_EXAMPLES_DIR) + "/measured/stems.csv", "-o", "d"}})
+                .status,
+            0);
+  const auto r = testing_support::runProgram({{qorstudy, "report", "d", "-o", "r.html", "--shuffles", "5", "--seed", "2"}, dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = dir.read("r.html");
+  EXPECT_NE(page.find(">Provenance</h2>"), std::string::npos);
+  EXPECT_NE(page.find("qorstudy version " + std::string(core::kVersion)), std::string::npos);
+  EXPECT_NE(page.find("seed: 2"), std::string::npos);
+  for (const std::string& input : kStudyInputs)
+    EXPECT_NE(page.find(study::sha256OfFile(input)), std::string::npos) << input;
+}
 
 }  // namespace

@@ -149,6 +149,21 @@ std::string provenancePath(const std::string& output, OutputKind kind) {
   return output + ".provenance.json";
 }
 
+std::vector<NamedFile> studyInputs(const StudyData& data) {
+  return directoryInputs(data.dir, data.parameters.inFile);
+}
+
+std::vector<NamedFile> parameterInputs(const std::string& dir) {
+  if (dir.empty()) return {};
+  return {{(fs::path(dir) / "view.v").string(), "the model's parameter file"}};
+}
+
+std::vector<NamedFile> namedFiles(const std::vector<std::string>& paths, const std::string& role) {
+  std::vector<NamedFile> out;
+  for (const std::string& p : paths) out.push_back({p, role});
+  return out;
+}
+
 void setCommandLine(int argc, const char* const* argv) {
   std::lock_guard<std::mutex> lock(commandLineMutex);
   givenCommandLine.assign(argv, argv + argc);

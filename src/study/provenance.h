@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "study/output_check.h"
+#include "study/study_run.h"
 
 namespace study {
 
@@ -65,6 +66,15 @@ std::string provenanceJson(const Provenance& p);
 
 // NAME.provenance.json, or OUT/provenance.json.
 std::string provenancePath(const std::string& output, OutputKind kind);
+
+// A study's inputs: its directory's view.v, input file, records.csv,
+// divergences.csv and pal.map (output_check.h's directoryInputs).
+std::vector<NamedFile> studyInputs(const StudyData& data);
+// The view.v of `dir` (none when `dir` is empty: the bundled parameters).
+std::vector<NamedFile> parameterInputs(const std::string& dir);
+
+// `paths` as inputs of one role.
+std::vector<NamedFile> namedFiles(const std::vector<std::string>& paths, const std::string& role);
 
 // The program's arguments as given, for every provenance written afterwards.
 void setCommandLine(int argc, const char* const* argv);

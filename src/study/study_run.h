@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct NullOptions {
   int shuffles = 1000;     // the shuffle null's permutations
   std::uint64_t seed = 1;  // the shuffle null's seed
   bool any() const { return position || shuffle || golden; }
+  // The seed when a null that draws random numbers (the shuffle null) is run.
+  std::optional<std::uint64_t> usedSeed() const {
+    return shuffle ? std::optional<std::uint64_t>(seed) : std::nullopt;
+  }
   SummaryColumns columns() const;
   // Turns on the null named `kind` (position, shuffle, golden); false for another name.
   bool add(const std::string& kind);

@@ -9,6 +9,7 @@
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
 #include "study/output_check.h"
+#include "study/provenance.h"
 #include "cli/qorstudy/study_command.h"
 #include "study/study_verdict.h"
 
@@ -99,6 +100,8 @@ int measureCommand(const std::vector<std::string>& args) {
       for (const RecordSummary& s : summaries) csv += summaryCsvLine(s, columns) + "\n";
       writeFileAtomically(cl.value("--summary"), csv);
     }
+    for (const NamedFile& o : outputs)
+      writeProvenance(o.path, OutputKind::File, studyInputs(data), nulls.usedSeed());
     if (cl.has("-o") || nulls.any())
       std::cerr << summaryTable(summaries, columns)
                 << verdictLine(summaries.back(), nulls, data.parameters) << "\n";
