@@ -1,6 +1,5 @@
 #include "study/study_parameters.h"
 
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <cmath>
 #include <filesystem>
@@ -96,12 +95,10 @@ StudyParameters parseStudyParameters(std::string content, const std::string& sou
       content += key + ": " + value + "\n";
     }
   }
-  // The host's reader takes a file: the text with its overrides goes through a copy.
-  QTemporaryFile copy;
-  if (!copy.open()) throw StudyError("cannot make a temporary file for the parameters");
-  copy.write(content.data(), static_cast<qint64>(content.size()));
-  copy.flush();
-  util::Parms parms(copy.fileName(), 0);
+  // The host's reader reads the text with its overrides as it reads the file.
+  util::Parms parms(util::Parms::Text{QByteArray(content.data(), static_cast<int>(content.size())),
+                                      QString::fromStdString(source)},
+                    0);
   if (!parms.isLoaded()) throw StudyError(source + ": cannot be read");
 
   auto fail = [&](const char* key) {
