@@ -112,8 +112,7 @@ def pooled_p(records, params, nulls, shuffles, jobs, seed):
         warnings.simplefilter("ignore")
         frame = qor.measure(records, params, nulls=nulls, shuffles=shuffles if "shuffle" in nulls
                             else 0, seed=seed, jobs=jobs)
-    summary = qor.summary(frame)
-    pooled = summary[summary["record"] == "all"].iloc[0]
+    pooled = qor.summary(frame).pooled.iloc[0]
     return {kind: float(pooled["p_" + kind]) for kind in nulls}
 
 

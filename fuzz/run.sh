@@ -62,7 +62,8 @@ gather_seeds() {
     study_records)
       head -n 3 examples/input.txt > "$dir/example.txt"
       printf '\0' >> "$dir/example.txt"
-      printf 'record,plant,first_row,last_row,organs\n1,"a\nb",2,9,8\n' >> "$dir/example.txt" ;;
+      printf 'record,plant,first_row,last_row,organs\n1,"a\nb",2,9,8\n' >> "$dir/example.txt"
+      printf '\0record,prim,divergence,units\n1,0,-137.5,degrees\n1,1,-137.5,degrees\n' >> "$dir/example.txt" ;;
   esac
 }
 

@@ -59,12 +59,7 @@ bool sameDouble(double a, double b) {
 // The measures of `dir` as the program writes them.
 std::string measuresCsv(const std::string& dir, int jobs) {
   const study::StudyData data = study::loadStudy(dir, {}, {});
-  const auto measures = study::measureStudy(data, jobs);
-  std::string text = std::string(study::kMeasuresHeader) + "\n";
-  for (std::size_t i = 0; i < measures.size(); ++i)
-    for (const study::OrganMeasures& m : measures[i])
-      text += study::measuresCsvLine(m, data.records[i].plant) + "\n";
-  return text;
+  return study::measuresCsvText(data, study::measureStudy(data, jobs));
 }
 
 // A case with expected_error.txt is refused: loading it throws a message ending so.
@@ -104,9 +99,11 @@ TEST_P(MeasureCase, EqualsTheIndependentCalculation) {
   ASSERT_EQ(actual[0], expected[0]) << "header";
   for (std::size_t row = 1; row < expected.size(); ++row) {
     ASSERT_EQ(actual[row].size(), expected[row].size()) << "row " << row;
-    EXPECT_EQ(actual[row][1], expected[row][1]) << "plant, row " << row;
     for (std::size_t f = 0; f < expected[row].size(); ++f) {
-      if (f == 1) continue;
+      if (expected[0][f] == "plant" || expected[0][f] == "divergence_units") {
+        EXPECT_EQ(actual[row][f], expected[row][f]) << expected[0][f] << ", row " << row;
+        continue;
+      }
       EXPECT_TRUE(sameDouble(number(actual[row][f]), number(expected[row][f])))
           << expected[0][f] << " of row " << row << ": " << actual[row][f] << " where "
           << expected[row][f] << " is expected";

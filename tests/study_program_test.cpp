@@ -183,9 +183,11 @@ TEST(StudyProgram, MeasureWritesTheMeasuresTheSummaryAndATable) {
   EXPECT_EQ(line,
             "record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,"
             "best_angle_deg,organ_angle_deg,deviation_deg,share_below,normalized,"
-            "local_minima,minimum_rank,informative");
+            "local_minima,minimum_rank,informative,divergence,divergence_units");
   std::getline(m, line);
   EXPECT_EQ(line.rfind("1,Col0_01,0,0,10,", 0), 0u) << line;
+  // The youngest organ's divergence from the one below it, as stems.csv gives it.
+  EXPECT_EQ(line.substr(line.rfind(',', line.size() - 9)), ",141.1,degrees") << line;
   EXPECT_NE(line.back(), ',');
   const std::string summary = dir.read("s.csv");
   EXPECT_EQ(summary.rfind("record,plant,analyses,median_abs_deviation_deg,within_20_deg,"

@@ -141,8 +141,13 @@ TEST_P(SweepIdentity, SetGivesThePluginsCsvAndMeasuresBytes) {
   ASSERT_EQ(measure.status, 0) << measure.err;
   const std::vector<std::string> measured = linesOf(measure.out);
   ASSERT_EQ(measured.size(), rows.size() + 1);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    ASSERT_EQ(rows[i], measured[i + 1]) << "analysis " << i << " of set " << id;
+  // measure's lines end with the divergence as imported and its units, which the
+  // sweep's analyses do not carry.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& line = measured[i + 1];
+    ASSERT_EQ(rows[i], line.substr(0, line.rfind(',', line.rfind(',') - 1)))
+        << "analysis " << i << " of set " << id;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampledSets, SweepIdentity, ::testing::ValuesIn(sampledSets()),

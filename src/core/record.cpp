@@ -81,6 +81,7 @@ bool readRecordLine(std::string_view line, RecordLine& out) {
   out.idRead = false;
   out.id = 0;
   out.prims.clear();
+  out.divergences.clear();
   out.divergenceDropped = false;
   out.problem = LineProblem();
   if (line.size() < 3) return false;
@@ -116,6 +117,7 @@ bool readRecordLine(std::string_view line, RecordLine& out) {
     }
     if (!readAge(in, p)) noteProblem(in, line, Field::Age, out.problem);
     out.prims.push_back(p);
+    out.divergences.push_back(divergence);
   }
   return true;
 }

@@ -54,6 +54,9 @@ struct RecordLine {
   bool idRead = false;  // false: the id could not be read and the caller keeps its last
   int id = 0;           // the record id when idRead
   std::vector<Primordium> prims;  // in line order; at least one for a record
+  // The divergences as the line gives them, degrees: divergences[i] leads from
+  // prims[i] to prims[i + 1] (one fewer than prims).
+  std::vector<double> divergences;
   // A divergence was read with no age after it: the plug-in made a primordium for it
   // and dropped it (so that primordium's vertex id was used up).
   bool divergenceDropped = false;

@@ -9,6 +9,7 @@
 
 #include "python/bindings.h"
 #include "study/bundled_example.h"
+#include "study/imported_divergences.h"
 #include "python/conversions.h"
 #include "study/null_model.h"
 #include "study/order/reordered_study.h"
@@ -58,6 +59,11 @@ const DoubleColumn kDoubleColumns[] = {{"age", &OrganMeasures::age},
                                        {"normalized", &OrganMeasures::normalized},
                                        {"minimum_rank", &OrganMeasures::minimumRank}};
 
+// qorstudy measure's columns: the measures' own, then the divergences as imported.
+std::vector<std::string> measureNames() {
+  return splitHeader(std::string(study::kMeasuresHeader) + "," + study::kDivergenceColumns);
+}
+
 void checkMeasureColumns() {
   std::size_t known = 1;  // plant
   for (const std::string& name : splitHeader(study::kMeasuresHeader)) {
@@ -95,6 +101,18 @@ py::dict measureColumns(std::vector<std::vector<OrganMeasures>>&& measures,
     for (std::size_t k = 0; k < measures[i].size(); ++k) plants.append(plant);
   }
   columns["plant"] = plants;
+  std::vector<double> divergence;
+  divergence.reserve(rows);
+  py::list units;
+  for (std::size_t i = 0; i < measures.size(); ++i) {
+    const py::str u = text(data.records[i].divergenceUnits);
+    for (const OrganMeasures& m : measures[i]) {
+      divergence.push_back(study::importedDivergence(data.records[i], m.prim));
+      units.append(u);
+    }
+  }
+  columns["divergence"] = toArray(std::move(divergence));
+  columns["divergence_units"] = units;
   return columns;
 }
 
@@ -115,12 +133,31 @@ py::dict summaryDict(const std::vector<study::RecordSummary>& rows,
   return out;
 }
 
+py::dict nullColumns(const study::NullModel& null, const study::StudyData& data) {
+  std::vector<std::int64_t> record, shuffle;
+  std::vector<double> median;
+  for (std::size_t i = 0; i < null.recordMedians.size(); ++i)
+    for (std::size_t s = 0; s < null.recordMedians[i].size(); ++s) {
+      record.push_back(data.records[i].id);
+      shuffle.push_back(static_cast<std::int64_t>(s) + 1);
+      median.push_back(null.recordMedians[i][s]);
+    }
+  py::dict out;
+  out["record"] = toArray(std::move(record));
+  out["shuffle"] = toArray(std::move(shuffle));
+  out["median"] = toArray(std::move(median));
+  out["pooled"] = toArray(std::vector<double>(null.pooledMedians));
+  return out;
+}
+
 // measure(records, params, nulls, shuffles, seed, jobs, progress, order) -> {"columns": {...},
 // "names": [...], "records": [[id, plant, analyses], ...], "summary": None or the
-// summary with the nulls (as summaryDict gives it), "notes": [...]}. nulls: the kinds
-// ("position", "shuffle", "golden"); shuffles: the shuffle null's permutations; order:
-// "measured", or "reconstructed" (the records in the order qorstudy order finds, with
-// the column order_changed last).
+// summary with the nulls (as summaryDict gives it), "null": None or the shuffle null's
+// statistics as long columns {"record", "shuffle", "median", "pooled"} (every record's
+// statistic in each shuffle, record by record, and the pooled one per shuffle),
+// "notes": [...]}. nulls: the kinds ("position", "shuffle", "golden"); shuffles: the
+// shuffle null's permutations; order: "measured", or "reconstructed" (the records in
+// the order qorstudy order finds, with the column order_changed last).
 py::dict measure(const py::list& records, const py::object& params,
                  const std::vector<std::string>& nullKinds, int shuffles, std::uint64_t seed,
                  int jobs, const py::object& progress, const std::string& order) {
@@ -141,6 +178,7 @@ py::dict measure(const py::list& records, const py::object& params,
   std::vector<std::vector<OrganMeasures>> measures;
   std::vector<study::RecordSummary> rows;
   study::order::StudyOrder reordered;
+  study::NullModel shuffled;
   {
     py::gil_scoped_release unlocked;
     if (order == "reconstructed") {
@@ -162,7 +200,7 @@ py::dict measure(const py::list& records, const py::object& params,
       notes(note);
     if (nulls.any()) {
       study::applyNulls(data, measures, nulls, jobs, notes, rows,
-                        pythonProgress(progress, shuffles, "shuffles"));
+                        pythonProgress(progress, shuffles, "shuffles"), &shuffled);
     }
   }
   py::dict out;
@@ -171,7 +209,7 @@ py::dict measure(const py::list& records, const py::object& params,
     recordList.append(py::make_tuple(data.records[i].id, text(data.records[i].plant),
                                      measures[i].size()));
   out["records"] = recordList;
-  std::vector<std::string> names = splitHeader(study::kMeasuresHeader);
+  std::vector<std::string> names = measureNames();
   std::vector<std::int64_t> changed;
   if (order == "reconstructed")
     for (std::size_t i = 0; i < measures.size(); ++i)
@@ -187,6 +225,7 @@ py::dict measure(const py::list& records, const py::object& params,
   out["summary"] = nulls.any() ? py::object(summaryDict(rows, nulls.columns())) : py::none();
   if (nulls.any())
     out["verdict"] = text(study::verdictLine(rows, nulls, data));
+  out["null"] = nulls.shuffle ? py::object(nullColumns(shuffled, data)) : py::none();
   out["notes"] = log.take();
   return out;
 }
@@ -276,7 +315,8 @@ py::dict parameterDict(const study::StudyParameters& p) {
 
 void bindMeasures(py::module_& m) {
   checkMeasureColumns();
-  m.attr("measure_columns") = splitHeader(study::kMeasuresHeader);
+  m.attr("measure_columns") = measureNames();
+  m.attr("summary_columns") = splitHeader(study::kMeasuresHeader);
   m.def("measure", &measure, py::arg("records"), py::arg("params"), py::arg("nulls"),
         py::arg("shuffles"), py::arg("seed"), py::arg("jobs"), py::arg("progress"),
         py::arg("order"));

@@ -12,6 +12,7 @@
 #include "python/bindings.h"
 #include "python/conversions.h"
 #include "core/analysis.h"
+#include "study/imported_divergences.h"
 #include "study/source_import.h"
 #include "study/study_parameters.h"
 #include "study/study_records.h"
@@ -80,10 +81,13 @@ std::vector<StudyRecord> asRead(const std::vector<study::ImportedRecord>& import
                                 const study::Notes& notes) {
   std::istringstream text(study::inputFileText(imported));
   std::vector<StudyRecord> records = study::readStudyRecords(text, "input.txt", notes);
-  std::map<int, const std::string*> plants;
-  for (const study::ImportedRecord& i : imported) plants[i.id] = &i.plant;
+  std::map<int, const study::ImportedRecord*> byId;
+  for (const study::ImportedRecord& i : imported) byId[i.id] = &i;
   for (StudyRecord& r : records)
-    if (const auto it = plants.find(r.id); it != plants.end()) r.plant = *it->second;
+    if (const auto it = byId.find(r.id); it != byId.end()) {
+      r.plant = it->second->plant;
+      study::takeImported(r, it->second->imported, study::unitsName(it->second->units));
+    }
   return records;
 }
 
@@ -148,6 +152,14 @@ them.)")
                     "False when a token stopped the line (what was before it is kept)")
       .def_property_readonly("ages", primordiumField(&core::Primordium::age))
       .def_property_readonly("angles", primordiumField(&core::Primordium::angle))
+      .def_property_readonly(
+          "divergence_units", [](const StudyRecord& r) { return text(r.divergenceUnits); },
+          "the units of divergences(): \"degrees\" or \"radians\", as imported")
+      .def("divergences",
+           [](const StudyRecord& r) { return toArray(std::vector<double>(r.divergences)); },
+           "the divergences as imported: element p is the one between primordium p and p + 1, "
+           "with the sign and in the units of the table imported (the input line's own, "
+           "degrees, for a record that was not imported)")
       .def("__len__", [](const StudyRecord& r) { return r.prims.size(); })
       // Pickled whole, the primordia as their bytes, so that a copy or another process
       // has the same doubles.
@@ -156,10 +168,13 @@ them.)")
             return py::make_tuple(r.index, r.id, r.line, py::bytes(r.plant), py::bytes(r.text),
                                   r.readWhole,
                                   py::bytes(reinterpret_cast<const char*>(r.prims.data()),
-                                            r.prims.size() * sizeof(core::Primordium)));
+                                            r.prims.size() * sizeof(core::Primordium)),
+                                  py::bytes(reinterpret_cast<const char*>(r.divergences.data()),
+                                            r.divergences.size() * sizeof(double)),
+                                  py::bytes(r.divergenceUnits));
           },
           [](const py::tuple& t) {
-            if (t.size() != 7) throw py::value_error("not a pickled qor.Record");
+            if (t.size() != 9) throw py::value_error("not a pickled qor.Record");
             StudyRecord r;
             r.index = t[0].cast<std::size_t>();
             r.id = t[1].cast<int>();
@@ -172,6 +187,12 @@ them.)")
               throw py::value_error("not a pickled qor.Record");
             r.prims.resize(prims.size() / sizeof(core::Primordium));
             std::memcpy(r.prims.data(), prims.data(), prims.size());
+            const std::string divergences = t[7].cast<std::string>();
+            if (divergences.size() % sizeof(double) != 0)
+              throw py::value_error("not a pickled qor.Record");
+            r.divergences.resize(divergences.size() / sizeof(double));
+            std::memcpy(r.divergences.data(), divergences.data(), divergences.size());
+            r.divergenceUnits = t[8].cast<std::string>();
             return r;
           }))
       .def("__repr__", [](const StudyRecord& r) {

@@ -6,8 +6,10 @@
 
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "core/parameter_keys.h"
 #include "python/bindings.h"
 #include "python/conversions.h"
 #include "sweep/sweep_job.h"
@@ -55,15 +57,25 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
   } catch (const study::StudyError& e) {
     raiseStudyError(e);
   }
+  // Each swept key's value as its type: an integer key's (MaxPrims) an int, unless the
+  // interval has no end without resamples (NaN).
+  auto byKey = [&](const std::vector<double>& values) {
+    py::dict d;
+    const auto& axes = job.grid.axes();
+    for (std::size_t i = 0; i < axes.size() && i < values.size(); ++i) {
+      const core::ParameterKey* k = core::findParameterKey(axes[i].key);
+      const bool whole = k && k->type == core::ParameterKey::Integer && std::isfinite(values[i]);
+      d[py::str(axes[i].key)] = whole ? py::object(py::int_(static_cast<long long>(values[i])))
+                                      : py::object(py::float_(values[i]));
+    }
+    return d;
+  };
   py::dict best;
   best["set"] = merged.best;
   best["objective"] = merged.value;
-  py::list keys;
-  for (const sweep::SweepAxis& a : job.grid.axes()) keys.append(a.key);
-  best["keys"] = keys;
-  best["values"] = merged.values;
-  best["low"] = merged.low;
-  best["high"] = merged.high;
+  best["values"] = byKey(merged.values);
+  best["low"] = byKey(merged.low);
+  best["high"] = byKey(merged.high);
   best["resamples"] = merged.resamples;
   py::dict result;
   result["best"] = best;

@@ -80,6 +80,7 @@ std::vector<NamedFile> directoryInputs(const std::string& dir, const std::string
   return {{(d / "view.v").string(), "the model's parameter file"},
           {(in.is_absolute() ? in : d / in).string(), "the model's input file"},
           {(d / "records.csv").string(), "the records' plant names"},
+          {(d / "divergences.csv").string(), "the divergences as imported"},
           {(d / "pal.map").string(), "the model's palette"}};
 }
 

@@ -12,6 +12,7 @@
 #include "core/line_reader.h"
 #include "core/shown_text.h"
 #include "study/file_reading.h"
+#include "study/imported_divergences.h"
 #include "study/number_text.h"
 #include "study/output_check.h"
 #include "study/study_parameters.h"
@@ -101,6 +102,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
       // the bootstrap draws and the verdict counts.
       rec.plant = plant.name;
       rec.group = plant.group;
+      rec.units = options.units;
       rec.firstRow = rec.lastRow = plant.rows[r.first].row;
       // Model order: the j-th primordium is organ k of the source.
       const int count = r.last - r.first + 1;
@@ -123,6 +125,7 @@ std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
                            core::shown(plant.name) + ": angle " + numberText(*row.divergence) +
                            " radians is " + numberText(d) + " degrees, not a finite angle");
         rec.divergences.push_back(reverse ? 0.0 - d : d);
+        rec.imported.push_back(*row.divergence);
         rec.firstRow = std::min(rec.firstRow, row.row);
         rec.lastRow = std::max(rec.lastRow, row.row);
       }
@@ -232,7 +235,8 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
   const std::pair<const char*, std::string> bundled[] = {{"view.v", bundledParameters()},
                                                          {"pal.map", bundledPalette()}};
   std::vector<NamedFile> outputs = {{(d / "input.txt").string(), "the input file"},
-                                    {(d / "records.csv").string(), "the records' plant names"}};
+                                    {(d / "records.csv").string(), "the records' plant names"},
+                                    {(d / kDivergencesFile).string(), "the divergences as imported"}};
   for (const auto& [name, text] : bundled)
     if (!fs::exists(fs::symlink_status(d / name, ec))) outputs.push_back({(d / name).string(), ""});
   std::vector<NamedFile> inputs;
@@ -241,7 +245,8 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
 
   // Every file is written aside and synced before any is renamed into place, so that a
   // failure (a full disk, a plant too long for the model) leaves DIR as it was.
-  AtomicFile input(outputs[0].path), names(outputs[1].path);
+  AtomicFile input(outputs[0].path), names(outputs[1].path), divergences(outputs[2].path);
+  divergences.write(std::string(kDivergencesHeader) + "\n");
   for (const ImportedRecord& r : records) {
     const std::string line = inputLine(r);
     if (line.size() - 1 > core::LineReader::kMaxLine)
@@ -251,6 +256,7 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
                        std::to_string(core::LineReader::kMaxLine >> 20) +
                        " MiB the model reads; split the plant; nothing is written");
     input.write(line);
+    divergences.write(divergencesCsvLines(r));
   }
   names.write(recordsCsvText(records));
   std::vector<std::unique_ptr<AtomicFile>> added;
@@ -261,11 +267,14 @@ void writeModelDirectory(const std::string& dir, const std::vector<ImportedRecor
   }
   input.finish();
   names.finish();
+  divergences.finish();
   for (const auto& f : added) f->finish();
   noteReplaced(input, notes);
   noteReplaced(names, notes);
+  noteReplaced(divergences, notes);
   input.commit();
   names.commit();
+  divergences.commit();
   for (const auto& f : added) f->commit();
 
   for (const auto& [name, text] : bundled) {

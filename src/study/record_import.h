@@ -49,6 +49,10 @@ struct ImportedRecord {
   int lastRow = 0;
   std::vector<double> ages;         // one per organ, youngest first
   std::vector<double> divergences;  // degrees; divergences[i] from organ i to organ i + 1
+  // divergences[i] as the source gives it: its sign (before a base-first source is
+  // reversed) and its units (before radians are made degrees)
+  std::vector<double> imported;
+  AngleUnits units = AngleUnits::Degrees;
 };
 
 std::vector<ImportedRecord> makeRecords(const std::vector<PlantSeries>& plants,
@@ -65,7 +69,7 @@ std::string inputFileText(const std::vector<ImportedRecord>& records);
 // record has one.
 std::string recordsCsvText(const std::vector<ImportedRecord>& records);
 
-// Writes DIR/input.txt and DIR/records.csv, and view.v (the bundled example's
+// Writes DIR/input.txt, DIR/records.csv and DIR/divergences.csv (study/imported_divergences.h), and view.v (the bundled example's
 // parameters, InFile input.txt, OutFile results.csv) and pal.map when DIR has none;
 // makes DIR when it does not exist. The files are replaced together or not at all.
 // Throws StudyError when a file cannot be written, when an output is one of `sources`

@@ -8,6 +8,7 @@
 #include "core/shown_text.h"
 #include "study/delimited_text.h"
 #include "study/file_reading.h"
+#include "study/imported_divergences.h"
 #include "study/number_text.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,7 @@ std::vector<StudyRecord> readStudyRecords(std::istream& in, const std::string& p
     rec.text = line;
     rec.readWhole = parsed.problem.field == core::LineProblem::Field::None;
     rec.prims = parsed.prims;
+    rec.divergences = parsed.divergences;
     if (!rec.readWhole) note(r.number, core::describeProblem(parsed));
     for (std::size_t i = 1; i < rec.prims.size(); ++i)
       if (rec.prims[i - 1].age > rec.prims[i].age) {
@@ -120,6 +122,8 @@ std::vector<StudyRecord> readDirectoryRecords(const std::string& dir, const std:
     const auto g = groups.find(r.id);
     if (g != groups.end()) r.group = g->second;
   }
+  applyImportedDivergences((fs::path(dir) / kDivergencesFile).string(), input.string(), records,
+                           notes);
   return records;
 }
 

@@ -23,6 +23,12 @@ struct StudyRecord {
   std::string text;       // the line as read
   bool readWhole = true;  // false: a token stopped the line (see core/record.h)
   std::vector<core::Primordium> prims;
+  // The divergences as imported (study/imported_divergences.h): divergences[p] is the
+  // one between primordium p and p + 1, in `divergenceUnits` ("degrees" or "radians"),
+  // with the sign of the table it came from; the input line's own (degrees) for
+  // records that were not imported.
+  std::vector<double> divergences;
+  std::string divergenceUnits = "degrees";
 };
 
 // Reads every record of `path` as the plug-in does: lines shorter than 3 characters are

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "study/clock_null.h"
+#include "study/imported_divergences.h"
 #include "study/multiple_testing.h"
 #include "study/null_model.h"
 #include "study/position_null.h"
@@ -38,6 +39,20 @@ std::vector<std::vector<OrganMeasures>> measureStudy(
       },
       progress);
   return measures;
+}
+
+std::string measuresCsvText(const StudyData& data,
+                            const std::vector<std::vector<OrganMeasures>>& measures,
+                            const ExtraColumn& extra) {
+  const bool more = !extra.name.empty();
+  std::string text = std::string(kMeasuresHeader) + "," + kDivergenceColumns +
+                     (more ? "," + extra.name : std::string()) + "\n";
+  for (std::size_t i = 0; i < measures.size(); ++i)
+    for (const OrganMeasures& m : measures[i])
+      text += measuresCsvLine(m, data.records[i].plant) + "," +
+              divergenceFields(data.records[i], m.prim) +
+              (more ? "," + extra.field(i, m) : std::string()) + "\n";
+  return text;
 }
 
 std::vector<RecordSummary> summarizeStudy(const StudyData& data,
@@ -104,14 +119,15 @@ void fillQ(std::vector<RecordSummary>& summaries, double RecordSummary::*p, doub
 void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasures>>& measures,
                 const NullOptions& nulls, int jobs, const Notes& notes,
                 std::vector<RecordSummary>& summaries,
-                const std::function<void(std::size_t)>& progress) {
+                const std::function<void(std::size_t)>& progress, NullModel* shuffled) {
   if (nulls.position) {
     applyPositionNull(measures, summaries);
     fillQ(summaries, &RecordSummary::pPosition, &RecordSummary::qPosition);
   }
   if (nulls.shuffle) {
-    applyNullModel(runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress),
-                   summaries);
+    NullModel null = runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress);
+    applyNullModel(null, summaries);
+    if (shuffled) *shuffled = std::move(null);
     fillQ(summaries, &RecordSummary::pShuffle, &RecordSummary::qShuffle);
   }
   if (nulls.golden) {

@@ -206,6 +206,13 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
   return job;
 }
 
+std::vector<study::NamedFile> sweepInputs(const SweepJob& job) {
+  std::vector<study::NamedFile> inputs =
+      study::directoryInputs(job.data.dir, job.data.parameters.inFile);
+  inputs.push_back({(fs::path(job.out) / kGridCopy).string(), "the grid"});
+  return inputs;
+}
+
 SweepJob openSweep(const std::string& out, const study::Notes& notes) {
   SweepJob job;
   job.out = absolute(out);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "study/output_check.h"
 #include "study/study_run.h"
 #include "sweep/sweep_grid.h"
 #include "sweep/sweep_objective.h"
@@ -58,6 +59,9 @@ SweepJob startSweep(const std::string& dir, const std::string& gridPath, const s
 // A started OUT, for sweep-shard and sweep-merge; refused when the model directory has
 // changed since OUT was started.
 SweepJob openSweep(const std::string& out, const study::Notes& notes);
+
+// What a sweep reads: DIR's files (study::directoryInputs) and OUT's copy of GRID.
+std::vector<study::NamedFile> sweepInputs(const SweepJob& job);
 
 // OUT/shards/shard-000017.txt for shard 17 (1-based).
 std::string shardPath(const SweepJob& job, std::size_t shard);

@@ -76,6 +76,17 @@ def measures_csv_frame(frame):
     return out
 
 
+def summary_csv_frame(summary):
+    """A qor.summary() as qorstudy's summary CSV reads back: the records' rows, record as
+    text, then the pooled row as "all"."""
+    records = summary.records.copy()
+    records["record"] = records["record"].astype(str)
+    pooled = summary.pooled.copy()
+    pooled.insert(0, "plant", "all")
+    pooled.insert(0, "record", "all")
+    return pd.concat([records, pooled], ignore_index=True)
+
+
 @pytest.fixture
 def measured_dir(tmp_path):
     """examples/measured/stems.csv imported by qorstudy into a model directory."""

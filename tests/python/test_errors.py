@@ -92,26 +92,27 @@ def test_hostile_directory_through_the_module(name, data, lines, error, tmp_path
     qor.summary(frame)
 
 
-# (name, params, exception, message); the messages are qorstudy measure --set's
+# (name, params, exception, message); the messages are qorstudy measure --set's, worded
+# for the dict they came from
 PARAMS = [
-    ("UnknownKey", {"Alpha": 2}, KeyError, "--set Alpha: not a parameter; the parameters are "
-     "InFile, OutFile"),
+    ("UnknownKey", {"Alpha": 2}, KeyError, "params['Alpha']: not a parameter; the parameters "
+     "are InFile, OutFile"),
     ("UnreadableValue", {"alpha": "fast"}, ValueError,
-     "params: alpha: 'fast' is not a number"),
+     "params['alpha']: 'fast' is not a number"),
     ("WholeNumberWanted", {"RingPoints": 12.5}, ValueError,
-     "params: RingPoints: '12.5' is not an integer"),
+     "params['RingPoints']: '12.5' is not an integer"),
     ("LineBreakInValue", {"alpha": "1\n[Main]\nbeta: 3"}, ValueError,
-     "--set alpha: the value holds a line break"),
-    ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params: MinPrims -2: below 0"),
+     "params['alpha']: the value holds a line break"),
+    ("NegativeMinPrims", {"MinPrims": -2}, ValueError, "params['MinPrims'] = -2: below 0"),
     ("AlphaNaN", {"alpha": float("nan")}, ValueError,
-     "params: alpha nan: not a finite number; the measures need a finite alpha"),
+     "params['alpha'] = nan: not a finite number; the measures need a finite alpha"),
     ("DistanceInfinite", {"Distance": float("inf")}, ValueError,
-     "params: Distance inf: not a finite number"),
+     "params['Distance'] = inf: not a finite number"),
     ("NegativeAlpha", {"alpha": -1.0}, ValueError,
-     "params: alpha -1: negative: inhibition would grow with distance"),
+     "params['alpha'] = -1: negative: inhibition would grow with distance"),
     ("NegativeDistance", {"Distance": -0.5}, ValueError,
-     "params: Distance -0.5: negative: older organs would be placed inside the ring"),
-    ("Boolean", {"alpha": True}, ValueError, "params: alpha: True is not a number"),
+     "params['Distance'] = -0.5: negative: older organs would be placed inside the ring"),
+    ("Boolean", {"alpha": True}, ValueError, "params['alpha']: True is not a number"),
     ("MissingViewFile", "/nonexistent/view.v", FileNotFoundError,
      "/nonexistent/view.v: cannot be opened"),
     ("DirectoryWithoutViewFile", "/", FileNotFoundError, "/view.v: cannot be read (is / a model"),
@@ -178,14 +179,14 @@ ARGUMENTS = [
     ("NegativeBootstrap", lambda: qor.sweep(RECORDS, {"alpha": [1]}, bootstrap=-1), ValueError,
      "bootstrap -1: at least 0"),
     ("UnknownObjective", lambda: qor.sweep(RECORDS, {"alpha": [1]}, objective="best"), ValueError,
-     "--objective best:"),
+     "objective 'best': not an objective; use"),
     ("PrimBeyondInt", lambda: qor.ring_profile(RECORDS[0], 2**40, {}), ValueError,
      "prim 1099511627776: at most 2147483647"),
     # Refused before the arrays (16 GB at this size) are made.
     ("HugeRingOfAProfile", lambda: qor.ring_profile(RECORDS[0], 0, {"RingPoints": 2**31 - 1}),
-     ValueError, "params: " + HUGE_RING),
+     ValueError, "params['RingPoints'] = " + HUGE_RING.split(" ", 1)[1]),
     ("HugeRingInASweep", lambda: qor.sweep(RECORDS, {"RingPoints": [360, 2**31 - 1]}),
-     ValueError, "grid:2: " + HUGE_RING),
+     ValueError, "grid['RingPoints']: " + HUGE_RING),
 ]
 
 
@@ -197,7 +198,8 @@ def test_bad_arguments_raise(name, call, error, message):
 
 
 MEASURED = qor.measure(RECORDS, {})
-NUMERIC = [n for n in MEASURED.columns if n != "plant"]
+# What summary() needs: the measures, not the plant nor the divergences as imported.
+NUMERIC = [n for n in MEASURED.columns if n not in ("plant", "divergence", "divergence_units")]
 
 # (name, the frame given to summary, the columns it names as missing)
 SUMMARY_FRAMES = [
@@ -221,7 +223,8 @@ def test_summary_of_a_frame_without_measure_columns_names_them(name, frame, miss
 
 
 def test_summary_of_the_frame_as_it_came_needs_no_plant_column():
-    assert qor.summary(MEASURED.drop(columns="plant")).equals(qor.summary(MEASURED))
+    without, whole = qor.summary(MEASURED.drop(columns="plant")), qor.summary(MEASURED)
+    assert without.records.equals(whole.records) and without.pooled.equals(whole.pooled)
 
 
 # Files that are no regular files: refused at once with what they are, never read

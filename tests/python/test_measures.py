@@ -6,8 +6,8 @@ import pandas as pd
 import pytest
 
 import qor
-from conftest import (EXAMPLES, assert_same_doubles, measures_csv_frame, qorstudy,
-                      read_csv_exact)
+from conftest import (EXAMPLES, STEMS, assert_same_doubles, measures_csv_frame, qorstudy,
+                      read_csv_exact, summary_csv_frame)
 
 # (name, directory: "example" or "measured", params as the module takes them (None: the
 # directory itself), qorstudy measure's --set options)
@@ -60,7 +60,7 @@ def test_summary_equals_qorstudy_summary(shuffles, measured_dir, tmp_path):
                    tmp_path / "s.csv", *args)
     assert run.status == 0, run.err
     expected = read_csv_exact((tmp_path / "s.csv").read_text())
-    assert_same_doubles(table, expected)
+    assert_same_doubles(summary_csv_frame(table), expected)
     assert_same_doubles(measures_csv_frame(frame),
                         read_csv_exact((tmp_path / "m.csv").read_text()))
 
@@ -83,7 +83,7 @@ def test_nulls_equal_qorstudy(name, nulls, shuffles, measured_dir, tmp_path):
     run = qorstudy("measure", measured_dir, "-o", tmp_path / "m.csv", "--summary",
                    tmp_path / "s.csv", *args)
     assert run.status == 0, run.err
-    table = qor.summary(frame)
+    table = summary_csv_frame(qor.summary(frame))
     expected = read_csv_exact((tmp_path / "s.csv").read_text())
     assert list(table.columns) == list(expected.columns)
     assert_same_doubles(table, expected)
@@ -99,8 +99,9 @@ def test_null_model_does_not_depend_on_the_threads(measured_dir):
     records = qor.read_records(measured_dir)
     one = qor.summary(qor.measure(records, measured_dir, shuffles=30, seed=3, jobs=1))
     many = qor.summary(qor.measure(records, measured_dir, shuffles=30, seed=3, jobs=5))
-    assert_same_doubles(one, many)
-    assert one["p_shuffle"].notna().all()
+    for a, b in zip(one, many):
+        assert_same_doubles(a, b)
+    assert one.records["p_shuffle"].notna().all() and one.pooled["p_shuffle"].notna().all()
 
 
 def test_summary_of_a_filtered_frame_is_that_of_the_records_left(measured_dir):
@@ -109,17 +110,20 @@ def test_summary_of_a_filtered_frame_is_that_of_the_records_left(measured_dir):
     kept = [r for r in records if r.id not in (2, 5)]
     filtered = qor.summary(frame[~frame["record"].isin([2, 5])])
     # Rows left out: the null model belonged to every record, so it is not applied.
-    assert "p_shuffle" not in filtered.columns
-    assert_same_doubles(filtered, qor.summary(qor.measure(kept, measured_dir)))
+    assert "p_shuffle" not in filtered.records.columns and filtered.null is None
+    again = qor.summary(qor.measure(kept, measured_dir))
+    assert_same_doubles(filtered.records, again.records)
+    assert_same_doubles(filtered.pooled, again.pooled)
 
 
 def test_record_without_analyses_has_a_summary_row():
     records = qor.import_table(pd.DataFrame({"plant": ["a"] * 12 + ["b"] * 3,
                                              "angle": [137.5, 139.0, 136.0] * 5}))
     table = qor.summary(qor.measure(records, {}))
-    assert list(table["plant"]) == ["a", "b", "all"]
-    assert list(table["analyses"]) == [len(records[0]) - 5, 0, len(records[0]) - 5]
-    assert np.isnan(table["median_ratio"][1])
+    assert list(table.records["plant"]) == ["a", "b"]
+    assert list(table.records["analyses"]) == [len(records[0]) - 5, 0]
+    assert list(table.pooled["analyses"]) == [len(records[0]) - 5]
+    assert np.isnan(table.records["median_ratio"][1])
 
 
 PROFILE_CASES = [("FirstPrimordium", 1, 0), ("Middle", 3, 40), ("LastAnalysed", 2, None)]
@@ -163,3 +167,59 @@ def test_ring_profile_of_a_primordium_that_is_not_analysed():
     for prim in (-1, len(r) - 5, len(r) + 3):
         with pytest.raises(ValueError, match=f"record 1 has no analysis of primordium {prim}"):
             qor.ring_profile(r, prim, EXAMPLES)
+
+
+# (name, what measure() is given instead of the records that import_table gives)
+SOURCES = [
+    ("DataFrame", lambda d: pd.read_csv(STEMS, float_precision="round_trip")),
+    ("TablePath", lambda d: STEMS),
+    ("TablePathAsText", lambda d: str(STEMS)),
+    ("ModelDirectory", lambda d: d),
+]
+
+
+@pytest.mark.parametrize("name,source", SOURCES, ids=[s[0] for s in SOURCES])
+def test_measure_takes_a_table_or_a_directory(name, source, measured_dir):
+    expected = qor.measure(qor.import_table(STEMS), {"MaxPrims": 8})
+    frame = qor.measure(source(measured_dir), {"MaxPrims": 8})
+    assert_same_doubles(frame, expected)
+
+
+def test_summary_records_are_integers_as_in_measure_and_the_pooled_row_apart(measured_dir):
+    frame = qor.measure(measured_dir, measured_dir)
+    table = qor.summary(frame)
+    assert table.records["record"].dtype == frame["record"].dtype == np.int64
+    assert list(table.records["record"]) == list(pd.unique(frame["record"]))
+    assert "all" not in set(table.records["plant"])
+    assert len(table.pooled) == 1 and "record" not in table.pooled.columns
+    assert table.pooled["analyses"].iloc[0] == len(frame)
+    assert table.null is None and table.pooled_null is None
+
+
+def test_null_distributions_are_long_frames_that_give_the_p_values(measured_dir):
+    shuffles = 40
+    frame = qor.measure(measured_dir, measured_dir, shuffles=shuffles, seed=5)
+    table = qor.summary(frame)
+    null, pooled = table.null, table.pooled_null
+    assert list(null.columns) == ["record", "shuffle", "median"]
+    assert null["record"].dtype == null["shuffle"].dtype == np.int64
+    assert len(null) == len(table.records) * shuffles
+    assert list(pooled.columns) == ["shuffle", "median"]
+    assert list(pooled["shuffle"]) == list(range(1, shuffles + 1))
+    # Each record's p_shuffle is (1 + shuffles at most the real statistic) / (K + 1).
+    for _, row in table.records.iterrows():
+        medians = null[null["record"] == row["record"]]["median"].to_numpy()
+        assert len(medians) == shuffles
+        if np.isnan(row["shuffle_statistic"]):
+            continue
+        assert row["p_shuffle"] == (1 + np.sum(medians <= row["shuffle_statistic"])) / (shuffles + 1)
+        assert row["null_share_below_low"] == np.quantile(medians[~np.isnan(medians)], 0.025)
+    # The pooled statistic per shuffle is the mean of the records' statistics.
+    means = null.groupby("shuffle")["median"].mean().to_numpy()
+    assert np.allclose(pooled["median"].to_numpy(), means, rtol=1e-15, atol=0)
+    p = table.pooled.iloc[0]
+    assert p["p_shuffle"] == (1 + np.sum(pooled["median"] <= p["shuffle_statistic"])) / (shuffles + 1)
+    # What the frame keeps for summary() prints in a few lines, not 520 statistics.
+    assert len(repr(frame.attrs)) < 600, repr(frame.attrs)
+    # pandas compares attrs when it combines frames: what is kept compares as itself.
+    assert len(pd.concat([frame, frame])) == 2 * len(frame)

@@ -36,21 +36,27 @@ def test_sweep_equals_qorstudy_sweep(name, kwargs, options, measured_dir, tmp_pa
         assert (tmp_path / "module" / table).read_bytes() == (cli / table).read_bytes(), table
     assert sets.attrs["qor.summary"] == run.out.strip()
     best = sets.attrs["qor.best"]
-    assert best["keys"] == ["alpha", "beta", "MaxPrims"]
+    for values in (best["values"], best["low"], best["high"]):
+        assert list(values) == ["alpha", "beta", "MaxPrims"]
+        assert [type(v) for v in values.values()] == [float, float, int]
     row = sets[sets["set"] == best["set"]].iloc[0]
-    assert [row[k] for k in best["keys"]] == best["values"]
+    assert {k: row[k] for k in best["values"]} == best["values"]
+    line = read_csv_exact((cli / "best.csv").read_text())
+    assert best["set"] == int(line["set"].iloc[0]) and isinstance(best["set"], int)
 
 
-# (name, grid, exception, qorstudy's message for the same grid in a file named "grid")
+# (name, grid, exception, the message: qorstudy's for the same grid in a file named
+# "grid", with the dict's key for the file's line)
 BAD = [
-    ("UnknownKey", {"gamma": [1, 2]}, KeyError, "grid:2: unknown key 'gamma'; the keys that can "
-     "be swept are"),
-    ("EmptyList", {"alpha": []}, ValueError, "grid:2: alpha: the list of values is empty"),
-    ("ZeroStep", {"beta": "0.1:1:0"}, ValueError, "grid:2: beta: 0.1:1:0: the step is 0"),
-    ("StepAway", {"beta": "0.1:1:-0.1"}, ValueError, "grid:2: beta: 0.1:1:-0.1: the step -0.1 "
-     "goes away"),
-    ("WholeNumberWanted", {"MaxPrims": [2.5]}, ValueError, "grid:2: MaxPrims: '2.5' is not an integer"),
-    ("DrawingKey", {"PrimSize": [1]}, ValueError, "grid:2: PrimSize changes the drawing"),
+    ("UnknownKey", {"gamma": [1, 2]}, KeyError, "grid['gamma']: unknown key 'gamma'; the keys "
+     "that can be swept are"),
+    ("EmptyList", {"alpha": []}, ValueError, "grid['alpha']: the list of values is empty"),
+    ("ZeroStep", {"beta": "0.1:1:0"}, ValueError, "grid['beta']: 0.1:1:0: the step is 0"),
+    ("StepAway", {"alpha": [1], "beta": "0.1:1:-0.1"}, ValueError,
+     "grid['beta']: 0.1:1:-0.1: the step -0.1 goes away"),
+    ("WholeNumberWanted", {"MaxPrims": [2.5]}, ValueError,
+     "grid['MaxPrims']: '2.5' is not an integer"),
+    ("DrawingKey", {"PrimSize": [1]}, ValueError, "grid['PrimSize']: PrimSize changes the drawing"),
     ("NoKey", {}, ValueError, "grid: no key to sweep"),
     ("TooManySets", {"alpha": "1:1000:1", "beta": "1:1000:1", "Distance": "1:2:1"}, ValueError,
      "grid: "),
@@ -69,7 +75,7 @@ def test_bad_grids_are_refused_with_qorstudys_message(name, grid, error, message
     (tmp_path / "grid").write_text(text)
     run = qorstudy("sweep", measured_dir, "grid", "-o", tmp_path / "out", cwd=tmp_path)
     assert run.status == 1, run.err
-    assert run.message("sweep") == raised.value.args[0]
+    assert qor._python_message(run.message("sweep"), list(grid)) == raised.value.args[0]
 
 
 def test_a_directory_that_is_not_empty_is_refused(measured_dir):

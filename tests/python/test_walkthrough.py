@@ -57,21 +57,22 @@ def test_walkthrough_runs_and_shows_what_it_says(tmp_path):
     for figure in FIGURES:
         assert (tmp_path / figure).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", figure
 
-    # The summary rows shown are those computed (the columns the block selects).
+    # The summary rows shown are those computed (the columns the blocks select).
     code, shown = walkthrough()
-    columns = ["plant", "analyses", "median_abs_deviation_deg", "median_share_below", "p_shuffle"]
-    computed = [l.split() for l in names["summary"][columns].to_string(index=False).splitlines()]
-    rows = [l.split() for l in shown[0].splitlines() if l.strip() != "..."]
-    assert len(rows) >= 3
-    for row in rows:
-        assert row in computed
+    columns = names["columns"]
+    for frame, text in ((names["summary"].records[["plant"] + columns], shown[0]),
+                        (names["summary"].pooled[columns], shown[1])):
+        computed = [l.split() for l in frame.to_string(index=False).splitlines()]
+        rows = [l.split() for l in text.splitlines() if l.strip() != "..."]
+        assert len(rows) >= 2
+        for row in rows:
+            assert row in computed
     # The best set that the comment gives.
-    comment = re.search(r"best = .*# \{'set': (\d+), 'values': \[(.*?)\], 'low': \[(.*?)\]",
-                        "".join(code)).groups()
+    comment = re.search(r"best = .*# (\{'set': \d+), 'objective': \.\.\., ('values': \{.*?\}), "
+                        r"('low': \{.*?\})", "".join(code)).groups()
     best = names["best"]
-    assert best["set"] == int(comment[0])
-    assert best["values"] == [float(v) for v in comment[1].split(",")]
-    assert best["low"] == [float(v) for v in comment[2].split(",")]
+    shown = eval(", ".join(comment) + "}")
+    assert shown == {key: best[key] for key in ("set", "values", "low")}
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "study/number_text.h"
 #include "study/progress_bar.h"
 #include "study/messages.h"
+#include "study/provenance.h"
 #include "cli/qorstudy/study_command.h"
 
 namespace study {
@@ -115,6 +116,7 @@ int fitCommand(const std::vector<std::string>& args) {
     if (options.leaveOneOut)
       writeFileAtomically((out / "leave_one_out.csv").string(), result.leaveOneOutCsv);
     if (!options.groups.empty()) writeFileAtomically((out / "groups.csv").string(), result.groupTest.csv);
+    writeProvenance(out.string(), OutputKind::Folder, studyInputs(data), options.bootstrap > 0 ? std::optional(options.seed) : std::nullopt);
     std::cerr << inference::fieldStudyReport(result);
     return result.warnings.empty() ? 0 : 3;
   });

@@ -4,6 +4,7 @@
 
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
+#include "study/provenance.h"
 #include "study/source_import.h"
 #include "study/messages.h"
 
@@ -115,6 +116,7 @@ int importCommand(const std::vector<std::string>& args) {
     const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
     const std::vector<ImportedRecord> records = importSources(cl.positional(), options, notes);
     writeModelDirectory(cl.value("-o"), records, notes, cl.positional());
+    writeProvenance(cl.value("-o"), OutputKind::Folder, namedFiles(cl.positional(), "imported"));
     std::size_t organs = 0;
     for (const ImportedRecord& r : records) organs += r.ages.size();
     std::cerr << "import: " << records.size() << (records.size() == 1 ? " record, " : " records, ")

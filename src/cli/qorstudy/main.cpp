@@ -12,6 +12,7 @@
 #include "cli/qorstudy/commands.h"
 #include "core/shown_text.h"
 #include "cli/qorstudy/sweep_commands.h"
+#include "study/provenance.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int run(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  study::setCommandLine(argc, argv);
   const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
   const std::string command = argc > 1 ? argv[1] : "";
   if (const int status = run(command, args); status >= 0) return status;

@@ -11,6 +11,7 @@
 #include "cli/qorstudy/commands.h"
 #include "study/order/reordered_study.h"
 #include "study/output_check.h"
+#include "study/provenance.h"
 #include "cli/qorstudy/study_command.h"
 #include "study/study_verdict.h"
 
@@ -149,15 +150,15 @@ int measureCommand(const std::vector<std::string>& args) {
     const std::vector<RecordSummary> groups = summarizeGroups(data, measures);
     rows.insert(rows.end() - 1, groups.begin(), groups.end());
 
-    std::string text = std::string(kMeasuresHeader) +
-                       (reconstructed ? std::string(",") + order::kOrderChangedColumn : "") + "\n";
-    for (std::size_t i = 0; i < measures.size(); ++i)
-      for (const OrganMeasures& m : measures[i]) {
-        text += measuresCsvLine(m, data.records[i].plant);
-        if (reconstructed)
-          text += order::windowChanged(reordered.records[i], m.prim, m.prim + m.acting) ? ",1" : ",0";
-        text += "\n";
-      }
+    ExtraColumn orderChanged;
+    if (reconstructed)
+      orderChanged = {order::kOrderChangedColumn, [&](std::size_t i, const OrganMeasures& m) {
+                        return std::string(
+                            order::windowChanged(reordered.records[i], m.prim, m.prim + m.acting)
+                                ? "1"
+                                : "0");
+                      }};
+    const std::string text = measuresCsvText(data, measures, orderChanged);
     if (cl.has("-o")) {
       writeFileAtomically(cl.value("-o"), text);
     } else {
@@ -170,6 +171,8 @@ int measureCommand(const std::vector<std::string>& args) {
       for (const RecordSummary& s : rows) csv += summaryCsvLine(s, columns) + "\n";
       writeFileAtomically(cl.value("--summary"), csv);
     }
+    for (const NamedFile& o : outputs)
+      writeProvenance(o.path, OutputKind::File, studyInputs(data), nulls.usedSeed());
     if (cl.has("-o") || nulls.any())
       std::cerr << summaryTable(rows, columns)
                 << verdictLine(summaries, nulls, data) << "\n";

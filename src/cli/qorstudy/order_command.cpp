@@ -12,6 +12,7 @@
 #include "study/number_text.h"
 #include "study/order/order_reconstruction.h"
 #include "study/order/von_mises.h"
+#include "study/provenance.h"
 #include "study/study_run.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +177,8 @@ int orderCommand(const std::vector<std::string>& args) {
     if (cl.has("-o"))
       order::writeReorderedDirectory(dir, cl.value("-o"), data.parameters, data.records, result);
     order::writeOrderCsv(csv.string(), data.records, result);
+    writeProvenance(csv.string(), OutputKind::File, studyInputs(data));
+    if (cl.has("-o")) writeProvenance(cl.value("-o"), OutputKind::Folder, studyInputs(data));
     return problems ? 3 : 0;
   });
 }

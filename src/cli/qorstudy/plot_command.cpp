@@ -13,6 +13,7 @@
 #include "study/output_check.h"
 #include "study/plot_file.h"
 #include "cli/qorstudy/study_command.h"
+#include "study/provenance.h"
 #include "study/study_plots.h"
 
 namespace study {
@@ -200,6 +201,7 @@ int plotCommand(const std::vector<std::string>& args) {
       drawSummaryFigure(file, summaries, shuffles);
       file.finish();
     }
+    writeProvenance(out, OutputKind::File, studyInputs(data), nullOptions(cl).usedSeed());
     std::cerr << "plot: " << out << "\n";
     return 0;
   });

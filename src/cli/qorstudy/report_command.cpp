@@ -8,6 +8,7 @@
 #include "study/atomic_file.h"
 #include "study/output_check.h"
 #include "study/plot_file.h"
+#include "study/provenance.h"
 #include "study/report/study_report.h"
 #include "cli/qorstudy/study_command.h"
 
@@ -57,7 +58,9 @@ int reportCommand(const std::vector<std::string>& args) {
     in.command = "qorstudy report";
     for (const std::string& a : args) in.command += " " + a;
     ensureGuiApplication();
+    in.inputs = inputs;
     writeFileAtomically(out, studyReport(in));
+    writeProvenance(out, OutputKind::File, inputs, in.nulls.usedSeed());
     std::cerr << "report: " << out << "\n";
     return 0;
   });

@@ -7,6 +7,7 @@
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
 #include "study/inference/simulate.h"
+#include "study/provenance.h"
 #include "cli/qorstudy/inference_options.h"
 
 namespace study {
@@ -65,6 +66,8 @@ int simulateCommand(const std::vector<std::string>& args) {
     const auto plants = inference::simulateStems(p, s, jobs);
     writeFileAtomically(table, inference::stemsTableText(plants));
     writeFileAtomically(table + ".truth.csv", inference::truthTableText(plants, p, s));
+    for (const std::string& o : {table, table + ".truth.csv"})
+      writeProvenance(o, OutputKind::File, parameterInputs(cl.value("--model")), s.seed);
     std::cerr << "simulated " << s.plants << " plants of " << s.organs << " organs: " << table
               << ", " << table << ".truth.csv\n";
     return 0;

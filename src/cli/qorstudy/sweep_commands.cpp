@@ -25,6 +25,7 @@
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"
 #include "sweep/sweep_slurm.h"
+#include "study/provenance.h"
 #include "study/task_pool.h"
 
 namespace sweep {
@@ -184,6 +185,7 @@ int guarded(const char* command, const std::function<int()>& body) {
 int printMerged(const SweepJob& job) {
   const MergedSweep merged = mergeSweep(job);
   if (merged.best) drawHeatmaps(job, merged.objective, merged.best);
+  study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)
     std::cerr << "removed " << merged.leftTemporaries << " temporary file"

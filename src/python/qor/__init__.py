@@ -3,7 +3,7 @@
     import qor
     records = qor.import_table("examples/measured/stems.csv")   # or a DataFrame
     measures = qor.measure(records, "examples")                 # DataFrame, one row per analysis
-    qor.summary(measures)                                       # DataFrame, one row per record
+    qor.summary(measures).records                               # DataFrame, one row per record
 
 Every number is the double that qorstudy and the model plug-in compute: the work is
 done by their libraries, with the GIL released. Input that cannot be used raises
@@ -12,8 +12,11 @@ what is done to the data on the way (a record split at a missing angle, a line a
 token stopped) is said as a qor.DataWarning.
 """
 
+import collections
+import contextlib
 import numbers
 import os
+import re
 import sys
 import sysconfig
 import tempfile
@@ -64,7 +67,8 @@ except ImportError as error:
     raise _other_interpreter(error) from None
 
 __all__ = ["DataWarning", "Record", "RingProfile", "read_records", "import_table",
-           "default_params", "read_params", "measure", "summary", "ring_profile", "sweep",
+           "divergences", "default_params", "read_params", "measure", "summary", "Summary",
+           "ring_profile", "sweep",
            "simulate", "fit", "FitWarning", "order"]
 
 Record = _qor.Record
@@ -86,17 +90,54 @@ def _warn(notes):
         warnings.warn(line, DataWarning, stacklevel=3)
 
 
+def _python_message(text, grid_keys=()):
+    """A message of the C++ side, worded for the command line, as a Python caller says
+    it: params['alpha'] for --set alpha and "params: alpha", objective 'x' for
+    --objective x, grid['beta'] for line 3 of the grid text that _grid_text makes."""
+    m = re.match(r"(?:--set |params: )([A-Za-z_]\w*): (.*)", text, re.S)
+    if m:
+        return f"params[{m[1]!r}]: {m[2]}"
+    m = re.match(r"params: ([A-Za-z_]\w*) ([^:\s]+): (.*)", text, re.S)
+    if m:
+        return f"params[{m[1]!r}] = {m[2]}: {m[3]}"
+    m = re.match(r"--objective ([^:]*): (.*)", text, re.S)
+    if m:
+        return f"objective {m[1]!r}: {m[2]}"
+    m = re.match(r"grid:(\d+): (.*)", text, re.S)
+    if m and 2 <= int(m[1]) < 2 + len(grid_keys):
+        key, rest = str(grid_keys[int(m[1]) - 2]), m[2]
+        if rest.startswith(key + ": "):
+            rest = rest[len(key) + 2:]
+        return f"grid[{key!r}]: {rest}"
+    return text
+
+
+@contextlib.contextmanager
+def _speaking_python(grid_keys=()):
+    """Re-raises the C++ side's KeyError and ValueError with _python_message's words."""
+    try:
+        yield
+    except (KeyError, ValueError) as error:
+        if type(error) not in (KeyError, ValueError) or len(error.args) != 1 or \
+                not isinstance(error.args[0], str):
+            raise
+        text = _python_message(error.args[0], tuple(grid_keys))
+        if text == error.args[0]:
+            raise
+        raise type(error)(text) from None
+
+
 def _param_text(key, value, where="params"):
     """A dict value as view.v would hold it; floats in their shortest exact form."""
     if isinstance(value, (bool, np.bool_)):
-        raise ValueError(f"{where}: {key}: {value!r} is not a number")
+        raise ValueError(f"{where}[{key!r}]: {value!r} is not a number")
     if isinstance(value, numbers.Integral):
         return str(int(value))
     if isinstance(value, numbers.Real):
         return repr(float(value))
     if isinstance(value, str):
         return value
-    raise ValueError(f"{where}: {key}: {value!r} is neither a number nor text")
+    raise ValueError(f"{where}[{key!r}]: {value!r} is neither a number nor text")
 
 
 def _params(params):
@@ -124,12 +165,17 @@ def _jobs(jobs):
 
 
 def _records(records):
+    if isinstance(records, pd.DataFrame):
+        return import_table(records)
+    if isinstance(records, (str, os.PathLike)):
+        return read_records(records) if os.path.isdir(records) else import_table(records)
     if isinstance(records, Record):
         return [records]
     records = list(records)
     for r in records:
         if not isinstance(r, Record):
             raise TypeError(f"records: qor.Record objects (from read_records or import_table), "
+                            f"a DataFrame or the path of a table or model directory, "
                             f"not {type(r).__name__}")
     return records
 
@@ -143,7 +189,8 @@ def default_params():
 def read_params(path):
     """The analysis parameters of a view.v, or of the model directory that holds it, as a
     dict like default_params()'s: change a value and pass the dict to measure()."""
-    return _qor.read_params(_params(path))
+    with _speaking_python():
+        return _qor.read_params(_params(path))
 
 
 def read_records(path):
@@ -157,6 +204,17 @@ def read_records(path):
     records, notes = _qor.read_records(os.fspath(path))
     _warn(notes)
     return records
+
+
+def divergences(record):
+    """The divergences of `record` exactly as they were imported, a NumPy array: element p
+    is the one between primordium p and p + 1 (so one fewer than the primordia), with the
+    sign and in the units (record.divergence_units) of the table imported. For a record
+    that was not imported (an input file written otherwise) the input line's own, in
+    degrees. qorstudy measure's column divergence gives the same per analysis."""
+    if not isinstance(record, Record):
+        raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
+    return record.divergences()
 
 
 def _field(value):
@@ -204,10 +262,39 @@ def import_table(source, order="base-first", units=None, na="split", plant=None,
 _NULLS = ("position", "shuffle", "golden")
 
 
+class _Held:
+    """What a measure() frame keeps in its attrs for summary(): shown in one line, so that
+    printing the attrs prints no distribution, and equal only to itself, as pandas
+    compares attrs when it combines frames."""
+
+    __slots__ = ("what", "value")
+
+    def __init__(self, what, value):
+        self.what, self.value = what, value
+
+    def __repr__(self):
+        return f"<qor: {self.what}>"
+
+    def __getstate__(self):
+        return (self.what, self.value)
+
+    def __setstate__(self, state):
+        self.what, self.value = state
+
+
+def _held(frame, key):
+    held = frame.attrs.get(key)
+    return held.value if isinstance(held, _Held) else None
+
+
 def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=None,
             order="measured"):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
     of qorstudy measure, one row per analysis, the same doubles (undefined values NaN).
+
+    records: qor.Record objects, or a table import_table() takes (a DataFrame, the path
+    of a long table or of JSON measures), or the path of a model directory (its
+    records, as read_records() reads them).
 
     params: a dict of view.v keys (each replaces the bundled example's value, as
     qorstudy measure --set does; see default_params()), or the path of a view.v or of a
@@ -238,15 +325,27 @@ def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=N
     shuffles = _whole("shuffles", shuffles, 0, 2**31 - 1)
     if shuffles > 0 and "shuffle" not in nulls:
         nulls.append("shuffle")
-    out = _qor.measure(records, _params(params), nulls, shuffles or 1000,
-                       _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress, str(order))
+    with _speaking_python():
+        out = _qor.measure(records, _params(params), nulls, shuffles or 1000,
+                           _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress,
+                           str(order))
     _warn(out["notes"])
     frame = pd.DataFrame({name: out["columns"][name] for name in out["names"]},
                          columns=out["names"])
-    frame.attrs["qor.records"] = [list(r) for r in out["records"]]
+    frame.attrs["qor.records"] = _Held(f"{len(out['records'])} records",
+                                       [tuple(r) for r in out["records"]])
     if out["summary"] is not None:
-        frame.attrs["qor.summary"] = out["summary"]
+        frame.attrs["qor.summary"] = _Held("the summary with the nulls", out["summary"])
         frame.attrs["qor.verdict"] = out["verdict"]
+    if out["null"] is not None:
+        null = out["null"]
+        shuffles = len(null["pooled"])
+        frame.attrs["qor.null"] = _Held(
+            f"the shuffle null's statistics, {shuffles} shuffles",
+            (pd.DataFrame({"record": null["record"], "shuffle": null["shuffle"],
+                           "median": null["median"]}),
+             pd.DataFrame({"shuffle": np.arange(1, shuffles + 1, dtype=np.int64),
+                           "median": null["pooled"]})))
     return frame
 
 
@@ -259,9 +358,22 @@ def _need_columns(measures, names):
                        f"{', '.join(_qor.measure_columns)}")
 
 
+Summary = collections.namedtuple("Summary", ["records", "pooled", "null", "pooled_null"])
+Summary.__doc__ = """What summary() gives: four DataFrames.
+
+records: one row per record, record an int64 as in measure()'s frame; pooled: the
+pooled row over all records (the summary CSV's row "all"), without record and plant;
+null and pooled_null: the shuffle null's distributions as long frames, null one row
+per record and shuffle (record, shuffle, median: the record's statistic, the median
+share_below, in that shuffle) and pooled_null one row per shuffle (shuffle, median:
+the mean of the records' statistics); both None when the shuffle null was not run."""
+
+
 def summary(measures):
-    """The per-record summary of a measure() frame, with the pooled row "all": the
-    columns of qorstudy measure --summary (with the nulls' when measure() ran them).
+    """The summary of a measure() frame: a qor.Summary of DataFrames, `records` (one row
+    per record) and `pooled` (the pooled row), with the columns of qorstudy measure
+    --summary (the nulls' too when measure() ran them), and the shuffle null's
+    distributions `null` and `pooled_null` (None without that null).
     Records keep their order; a record without analyses has a row too.
 
     A frame that is not measure()'s as it came (rows left out or reordered) is
@@ -271,10 +383,10 @@ def summary(measures):
     """
     if not isinstance(measures, pd.DataFrame):
         raise TypeError(f"summary: a DataFrame from qor.measure, not {type(measures).__name__}")
-    needed = [name for name in _qor.measure_columns if name != "plant"]
+    needed = [name for name in _qor.summary_columns if name != "plant"]
     _need_columns(measures, needed)
-    records = measures.attrs.get("qor.records")
-    nulls = measures.attrs.get("qor.summary")
+    records = _held(measures, "qor.records")
+    nulls = _held(measures, "qor.summary")
     if records is not None:
         expected = np.repeat([r[0] for r in records], [r[2] for r in records])
         if len(expected) != len(measures) or not np.array_equal(
@@ -290,17 +402,25 @@ def summary(measures):
             records.append([int(i), str(rows["plant"].iloc[0]), len(rows)])
         measures = pd.concat([measures[measures["record"] == i] for i in ids]) \
             if len(ids) else measures
+    null = pooled_null = None
     if nulls is not None:
         out = nulls
+        null, pooled_null = _held(measures, "qor.null") or (None, None)
     else:
         columns = {name: measures[name].to_numpy() for name in measures.columns
                    if name != "plant"}
         out = _qor.summary(columns, [tuple(r) for r in records])
     frame = pd.DataFrame(out["rows"], columns=out["names"])
-    for count in ("analyses", "informative", "below_half", "above_half"):
+    for count in ("analyses", "informative", "plants", "below_half", "above_half"):
         if count in frame.columns:
             frame[count] = frame[count].astype("int64")
-    return frame
+    # The C++ side's last row is the pooled one, "all" in its record and plant.
+    per_record = frame.iloc[:-1].reset_index(drop=True)
+    per_record["record"] = per_record["record"].astype("int64")
+    pooled = frame.iloc[-1:].drop(columns=["record", "plant"]).reset_index(drop=True)
+    return Summary(per_record, pooled,
+                   None if null is None else null.copy(),
+                   None if pooled_null is None else pooled_null.copy())
 
 
 def ring_profile(record, prim, params):
@@ -312,7 +432,9 @@ def ring_profile(record, prim, params):
     before anything is allocated."""
     if not isinstance(record, Record):
         raise TypeError(f"record: a qor.Record, not {type(record).__name__}")
-    return _qor.ring_profile(record, _whole("prim", prim, -2**31, 2**31 - 1), _params(params))
+    with _speaking_python():
+        return _qor.ring_profile(record, _whole("prim", prim, -2**31, 2**31 - 1),
+                                 _params(params))
 
 
 def _grid_text(grid):
@@ -348,8 +470,9 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     grid: a dict of key -> values, e.g. {"alpha": [1, 2, 3], "beta": "0.1:1.0:0.1"}; the
     keys are alpha, beta, Distance, MinPrims, MaxPrims, RingPoints. params: the other
     parameters, as for measure() (default: the bundled example's). objective, bootstrap,
-    seed: the best set and its intervals, which the frame's attrs["qor.best"] holds
-    (set, objective, keys, values, low, high). out: a new or empty directory that keeps
+    seed: the best set and its intervals, which the frame's attrs["qor.best"] holds: set,
+    objective, resamples, and values, low and high as dicts of the swept keys, each
+    value of its key's type (MaxPrims an int; an end is NaN without resamples). out: a new or empty directory that keeps
     the tables qorstudy sweep writes (sets.csv, sets-by-record.csv, best.csv, analyses.csv with
     keep_analyses; no heatmaps: draw them from the frame); the frame's
     attrs["qor.records"] is sets-by-record.csv in any case. progress: as for measure()
@@ -362,10 +485,11 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
         target = scratch if out is None else os.fspath(out)
         if out is not None and os.path.exists(target) and os.listdir(target):
             raise ValueError(f"{target}: not empty; give a new or empty directory")
-        result = _qor.sweep(records, text, _params(base), target, _jobs(jobs), objective,
-                            _whole("bootstrap", bootstrap, 0, 2**31 - 1),
-                            _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
-                            _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
+        with _speaking_python(list(grid)):
+            result = _qor.sweep(records, text, _params(base), target, _jobs(jobs), objective,
+                                _whole("bootstrap", bootstrap, 0, 2**31 - 1),
+                                _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
+                                _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
         sets = _read_table(os.path.join(target, "sets.csv"))
         sets.attrs["qor.records"] = _read_table(os.path.join(target, "sets-by-record.csv"))
     sets.attrs["qor.best"] = result["best"]
@@ -390,14 +514,15 @@ def simulate(plants, organs, temperature, params=None, lapse=0.0, permutations=0
     the settings. The same seed gives the same stems whatever jobs.
     """
     import io
-    stems, truth = _qor.simulate(_params({} if params is None else params),
-                                 _whole("plants", plants, 1, 1000000),
-                                 _whole("organs", organs, 2, 1000000),
-                                 _real("temperature", temperature), _real("lapse", lapse),
-                                 _real("permutations", permutations),
-                                 _real("plastochron", plastochron),
-                                 _real("plastochron_sd", plastochron_sd),
-                                 _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs))
+    with _speaking_python():
+        stems, truth = _qor.simulate(_params({} if params is None else params),
+                                     _whole("plants", plants, 1, 1000000),
+                                     _whole("organs", organs, 2, 1000000),
+                                     _real("temperature", temperature), _real("lapse", lapse),
+                                     _real("permutations", permutations),
+                                     _real("plastochron", plastochron),
+                                     _real("plastochron_sd", plastochron_sd),
+                                     _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs))
     return (pd.read_csv(io.StringIO(stems), dtype={"PlantID": str}, float_precision="round_trip"),
             pd.read_csv(io.StringIO(truth), dtype={"plant": str}, float_precision="round_trip"))
 
@@ -415,8 +540,10 @@ def fit(records, params, fix=None, bootstrap=0, seed=1, jobs=None, progress=None
     import io
     records = _records(records)
     fix = {} if fix is None else {str(k): _real(f"fix: {k}", v) for k, v in dict(fix).items()}
-    out = _qor.fit(records, _params(params), fix, _whole("bootstrap", bootstrap, 0, 1000000),
-                   _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs), progress)
+    with _speaking_python():
+        out = _qor.fit(records, _params(params), fix,
+                       _whole("bootstrap", bootstrap, 0, 1000000),
+                       _whole("seed", seed, 0, 2**63 - 1), _jobs(jobs), progress)
     for line in out["warnings"]:
         warnings.warn(line, FitWarning, stacklevel=2)
     estimates = pd.read_csv(io.StringIO(out["fit"]), index_col="parameter",

@@ -9,12 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "core/version.h"
 #include "study/delimited_text.h"
 #include "study/figure_caption.h"
 #include "study/file_reading.h"
 #include "study/report/html_page.h"
 #include "study/number_text.h"
 #include "study/plot_file.h"
+#include "study/provenance.h"
 #include "study/study_plots.h"
 #include "study/study_verdict.h"
 
@@ -180,6 +182,27 @@ void figureSection(HtmlPage& page, const ReportInput& in) {
   }
 }
 
+// What made the page and the digests of what it reports on: the same as its
+// provenance file holds.
+void provenanceSection(HtmlPage& page, const ReportInput& in) {
+  page.heading(2, "Provenance");
+  const std::optional<std::uint64_t> seed = in.nulls.usedSeed();
+  page.list({"qorstudy version " + std::string(core::kVersion),
+             "command line: " + in.command,
+             "seed: " + (seed ? std::to_string(*seed) : std::string("none (nothing random)")),
+             "date: " + utcNow()});
+  std::vector<std::vector<std::string>> rows;
+  for (const NamedFile& input : in.inputs) {
+    const InputDigest d = digestInput(input);
+    rows.push_back({d.role, d.path,
+                    d.kind == InputDigest::Kind::Missing  ? "not there"
+                    : d.kind == InputDigest::Kind::Folder ? "a folder"
+                                                          : std::to_string(d.bytes),
+                    d.sha256});
+  }
+  page.table({"input", "path", "bytes", "SHA-256"}, rows);
+}
+
 }  // namespace
 
 std::string studyReport(const ReportInput& in) {
@@ -190,6 +213,7 @@ std::string studyReport(const ReportInput& in) {
   summarySection(page, in);
   fitSection(page, in);
   figureSection(page, in);
+  provenanceSection(page, in);
   return page.text();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "study/organ_measures.h"
+#include "study/output_check.h"
 #include "study/record_summary.h"
 #include "study/study_run.h"
 
@@ -25,6 +26,7 @@ struct ReportInput {
   std::vector<std::string> notes;  // what reading the directory said, line by line
   std::string fitDir;              // a fit's output directory, or empty
   std::string command;             // the command line that made the report
+  std::vector<NamedFile> inputs;   // the files it reports on, digested in its provenance
 };
 
 // The page; throws StudyError when a figure cannot be drawn or a fit's table read.

@@ -21,17 +21,19 @@ BASE = dict(InFile="input.txt", OutFile="results.csv", DebugLevel=0, ZoomRadius=
 
 HEADER = ("record,plant,prim,age,acting,min_inhib,max_inhib,actual_inhib,ratio,"
           "best_angle_deg,organ_angle_deg,deviation_deg,share_below,normalized,"
-          "local_minima,minimum_rank,informative")
+          "local_minima,minimum_rank,informative,divergence,divergence_units")
 
 
 def read_line(line):
-    """Id, ages and cumulative angles (radians) of a line of numbers."""
+    """Id, ages, cumulative angles (radians) and divergences (as written: degrees) of a
+    line of numbers."""
     t = line.split()
-    ages, angles = [float(t[1])], [0.0]
+    ages, angles, divergences = [float(t[1])], [0.0], []
     for i in range(2, len(t) - 1, 2):
         angles.append(float(t[i]) / 360 * 3.1415 * 2 + angles[-1])
         ages.append(float(t[i + 1]))
-    return int(t[0]), ages, angles
+        divergences.append(float(t[i]))
+    return int(t[0]), ages, angles, divergences
 
 
 def divide(a, b):
@@ -129,7 +131,7 @@ def measure(lines, p, names):
     for line in lines:
         if len(line) < 3:
             continue
-        rid, ages, angles = read_line(line)
+        rid, ages, angles, divergences = read_line(line)
         n = len(ages)
         c = 0
         while c + p["MinPrims"] < n:
@@ -138,7 +140,8 @@ def measure(lines, p, names):
             out.append(",".join(text(v) for v in [
                 rid, names.get(rid, ""), c, ages[c], l - c, r["min"], r["max"], r["actual"],
                 r["ratio"], r["best"], r["organ"], r["deviation"], r["share"],
-                r["normalized"], r["minima"], r["rank"], r["informative"]]))
+                r["normalized"], r["minima"], r["rank"], r["informative"],
+                divergences[c] if c < n - 1 else None, "degrees"]))
             c += 1
     return out
 
