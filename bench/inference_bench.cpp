@@ -13,8 +13,8 @@
 #include "study/inference/fit.h"
 #include "study/inference/likelihood.h"
 #include "support/model_dir.h"
-#include "study/source_import.h"
-#include "study/study_run.h"
+#include "study/import/source_import.h"
+#include "study/measure/study_run.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "bench/bench_support.h"
 #include "model/model.h"
-#include "study/null_model.h"
-#include "study/source_import.h"
-#include "study/study_run.h"
+#include "study/nulls/null_model.h"
+#include "study/import/source_import.h"
+#include "study/measure/study_run.h"
 #include "study/task_pool.h"
 
 namespace {

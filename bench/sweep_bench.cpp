@@ -27,7 +27,7 @@
 #include "study/task_pool.h"
 #include "sweep/sweep_job.h"
 #include "core/grid_analysis.h"
-#include "study/study_run.h"
+#include "study/measure/study_run.h"
 #include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_merge.h"
 #include "sweep/sweep_shard.h"

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_dir.h"
 #include "study/messages.h"
-#include "study/romi_json.h"
+#include "study/import/json_measures.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeFile("p.json", data, size);
   study::PlantSeries plant;
   try {
-    plant = study::readRomiJson("p.json", "p");
+    plant = study::readJsonMeasures("p.json", "p");
   } catch (const study::StudyError&) {
     return 0;
   }

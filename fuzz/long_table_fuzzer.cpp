@@ -13,9 +13,9 @@
 
 #include "core/record.h"
 #include "fuzz/fuzz_dir.h"
-#include "study/record_import.h"
-#include "study/source_import.h"
-#include "study/study_records.h"
+#include "study/import/record_import.h"
+#include "study/import/source_import.h"
+#include "study/measure/study_records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_dir.h"
-#include "study/study_records.h"
+#include "study/measure/study_records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::enterScratchDirectory();

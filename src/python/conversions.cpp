@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/bundled_example.h"
+#include "study/import/bundled_example.h"
 #include "study/file_reading.h"
 
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "study/messages.h"
-#include "study/study_parameters.h"
-#include "study/study_run.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_run.h"
 
 namespace qorpy {
 

@@ -8,16 +8,16 @@
 #include <sstream>
 
 #include "python/bindings.h"
-#include "study/bundled_example.h"
-#include "study/imported_divergences.h"
+#include "study/import/bundled_example.h"
+#include "study/import/imported_divergences.h"
 #include "python/conversions.h"
-#include "study/null_model.h"
+#include "study/nulls/null_model.h"
 #include "study/order/reordered_study.h"
-#include "study/organ_measures.h"
-#include "study/record_measures.h"
-#include "study/record_summary.h"
-#include "study/study_run.h"
-#include "study/study_verdict.h"
+#include "study/measure/organ_measures.h"
+#include "study/measure/record_measures.h"
+#include "study/measure/record_summary.h"
+#include "study/measure/study_run.h"
+#include "study/measure/study_verdict.h"
 
 namespace qorpy {
 

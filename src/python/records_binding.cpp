@@ -12,10 +12,10 @@
 #include "python/bindings.h"
 #include "python/conversions.h"
 #include "core/analysis.h"
-#include "study/imported_divergences.h"
-#include "study/source_import.h"
-#include "study/study_parameters.h"
-#include "study/study_records.h"
+#include "study/import/imported_divergences.h"
+#include "study/import/source_import.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_records.h"
 
 namespace fs = std::filesystem;
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "study/output_check.h"
-#include "study/study_run.h"
+#include "study/measure/study_run.h"
 
 namespace study {
 

@@ -15,7 +15,7 @@
 #include "core/parameter_keys.h"
 #include "study/messages.h"
 #include "study/number_text.h"
-#include "study/study_parameters.h"
+#include "study/measure/study_parameters.h"
 
 namespace sweep {
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <numeric>
 
-#include "study/chart.h"
-#include "study/figure_caption.h"
+#include "study/plot/chart.h"
+#include "study/plot/figure_caption.h"
 #include "study/messages.h"
 #include "study/number_text.h"
-#include "study/plot_file.h"
+#include "study/plot/plot_file.h"
 #include "study/task_pool.h"
 
 namespace sweep {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "study/output_check.h"
-#include "study/study_run.h"
+#include "study/measure/study_run.h"
 #include "sweep/sweep_grid.h"
 #include "sweep/sweep_objective.h"
 

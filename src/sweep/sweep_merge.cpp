@@ -10,9 +10,9 @@
 
 #include "study/messages.h"
 #include "study/number_text.h"
-#include "study/record_summary.h"
-#include "study/study_parameters.h"
-#include "study/study_verdict.h"
+#include "study/measure/record_summary.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_verdict.h"
 #include "study/task_pool.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_shard.h"

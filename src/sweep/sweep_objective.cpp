@@ -7,7 +7,7 @@
 
 #include "core/constants.h"
 #include "study/messages.h"
-#include "study/shuffle_random.h"
+#include "study/nulls/shuffle_random.h"
 
 namespace sweep {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "study/organ_measures.h"
-#include "study/record_summary.h"
+#include "study/measure/organ_measures.h"
+#include "study/measure/record_summary.h"
 
 namespace sweep {
 

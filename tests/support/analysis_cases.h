@@ -1,7 +1,7 @@
 #pragma once
 // Random analysis windows, one table for both layers that analyse them: the core
-// (core::Analyser, tests/core_analysis_test.cpp) and the model (MyModel::analyse,
-// tests/analysis_identity_test.cpp), each against the literal formulation
+// (core::Analyser, tests/core/core_analysis_test.cpp) and the model (MyModel::analyse,
+// tests/core/analysis_identity_test.cpp), each against the literal formulation
 // (literal_analysis.h), so that both give the formulas' doubles on the same windows,
 // edge cases included.
 

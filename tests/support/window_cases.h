@@ -1,7 +1,7 @@
 #pragma once
 // The analysis windows of single records, one table for both layers that choose them:
-// the core (core::analysisWindow, tests/core_window_test.cpp) and the model's step
-// cycle (tests/step_cycle_test.cpp), which must take the same windows, quirks and
+// the core (core::analysisWindow, tests/core/core_window_test.cpp) and the model's step
+// cycle (tests/model/step_cycle_test.cpp), which must take the same windows, quirks and
 // extremes included.
 
 #include <climits>

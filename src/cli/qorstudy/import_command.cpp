@@ -5,7 +5,7 @@
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
 #include "study/provenance.h"
-#include "study/source_import.h"
+#include "study/import/source_import.h"
 #include "study/messages.h"
 
 namespace study {

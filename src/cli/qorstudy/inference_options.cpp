@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "study/bundled_example.h"
+#include "study/import/bundled_example.h"
 #include "study/messages.h"
 #include "study/number_text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/qorstudy/command.h"
-#include "study/study_parameters.h"
+#include "study/measure/study_parameters.h"
 
 namespace study {
 

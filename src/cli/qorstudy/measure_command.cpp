@@ -13,7 +13,7 @@
 #include "study/output_check.h"
 #include "study/provenance.h"
 #include "cli/qorstudy/study_command.h"
-#include "study/study_verdict.h"
+#include "study/measure/study_verdict.h"
 
 namespace study {
 

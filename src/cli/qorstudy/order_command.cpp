@@ -13,7 +13,7 @@
 #include "study/order/order_reconstruction.h"
 #include "study/order/von_mises.h"
 #include "study/provenance.h"
-#include "study/study_run.h"
+#include "study/measure/study_run.h"
 
 namespace fs = std::filesystem;
 

@@ -6,15 +6,15 @@
 
 #include "cli/qorstudy/command.h"
 #include "cli/qorstudy/commands.h"
-#include "study/distribution_plot.h"
-#include "study/figure_caption.h"
+#include "study/plot/distribution_plot.h"
+#include "study/plot/figure_caption.h"
 #include "study/order/reordered_study.h"
-#include "study/order_figure.h"
+#include "study/plot/order_figure.h"
 #include "study/output_check.h"
-#include "study/plot_file.h"
+#include "study/plot/plot_file.h"
 #include "cli/qorstudy/study_command.h"
 #include "study/provenance.h"
-#include "study/study_plots.h"
+#include "study/plot/study_plots.h"
 
 namespace study {
 

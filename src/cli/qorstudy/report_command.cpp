@@ -7,7 +7,7 @@
 #include "cli/qorstudy/commands.h"
 #include "study/atomic_file.h"
 #include "study/output_check.h"
-#include "study/plot_file.h"
+#include "study/plot/plot_file.h"
 #include "study/provenance.h"
 #include "study/report/study_report.h"
 #include "cli/qorstudy/study_command.h"

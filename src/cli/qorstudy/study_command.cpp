@@ -1,6 +1,6 @@
 #include "cli/qorstudy/study_command.h"
 
-#include "study/null_model.h"
+#include "study/nulls/null_model.h"
 #include "study/progress_bar.h"
 
 namespace study {

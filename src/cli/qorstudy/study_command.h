@@ -7,9 +7,9 @@
 
 #include "cli/qorstudy/command.h"
 #include "study/messages.h"
-#include "study/organ_measures.h"
-#include "study/record_summary.h"
-#include "study/study_run.h"
+#include "study/measure/organ_measures.h"
+#include "study/measure/record_summary.h"
+#include "study/measure/study_run.h"
 
 namespace study {
 

@@ -9,7 +9,7 @@
 #include "core/constants.h"
 #include "host/model.h"
 #include "host/viewer.h"
-#include "study/free_place.h"
+#include "study/plot/free_place.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/analysis.h"
-#include "study/organ_measures.h"
-#include "study/record_measures.h"
-#include "study/study_parameters.h"
-#include "study/study_records.h"
+#include "study/measure/organ_measures.h"
+#include "study/measure/record_measures.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_records.h"
 
 struct ShownOrgan {
   std::string plant;  // from records.csv; empty when it has none for the id

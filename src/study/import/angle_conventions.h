@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "study/messages.h"
-#include "study/plant_series.h"
-#include "study/record_import.h"
+#include "study/import/plant_series.h"
+#include "study/import/record_import.h"
 
 namespace study {
 

@@ -5,7 +5,7 @@
 
 #include "core/line_reader.h"
 #include "core/shown_text.h"
-#include "study/delimited_text.h"
+#include "study/import/delimited_text.h"
 #include "study/file_reading.h"
 #include "study/number_text.h"
 

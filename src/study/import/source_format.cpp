@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/line_reader.h"
-#include "study/delimited_text.h"
+#include "study/import/delimited_text.h"
 #include "study/file_reading.h"
 #include "study/import/sequence_file.h"
 #include "study/number_text.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/shown_text.h"
-#include "study/delimited_text.h"
+#include "study/import/delimited_text.h"
 #include "study/file_reading.h"
 
 namespace study {

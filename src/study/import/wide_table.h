@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "study/messages.h"
-#include "study/plant_series.h"
+#include "study/import/plant_series.h"
 
 namespace study {
 

@@ -2,7 +2,7 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include "study/delimited_text.h"
+#include "study/import/delimited_text.h"
 #include "study/file_reading.h"
 #include "study/number_text.h"
 #include "study/task_pool.h"

@@ -6,8 +6,8 @@
 
 #include "study/inference/plant_resampling.h"
 #include "study/number_text.h"
-#include "study/record_summary.h"
-#include "study/shuffle_random.h"
+#include "study/measure/record_summary.h"
+#include "study/nulls/shuffle_random.h"
 
 namespace study::inference {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "study/order/order_reconstruction.h"
-#include "study/organ_measures.h"
-#include "study/study_records.h"
+#include "study/measure/organ_measures.h"
+#include "study/measure/study_records.h"
 
 namespace study::inference {
 

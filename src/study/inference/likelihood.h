@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "study/inference/placement_law.h"
-#include "study/study_parameters.h"
-#include "study/study_records.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_records.h"
 
 namespace study::inference {
 

@@ -6,7 +6,7 @@
 
 #include "study/inference/clock_model.h"
 #include "study/number_text.h"
-#include "study/shuffle_random.h"
+#include "study/nulls/shuffle_random.h"
 #include "study/task_pool.h"
 
 namespace study::inference {

@@ -5,7 +5,7 @@
 #include "core/analysis.h"
 #include "core/constants.h"
 #include "study/number_text.h"
-#include "study/shuffle_random.h"
+#include "study/nulls/shuffle_random.h"
 #include "study/task_pool.h"
 
 namespace study::inference {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "study/inference/likelihood.h"
-#include "study/study_parameters.h"
+#include "study/measure/study_parameters.h"
 
 namespace study::inference {
 

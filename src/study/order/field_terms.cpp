@@ -9,7 +9,7 @@
 #include "core/analysis.h"
 #include "core/informative.h"
 #include "core/window.h"
-#include "study/delimited_text.h"
+#include "study/import/delimited_text.h"
 #include "study/file_reading.h"
 #include "study/messages.h"
 #include "study/number_text.h"

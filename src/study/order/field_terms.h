@@ -26,8 +26,8 @@
 
 #include "study/inference/placement_law.h"
 #include "study/order/reorder_states.h"
-#include "study/study_parameters.h"
-#include "study/study_records.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_records.h"
 
 namespace study::order {
 

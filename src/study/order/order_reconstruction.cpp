@@ -9,7 +9,7 @@
 #include "study/atomic_file.h"
 #include "core/constants.h"
 #include "study/number_text.h"
-#include "study/record_import.h"
+#include "study/import/record_import.h"
 #include "study/task_pool.h"
 
 namespace fs = std::filesystem;

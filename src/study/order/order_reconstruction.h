@@ -8,8 +8,8 @@
 
 #include "study/messages.h"
 #include "study/order/order_fit.h"
-#include "study/study_parameters.h"
-#include "study/study_records.h"
+#include "study/measure/study_parameters.h"
+#include "study/measure/study_records.h"
 
 namespace study::order {
 

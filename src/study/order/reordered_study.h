@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "study/order/order_reconstruction.h"
-#include "study/study_run.h"
+#include "study/measure/study_run.h"
 
 namespace study::order {
 

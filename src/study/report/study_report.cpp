@@ -10,15 +10,15 @@
 #include <sstream>
 
 #include "core/version.h"
-#include "study/delimited_text.h"
-#include "study/figure_caption.h"
+#include "study/import/delimited_text.h"
+#include "study/plot/figure_caption.h"
 #include "study/file_reading.h"
 #include "study/report/html_page.h"
 #include "study/number_text.h"
-#include "study/plot_file.h"
+#include "study/plot/plot_file.h"
 #include "study/provenance.h"
-#include "study/study_plots.h"
-#include "study/study_verdict.h"
+#include "study/plot/study_plots.h"
+#include "study/measure/study_verdict.h"
 
 namespace study {
 

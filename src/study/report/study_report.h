@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "study/organ_measures.h"
+#include "study/measure/organ_measures.h"
 #include "study/output_check.h"
-#include "study/record_summary.h"
-#include "study/study_run.h"
+#include "study/measure/record_summary.h"
+#include "study/measure/study_run.h"
 
 namespace study {
 
