@@ -57,7 +57,7 @@ class MeasuredReport : public ::testing::Test {
 ModelDir* MeasuredReport::dir_ = nullptr;
 std::string* MeasuredReport::page_ = nullptr;
 
-TEST_F(MeasuredReport, HoldsTheDataParametersSummaryAndAFigurePerRecord) {
+TEST_F(MeasuredReport, HoldsTheDataParametersSummaryTheDistributionAndAFigurePerRecord) {
   const std::string& page = *page_;
   EXPECT_NE(page.find("<title>Study of measured</title>"), std::string::npos);
   for (const char* section : {"<h2>Data</h2>", "<h2>Parameters</h2>", "<h2>Summary</h2>",
@@ -77,9 +77,11 @@ TEST_F(MeasuredReport, HoldsTheDataParametersSummaryAndAFigurePerRecord) {
   EXPECT_NE(page.find(header + "</tr></thead>"), std::string::npos) << header;
   // 13 records and the pooled row; the pooled row set apart.
   EXPECT_EQ(count(page, "<tr class=\"pooled\"><td>all</td>"), 1u);
-  // The summary, then one figure per record (each of the 13 has analyses).
-  EXPECT_EQ(count(page, "<img alt=\""), 14u);
-  EXPECT_EQ(count(page, "src=\"data:image/png;base64,iVBORw0KGgo"), 14u) << "PNG data inline";
+  // The summary, the distribution of the divergences, then one figure per record (each
+  // of the 13 has analyses).
+  EXPECT_EQ(count(page, "<img alt=\""), 15u);
+  EXPECT_EQ(count(page, "src=\"data:image/png;base64,iVBORw0KGgo"), 15u) << "PNG data inline";
+  EXPECT_NE(page.find("The divergence angles of every record"), std::string::npos);
 }
 
 TEST_F(MeasuredReport, FetchesNothing) {
@@ -114,7 +116,7 @@ TEST_F(MeasuredReport, RendersInARealBrowser) {
     EXPECT_NE(text.out.find(shown), std::string::npos) << shown;
   const ProgramResult images = testing_support::runProgram({{"pdfimages", "-list", pdf}});
   ASSERT_EQ(images.status, 0) << images.err;
-  EXPECT_GE(count(images.out, " image "), 14u) << images.out;
+  EXPECT_GE(count(images.out, " image "), 15u) << images.out;
 }
 
 // Texts from the data (a plant's name, a fit's table) are shown, never taken as markup.

@@ -143,14 +143,8 @@ int plotCommand(const std::vector<std::string>& args) {
     }
 
     if (cl.has("--distribution")) {
-      auto named = [](const std::string& what, const std::vector<StudyRecord>& stems,
-                      const std::vector<double>& divergences) {
-        return what + ": " + std::to_string(stems.size()) +
-               (stems.size() == 1 ? " record, " : " records, ") +
-               std::to_string(divergences.size()) + " divergences";
-      };
       const std::vector<double> measured = divergencesDeg(data.records);
-      std::vector<std::string> parts{named(data.dir, data.records, measured)};
+      std::vector<std::string> parts{stemsName(data.dir, data.records.size(), measured.size())};
       std::vector<double> against;
       std::string againstName;
       if (cl.has("--against")) {
@@ -158,11 +152,11 @@ int plotCommand(const std::vector<std::string>& args) {
         const std::vector<StudyRecord> stems = readStems(path, notes);
         against = divergencesDeg(stems);
         if (against.empty()) throw StudyError(path + ": holds no divergence to draw");
-        againstName = named(path, stems, against);
+        againstName = stemsName(path, stems.size(), against.size());
         parts.push_back("against " + againstName);
       }
       if (measured.empty()) throw StudyError(data.dir + ": holds no divergence to draw");
-      parts.push_back("divergences as imported; no model parameter enters this figure");
+      parts.push_back(kDistributionNote);
       PlotFile file(out, kDistributionFigure, dpi, figureCaption(parts));
       drawDistributionFigure(file, measured, QString::fromStdString(parts.front()), against,
                              QString::fromStdString(againstName));

@@ -20,9 +20,10 @@ const char* const kDescription = R"(Runs the study of the model directory DIR as
 give the same numbers) and writes one HTML page that needs nothing else: the data (the
 input file, its records, plants and organs, and what reading them noted), the
 parameters, the per-record and pooled summary with the columns of the nulls run and
-the verdict line, a fit's tables (--fit), and the figures (the summary, and one per
-record) inline. It can be mailed, attached to a notebook, opened without a network and
-printed. The nulls are those of qorstudy measure --help.)";
+the verdict line, a fit's tables (--fit), and the figures (the summary, the
+divergences' distribution, and one per record) inline. It can be mailed, attached to a
+notebook, opened without a network and printed. The nulls are those of qorstudy
+measure --help.)";
 
 }  // namespace
 

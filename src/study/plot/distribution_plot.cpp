@@ -106,4 +106,9 @@ DistributionFigure drawDistributionFigure(PlotFile& file, const std::vector<doub
   return figure;
 }
 
+std::string stemsName(const std::string& what, std::size_t records, std::size_t divergences) {
+  return what + ": " + std::to_string(records) + (records == 1 ? " record, " : " records, ") +
+         std::to_string(divergences) + " divergences";
+}
+
 }  // namespace study

@@ -29,6 +29,14 @@ std::vector<StudyRecord> readStems(const std::string& path, const Notes& notes);
 // The share of `values` (degrees in [0, 360)) in each bin of kDistributionBinDeg.
 std::vector<double> binShares(const std::vector<double>& values);
 
+// The name the figure and its caption give a set of stems: "WHAT: N records, M
+// divergences".
+std::string stemsName(const std::string& what, std::size_t records, std::size_t divergences);
+
+// What the caption says of the figure beside the stems' names.
+inline constexpr const char* kDistributionNote =
+    "divergences as imported; no model parameter enters this figure";
+
 struct DistributionFigure {
   QRectF plot;
   std::vector<QRectF> measuredBars;   // per bin, the measured share's bar

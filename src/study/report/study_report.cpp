@@ -11,6 +11,7 @@
 
 #include "core/version.h"
 #include "study/import/delimited_text.h"
+#include "study/plot/distribution_plot.h"
 #include "study/plot/figure_caption.h"
 #include "study/file_reading.h"
 #include "study/report/html_page.h"
@@ -170,6 +171,17 @@ void figureSection(HtmlPage& page, const ReportInput& in) {
               "Median share_below of every record and of all records pooled" +
                   std::string(in.nulls.shuffle ? ", with the shuffles' 2.5 to 97.5 % range." : "."));
   const StudyData& data = *in.data;
+  const std::vector<double> divergences = divergencesDeg(data.records);
+  if (!divergences.empty()) {
+    const std::string name = stemsName(data.dir, data.records.size(), divergences.size());
+    page.figure(drawn(dir, "distribution.png", kDistributionFigure,
+                      figureCaption({name, kDistributionNote}),
+                      [&](PlotFile& f) {
+                        drawDistributionFigure(f, divergences, QString::fromStdString(name), {}, {});
+                      }),
+                "The divergence angles of every record, in bins of 10 degrees as shares of "
+                "their count, with the 137.5 degree mark.");
+  }
   for (std::size_t i = 0; i < data.records.size(); ++i) {
     const StudyRecord& r = data.records[i];
     if ((*in.measures)[i].empty()) continue;
