@@ -58,7 +58,7 @@ bool MyModel::readRecord() {
     if (record_.idRead) dataId = record_.id;
     for (std::size_t i = 0; i < record_.prims.size(); ++i) {
       const core::Primordium& read = record_.prims[i];
-      Primordium p;
+      PrimordiumVertex p;
       p->age = read.age;
       p->angle = read.angle;
       if (i > 0 && record_.prims[i - 1].age > read.age)
@@ -68,7 +68,7 @@ bool MyModel::readRecord() {
     }
     // The reading made a primordium for a trailing divergence and dropped it; its
     // vertex id stays used up.
-    if (record_.divergenceDropped) Primordium();
+    if (record_.divergenceDropped) PrimordiumVertex();
     if (record_.problem.field != core::LineProblem::Field::None)
       inputProblems_.report(at() + ": " + core::describeProblem(record_));
     if (debugLevel >= 2) {

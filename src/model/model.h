@@ -31,7 +31,7 @@ struct VertexData {
   double y = 0.0;
 };
 
-using Primordium = graph::Vertex<VertexData>;
+using PrimordiumVertex = graph::Vertex<VertexData>;
 
 class MyModel : public Model {
  public:
@@ -53,7 +53,7 @@ class MyModel : public Model {
   void analyse();
 
   // State of the current input record and analysis.
-  std::vector<Primordium> prims;  // current input record, in input order
+  std::vector<PrimordiumVertex> prims;  // current input record, in input order
   int curPrim;                    // next primordium to analyse; 0 while no record is loaded
   int lastPrim = 0;               // last primordium of the analysis window
   int dataId = 0;                 // id of the current record

@@ -33,7 +33,7 @@ using testing_support::randomAnalysisWindow;
 void load(MyModel& m, const AnalysisWindow& w) {
   m.prims.clear();
   for (const core::Primordium& d : w.prims) {
-    Primordium p;
+    PrimordiumVertex p;
     p->age = d.age;
     p->angle = d.angle;
     p->x = p->y = std::nan("");  // the analysis must write every position it uses
@@ -51,7 +51,7 @@ std::uint64_t bitsOf(double v) {
 
 std::vector<std::uint64_t> positionBits(const MyModel& m) {
   std::vector<std::uint64_t> bits;
-  for (const Primordium& p : m.prims) {
+  for (const PrimordiumVertex& p : m.prims) {
     bits.push_back(bitsOf(p->x));
     bits.push_back(bitsOf(p->y));
   }

@@ -63,7 +63,7 @@ class DrawnModel {
   void show(const std::vector<Placed>& placed, int curPrim, int lastPrim, double bestAngle) {
     model_->prims.clear();
     for (const Placed& p : placed) {
-      Primordium v;
+      PrimordiumVertex v;
       v->x = p.x;
       v->y = p.y;
       v->age = p.age;
@@ -409,7 +409,7 @@ struct State {
 
 State stateOf(const MyModel& m) {
   State s{{}, {}, m.curPrim, m.lastPrim, m.dataId, m.bestAngle};
-  for (const Primordium& p : m.prims) {
+  for (const PrimordiumVertex& p : m.prims) {
     s.prims.push_back(*p);
     s.counts.push_back(p.count());
   }

@@ -145,7 +145,7 @@ TEST(StepCycle, DroppingARecordReleasesItsPrimordia) {
   MyModel m(nullptr);
   CoutCapture out;
   m.step();
-  Primordium kept = m.prims[2];
+  PrimordiumVertex kept = m.prims[2];
   EXPECT_EQ(kept.count(), 2);
   m.step();
   m.step();  // drops the record

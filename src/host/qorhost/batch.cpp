@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "host/qorhost/output_tap.h"
-#include "host/qorhost/signals.h"
+#include "host/qorhost/interrupt.h"
 
 namespace {
 

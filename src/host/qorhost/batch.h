@@ -17,7 +17,7 @@ struct BatchResult {
 // Steps `model` as the options say (--steps, or until --idle steps in a row in
 // which the model wrote no line on std::cout and the process read no byte), counting
 // the model's lines and showing progress on a terminal. A signal deferred by
-// signals.h stops it after the step under way.
+// interrupt.h stops it after the step under way.
 BatchResult runBatch(Model& model, const Options& options);
 
 // The summary line's text: "N steps, N lines written, S s", the idle steps after the

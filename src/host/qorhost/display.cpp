@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/qorhost/signals.h"
+#include "host/qorhost/interrupt.h"
 
 namespace {
 

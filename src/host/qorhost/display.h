@@ -4,7 +4,7 @@
 // Pictures are often wanted where there is none (a server, CI). Then qorhost starts
 // a private Xvfb for the run, as its own child: no other Qt platform gives the viewer
 // an OpenGL context here. The server ends with the run, however the run ends: when
-// this object goes, on a signal (signals.h), and when qorhost dies (the kernel sends
+// this object goes, on a signal (interrupt.h), and when qorhost dies (the kernel sends
 // it SIGTERM then).
 
 #include <sys/types.h>

@@ -19,8 +19,8 @@
 #include "host/qorhost/output_tap.h"
 #include "host/qorhost/parameter_copy.h"
 #include "host/qorhost/private_dir.h"
-#include "host/qorhost/signals.h"
-#include "host/qorhost/window.h"
+#include "host/qorhost/interrupt.h"
+#include "host/qorhost/window_run.h"
 
 namespace {
 

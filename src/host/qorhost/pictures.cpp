@@ -19,7 +19,7 @@
 #include "host/qorhost/overlay.h"
 #include "host/qorhost/overlay_place.h"
 #include "host/qorhost/shown_organ.h"
-#include "host/qorhost/signals.h"
+#include "host/qorhost/interrupt.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 // Steps `model` as --steps says, saving one picture per step into --snapshot-dir
 // and, with --snapshot, one after the last step; writes the summary (ending in
-// `note`) unless --quiet. A deferred signal (signals.h) stops it between pictures.
+// `note`) unless --quiet. A deferred signal (interrupt.h) stops it between pictures.
 // With --overlay the pictures show the overlay as the window does, with what
 // `records` (null: nothing) know of the organ shown. Needs a QApplication and an X
 // display. Returns the exit status.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/qorhost/signals.h"
+#include "host/qorhost/interrupt.h"
 
 PrivateDir::~PrivateDir() { removeNow(); }
 

@@ -2,7 +2,7 @@
 // The run's private temporary directory.
 //
 // Made on first use under $TMPDIR (or /tmp), readable by the user alone, and removed
-// with everything in it when the run ends, by a signal too (signals.h). It holds the
+// with everything in it when the run ends, by a signal too (interrupt.h). It holds the
 // parameter copy of --set and --output, a picture run's discarded results, the X
 // server's authority file and Qt's runtime directory.
 

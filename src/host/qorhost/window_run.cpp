@@ -1,4 +1,4 @@
-#include "host/qorhost/window.h"
+#include "host/qorhost/window_run.h"
 
 #include <xcb/xcb.h>
 
@@ -16,8 +16,8 @@
 #include "host/qorhost/pictures.h"
 #include "host/qorhost/replay.h"
 #include "host/qorhost/overlay.h"
-#include "host/qorhost/restart.h"
-#include "host/qorhost/signals.h"
+#include "host/qorhost/session.h"
+#include "host/qorhost/interrupt.h"
 
 namespace {
 

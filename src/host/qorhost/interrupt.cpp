@@ -1,4 +1,4 @@
-#include "host/qorhost/signals.h"
+#include "host/qorhost/interrupt.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "host/qorhost/restart.h"
+#include "host/qorhost/session.h"
 
 #include <QApplication>
 #include <QTimer>
