@@ -13,6 +13,7 @@
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
+#include "core/plane_position.h"
 
 namespace core {
 
@@ -170,10 +171,8 @@ AnalysisResult Analyser::analyse(const Primordium* window, int size,
   if (size >= 1) {
     const double age0 = window[0].age;
     for (int i = 0; i < size; ++i) {
-      const Primordium& q = window[i];
-      const double r = (q.age - age0) * p.distance + 1;
-      const double x = std::cos(q.angle) * r;
-      const double y = std::sin(q.angle) * r;
+      double x, y;
+      planePosition(window[i], age0, p.distance, x, y);
       if (placed) placed[i] = {x, y};
       if (i == 0) {
         x0 = x;

@@ -12,6 +12,7 @@
 
 #include "core/constants.h"
 #include "core/fixed_base_pow.h"
+#include "core/plane_position.h"
 
 namespace core {
 
@@ -132,9 +133,8 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
     const double age0 = window[0].age;
     for (int i = 0; i <= longest; ++i) {
       const Primordium& q = window[i];
-      const double r = (q.age - age0) * p.distance + 1;
-      const double x = std::cos(q.angle) * r;
-      const double y = std::sin(q.angle) * r;
+      double x, y;
+      planePosition(q, age0, p.distance, x, y);
       if (i == 0) {
         x0 = x;
         y0 = y;
