@@ -12,6 +12,8 @@
 #                                         palette, drawing, sweep_grid, sweep_shard,
 #                                         long_table, json_measures, study_records
 #                                         (default: all)
+#
+# QOR_JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +31,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fuzzers=()
 for t in "${targets[@]}"; do fuzzers+=("${t}_fuzzer"); done
-if ! cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}" > "$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"${QOR_JOBS:-$(nproc)}" --target "${fuzzers[@]}" > "$build/build.log" 2>&1; then
   cat "$build/build.log"
   echo "The fuzz targets did not build; the log above is also in $build/build.log." >&2
   exit 1

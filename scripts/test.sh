@@ -26,10 +26,22 @@ scripts/ctest-asan.sh --output-on-failure -j"$(nproc)" | tee "$logs/sanitized"
 echo "== Fuzz targets, ${QOR_FUZZ_SECONDS:-20} s each"
 fuzz/run.sh "${QOR_FUZZ_SECONDS:-20}"
 
+# The GoogleTest tests that skipped, each with the first line of its reason, from the
+# output of every entry that ctest keeps (a ctest entry runs a whole test suite, in which
+# one test may skip while the others pass).
+skipped_tests() {
+  [ -f "$1" ] || return 0
+  awk '/^[^ ]+:[0-9]+: Skipped$/ { why = ""; reading = 1; next }
+       /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 (why == "" ? "" : ": " why); reading = 0; next }
+       reading && why == "" { why = $0 }' "$1"
+}
+declare -A trees=([normal]=$build [sanitized]=${QOR_ASAN_BUILD_DIR:-build-asan})
 for suite in normal sanitized; do
-  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$suite" | sed -E 's/^[[:space:]]*[0-9]+ - //' || true)
-  if [ -n "$skipped" ]; then
-    echo "== $(printf '%s\n' "$skipped" | wc -l) tests of the $suite suite were skipped, each saying why in its output above (CI=1 or QOR_REQUIRE_SLURM=1 makes the Slurm test fail instead of skipping):"
-    printf '  %s\n' "$skipped"
+  tests=$(skipped_tests "${trees[$suite]}/Testing/Temporary/LastTest.log")
+  entries=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$suite" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(Skipped\)$//' || true)
+  if [ -n "$tests$entries" ]; then
+    echo "== $(printf '%s' "$tests" | grep -c '^') tests of the $suite suite were skipped, each saying why (CI=1 or QOR_REQUIRE_SLURM=1 makes the Slurm test fail instead of skipping):"
+    [ -z "$tests" ] || printf '  %s\n' "$tests"
+    [ -z "$entries" ] || echo "  (ctest shows as skipped: $(printf '%s' "$entries" | paste -sd ' '))"
   fi
 done
