@@ -11,7 +11,7 @@ set(qor_gtest_skipped
   "\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)+(\n  YOU HAVE [0-9]+ DISABLED TESTS?\n\n)?$")
 
 function(qor_register_gtest_suites target program list_file directory timeout labels
-         one_by_one)
+         one_by_one costs)
   if(NOT EXISTS "${list_file}")
     # As GoogleTest's own discovery does: an entry that fails, naming the program.
     add_test("${target}_NOT_BUILT" "${target}_NOT_BUILT")
@@ -80,5 +80,13 @@ function(qor_register_gtest_suites target program list_file directory timeout la
     set_tests_properties("${entry}" PROPERTIES WORKING_DIRECTORY "${directory}"
                          TIMEOUT "${timeout}" LABELS "${labels}"
                          SKIP_REGULAR_EXPRESSION "${qor_gtest_skipped}")
+  endforeach()
+  foreach(cost IN LISTS costs)
+    if(cost MATCHES "^(.+)=([0-9.]+)$")
+      list(FIND entries "${CMAKE_MATCH_1}" known)
+      if(known GREATER -1)
+        set_tests_properties("${CMAKE_MATCH_1}" PROPERTIES COST "${CMAKE_MATCH_2}")
+      endif()
+    endif()
   endforeach()
 endfunction()
