@@ -27,9 +27,10 @@ function(qor_gtest_suites target)
     VERBATIM)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "include([==[${QOR_GTEST_SUITES_DIR}/GTestSuitesRegister.cmake]==])
-qor_register_gtest_suites([==[${target}]==] [==[$<TARGET_FILE:${target}>]==]
-  [==[${list_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${arg_TIMEOUT}]==]
-  [==[${arg_LABELS}]==] [==[${arg_ONE_BY_ONE}]==] [==[${arg_COSTS}]==])
+qor_register_gtest_suites(TARGET [==[${target}]==]
+  PROGRAM [==[$<TARGET_FILE:${target}>]==] LIST [==[${list_file}]==]
+  DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT [==[${arg_TIMEOUT}]==]
+  LABELS ${arg_LABELS} ONE_BY_ONE ${arg_ONE_BY_ONE} COSTS ${arg_COSTS})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -10,8 +10,15 @@
 set(qor_gtest_skipped
   "\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)+(\n  YOU HAVE [0-9]+ DISABLED TESTS?\n\n)?$")
 
-function(qor_register_gtest_suites target program list_file directory timeout labels
-         one_by_one costs)
+# Keyword arguments (TARGET, PROGRAM, LIST, DIRECTORY, TIMEOUT, LABELS, ONE_BY_ONE, COSTS),
+# so that an include file written by an older configure still reads.
+function(qor_register_gtest_suites)
+  cmake_parse_arguments(arg "" "TARGET;PROGRAM;LIST;DIRECTORY;TIMEOUT"
+                        "LABELS;ONE_BY_ONE;COSTS" ${ARGN})
+  set(target "${arg_TARGET}")
+  set(program "${arg_PROGRAM}")
+  set(list_file "${arg_LIST}")
+  set(one_by_one "${arg_ONE_BY_ONE}")
   if(NOT EXISTS "${list_file}")
     # As GoogleTest's own discovery does: an entry that fails, naming the program.
     add_test("${target}_NOT_BUILT" "${target}_NOT_BUILT")
@@ -56,7 +63,7 @@ function(qor_register_gtest_suites target program list_file directory timeout la
       continue()
     endif()
     list(FIND one_by_one "${suite}" apart)
-    if(apart GREATER -1)
+    if(apart GREATER -1 OR "$ENV{QOR_CTEST_EACH_TEST}" STREQUAL "1")
       foreach(test IN LISTS enabled)
         add_test("${suite}.${test}" "${program}" "--gtest_filter=${suite}.${test}")
         list(APPEND entries "${suite}.${test}")
@@ -77,11 +84,11 @@ function(qor_register_gtest_suites target program list_file directory timeout la
   endforeach()
   foreach(entry IN LISTS entries)
     # Properties one entry at a time: a list of names would be split at any ';'.
-    set_tests_properties("${entry}" PROPERTIES WORKING_DIRECTORY "${directory}"
-                         TIMEOUT "${timeout}" LABELS "${labels}"
+    set_tests_properties("${entry}" PROPERTIES WORKING_DIRECTORY "${arg_DIRECTORY}"
+                         TIMEOUT "${arg_TIMEOUT}" LABELS "${arg_LABELS}"
                          SKIP_REGULAR_EXPRESSION "${qor_gtest_skipped}")
   endforeach()
-  foreach(cost IN LISTS costs)
+  foreach(cost IN LISTS arg_COSTS)
     if(cost MATCHES "^(.+)=([0-9.]+)$")
       list(FIND entries "${CMAKE_MATCH_1}" known)
       if(known GREATER -1)
