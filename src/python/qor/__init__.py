@@ -366,7 +366,8 @@ pooled row over all records (the summary CSV's row "all"), without record and pl
 null and pooled_null: the shuffle null's distributions as long frames, null one row
 per record and shuffle (record, shuffle, median: the record's statistic, the median
 share_below, in that shuffle) and pooled_null one row per shuffle (shuffle, median:
-the mean of the records' statistics); both None when the shuffle null was not run."""
+the mean of the plants' statistics, a plant's the median share_below of all its
+records); both None when the shuffle null was not run."""
 
 
 def summary(measures):
