@@ -6,7 +6,7 @@ null, and how often on data placed by the field (its power).
     PYTHONPATH=build/python /usr/bin/python3 bench/calibrate_nulls.py [--sets 1000]
         [--power-sets 200] [--shuffles 99] [--field-kappa 4] [--split 4] [--jobs 8]
 
-(--sets 0 runs the power alone; --jobs: worker processes, each taking one data set at a
+(--sets 0 runs the power alone, --power-sets 0 the nulls alone; --jobs: worker processes, each taking one data set at a
 time on one thread.)
 
 Every data set is 12 plants x 30 organs, analysed with the bundled example's
@@ -180,6 +180,8 @@ def main():
     args = ap.parse_args()
     if not 0 <= args.split <= PLANTS:
         ap.error(f"--split: 0 to {PLANTS}")
+    if args.sets < 0 or args.power_sets < 0 or args.shuffles < 1 or args.jobs < 1:
+        ap.error("--sets and --power-sets: 0 or more; --shuffles and --jobs: 1 or more")
     params = qor.default_params()
     print(f"parameters: {params}; shuffle null with {args.shuffles} permutations", flush=True)
     designs = [
@@ -198,6 +200,8 @@ def main():
                 rejected = sum(p[null] <= LEVEL for p in pool.imap(pooled_p_of, tasks))
                 report(null, design, what, rejected, args.sets, goal, split)
                 print(f"  ({time.monotonic() - start:.0f} s)", flush=True)
+        if args.power_sets == 0:
+            return 0
         start = time.monotonic()
         power = {"position": 0, "shuffle": 0, "golden": 0}
         tasks = [("field", seed, params, list(power), args.shuffles, args.field_kappa, 0)
