@@ -86,7 +86,7 @@ int fitCommand(const std::vector<std::string>& args) {
     options.perPlant = cl.has("--per-plant");
     options.leaveOneOut = cl.has("--leave-one-out");
     settings.jobs = static_cast<int>(cl.integer("--jobs", 0));
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     const StudyData data = loadCommandStudy(cl, notes);
     if (cl.has("--group"))
       options.groups = inference::recordGroups(

@@ -98,10 +98,8 @@ int orderCommand(const std::vector<std::string>& args) {
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kFooter);
   c.check([](const CommandLine& cl) {
-    const std::string noise = cl.value("--noise", "von-mises");
-    if (noise != "von-mises" && noise != "field")
-      throw StudyError("--noise " + noise + ": the noises are von-mises and field");
-    const bool field = noise == "field";
+    const bool field =
+        cl.choice("--noise", {"von-mises", "field"}, "the noises are von-mises and field") == 1;
     for (const char* name : {"--temperature", "--lapse", "--set", "--jobs", "--fit"})
       if (cl.has(name) && !field) throw StudyError(std::string(name) + " is for --noise field");
     for (const char* name : {"--angle", "--kappa"})

@@ -100,10 +100,9 @@ int plotCommand(const std::vector<std::string>& args) {
   });
   c.needs("--prim", {"--record"}, "--prim needs --record");
   c.check([](const CommandLine& cl) {
-    const std::string order = cl.value("--order", "measured");
-    if (order != "measured" && order != "reconstructed" && order != "both")
-      throw StudyError("--order " + order + ": the orders are measured, reconstructed and both");
-    if (order == "both" && (!cl.has("--record") || cl.has("--prim")))
+    const bool both = cl.choice("--order", {"measured", "reconstructed", "both"},
+                                "the orders are measured, reconstructed and both") == 2;
+    if (both && (!cl.has("--record") || cl.has("--prim")))
       throw StudyError("--order both draws a record's divergences: give --record R, without --prim");
   });
   c.check([](const CommandLine& cl) {
@@ -115,7 +114,7 @@ int plotCommand(const std::vector<std::string>& args) {
       throw StudyError("--distribution draws every record's divergences: without --record and --shuffles");
   });
   return c.run(args, [&](const CommandLine& cl) {
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     StudyData data = loadCommandStudy(cl, notes);
     const int dpi = static_cast<int>(cl.integer("--dpi", 200));
     const std::string out = cl.value("-o");
