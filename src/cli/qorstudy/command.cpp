@@ -110,6 +110,12 @@ Command& Command::flag(const std::string& name, const std::string& description) 
   return *this;
 }
 
+Command& Command::required(const std::string& name, std::string why) {
+  return check([name, why = std::move(why)](const CommandLine& cl) {
+    if (!cl.has(name)) throw CommandLineError(why);
+  });
+}
+
 Command& Command::needs(const std::string& name, std::vector<std::string> others, std::string why) {
   needs_.push_back({name, std::move(others), std::move(why)});
   return *this;

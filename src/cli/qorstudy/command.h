@@ -7,6 +7,7 @@
 //   c.value("-o", "FILE", "the measures go to FILE ...");
 //   c.integer("--jobs", "N", "threads ...", 1, kMostJobs);
 //   c.positionals(1, 1, "one model directory is needed (see --help)");
+//   c.required("-o", "-o FILE is needed: the measures' file");
 //   return c.run(args, [&](const CommandLine& cl) { ...; return 0; });
 //
 // run() says "qorstudy NAME: WHAT" on standard error and returns 2 for a command line
@@ -79,6 +80,9 @@ class Command {
   Command& integer(const std::string& name, const std::string& valueName,
                    const std::string& description, long long least, long long most = LLONG_MAX);
   Command& flag(const std::string& name, const std::string& description);
+  // `name` must be given; `why` is the message when it is not. Checked in its place
+  // among the check()s.
+  Command& required(const std::string& name, std::string why);
   // `name`, when given, needs one of `others`; `why` is the message when it has none.
   Command& needs(const std::string& name, std::vector<std::string> others, std::string why);
   // The positional arguments: least to most of them, `why` when there are not.

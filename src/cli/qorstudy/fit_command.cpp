@@ -57,8 +57,8 @@ int fitCommand(const std::vector<std::string>& args) {
          "row \"all\")");
   c.integer("--jobs", "N", "threads (default: every processor); the numbers do not depend on it", 1);
   c.positionals(1, 1, "one model directory is needed (see --help)");
+  c.required("-o", "-o OUT is needed: the folder for fit.csv and models.csv");
   c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o OUT is needed: the folder for fit.csv and models.csv");
     if (cl.integer("--bootstrap", 0) > 1000000)
       throw StudyError("--bootstrap " + cl.value("--bootstrap") + ": at most 1000000");
   });

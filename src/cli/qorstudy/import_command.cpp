@@ -69,9 +69,7 @@ int importCommand(const std::vector<std::string>& args) {
   c.value("--group", "NAME=GLOB",
           "the plants whose names match GLOB are in group NAME (repeatable)", true);
   c.value("--group-column", "NAME", "each plant's group from this column of the table");
-  c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o DIR is needed: the model directory to write");
-  });
+  c.required("-o", "-o DIR is needed: the model directory to write");
   return c.run(args, [&](const CommandLine& cl) {
     SourceOptions options;
     if (cl.choice("--order", {"base-first", "apex-first"}, "base-first or apex-first") == 1)

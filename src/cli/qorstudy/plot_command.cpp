@@ -95,9 +95,7 @@ int plotCommand(const std::vector<std::string>& args) {
           "qorstudy order finds with its defaults) or, with --record, both");
   declareStudyOptions(c, false);
   c.positionals(1, 1, "one model directory is needed (see --help)");
-  c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
-  });
+  c.required("-o", "-o FILE is needed: the figure to write (.png, .pdf or .svg)");
   c.needs("--prim", {"--record"}, "--prim needs --record");
   c.check([](const CommandLine& cl) {
     const bool both = cl.choice("--order", {"measured", "reconstructed", "both"},

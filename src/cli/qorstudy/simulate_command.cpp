@@ -45,8 +45,10 @@ int simulateCommand(const std::vector<std::string>& args) {
   c.check([](const CommandLine& cl) {
     if (!cl.positional().empty())
       throw StudyError("unexpected argument " + cl.positional().front() + " (see --help)");
-    for (const char* needed : {"-o", "--plants", "--organs", "--temperature"})
-      if (!cl.has(needed)) throw StudyError(std::string(needed) + " is needed (see --help)");
+  });
+  for (const char* needed : {"-o", "--plants", "--organs", "--temperature"})
+    c.required(needed, std::string(needed) + " is needed (see --help)");
+  c.check([](const CommandLine& cl) {
     if (cl.integer("--plants", 1) > 1000000 || cl.integer("--organs", 2) > 1000000)
       throw StudyError("--plants and --organs are at most 1000000");
   });

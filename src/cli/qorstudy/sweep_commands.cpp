@@ -236,9 +236,7 @@ int sweepCommand(const std::vector<std::string>& args) {
   c.flag("--slurm-wait", "wait until the merge job has ended (sbatch --wait)");
   c.footer(kSweepFooter);
   c.positionals(2, 2, "a model directory and a grid file are needed (see --help)");
-  c.check([](const study::CommandLine& cl) {
-    if (!cl.has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
-  });
+  c.required("-o", "-o OUT is needed: the directory of the results");
   for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-task-minutes",
                         "--slurm-throttle", "--cpus-per-task",
                         "--partition", "--time", "--mem", "--slurm-wait"})
