@@ -240,6 +240,14 @@ struct PlotCase {
   const char* file;  // written when status is 0
 };
 
+// qorstudy plot of the named spirals with `args`, with no display to draw on: neither
+// an X nor a Wayland one, and Qt asked for X all the same.
+testing_support::ProgramResult runPlot(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}});
+}
+
 const PlotCase kPlots[] = {
     {"Record", {"--record", "2", "-o", "r.png"}, 0, "plot: r.png", "r.png"},
     {"RingAsPdf", {"--record", "1", "--prim", "3", "-o", "ring.pdf"}, 0, "", "ring.pdf"},
@@ -275,9 +283,7 @@ class PlotCommand : public ::testing::TestWithParam<PlotCase> {};
 TEST_P(PlotCommand, WritesItsFigureWithoutADisplay) {
   const PlotCase& c = GetParam();
   ModelDir dir;
-  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}});
+  const auto r = runPlot(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   if (c.status == 0) {
@@ -328,9 +334,7 @@ class FigureCaption : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(FigureCaption, SaysWhatTheFigureShows) {
   const CaptionCase& c = GetParam();
   ModelDir dir;
-  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY"}});
+  const auto r = runPlot(c.args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text;
   if (std::string(c.file).size() > 4 && std::string(c.file).substr(std::string(c.file).size() - 4) == ".svg") {
