@@ -7,7 +7,6 @@
 //   c.value("-o", "FILE", "the measures go to FILE ...");
 //   c.integer("--jobs", "N", "threads ...", 1, kMostJobs);
 //   c.positionals(1, 1, "one model directory is needed (see --help)");
-//   c.required("-o", "-o FILE is needed: the measures' file");
 //   return c.run(args, [&](const CommandLine& cl) { ...; return 0; });
 //
 // run() says "qorstudy NAME: WHAT" on standard error and returns 2 for a command line
