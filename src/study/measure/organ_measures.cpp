@@ -135,7 +135,11 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
       const double after = sums[k + 1];
       below += here < actual;
       equal += here == actual;
-      if (isLocalMinimum(before, here, after)) minimum(k);
+      // isRingMinimum(sums, points, k) on the values in hand, written out: through an
+      // inline predicate GCC 12 lays the loop out with a second taken branch per point,
+      // and BM_RingMeasures (bench/study_bench.cpp) takes a quarter longer. The
+      // identity tests hold the scan to the rule.
+      if (here < before && here <= after) minimum(k);
       before = here;
       here = after;
     }

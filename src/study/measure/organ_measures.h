@@ -44,17 +44,14 @@ double wrapDegrees(double deg);
 // To (-180, 180].
 double wrapHalfTurn(double deg);
 
-// The one rule for a local minimum of the ring's sums, for the measures and the figures:
-// point k is one when S(k) < S(k - 1) and S(k) <= S(k + 1), so that a plateau's first
-// point is its minimum and a flat ring has none.
-inline bool isLocalMinimum(double before, double here, double after) {
-  return here < before && here <= after;
-}
-// Whether point k of the ring's sums S(0 .. points - 1) is a local minimum, indices
-// taken round the ring.
+// The one rule for a local minimum of the ring's sums S(0 .. points - 1), for the
+// measures and the figures: point k is one when S(k) < S(k - 1) and S(k) <= S(k + 1),
+// indices taken round the ring, so that a plateau's first point is its minimum and a
+// flat ring has none.
 inline bool isRingMinimum(const double* sums, int points, int k) {
-  return isLocalMinimum(sums[k == 0 ? points - 1 : k - 1], sums[k],
-                        sums[k == points - 1 ? 0 : k + 1]);
+  const double before = sums[k == 0 ? points - 1 : k - 1];
+  const double after = sums[k == points - 1 ? 0 : k + 1];
+  return sums[k] < before && sums[k] <= after;
 }
 
 // Fills the ring measures of `m` (from minInhib on) from one analysis: its result, the
