@@ -178,7 +178,7 @@ int guarded(const char* command, const std::function<int()>& body) {
 
 int printMerged(const SweepJob& job) {
   const MergedSweep merged = mergeSweep(job);
-  if (merged.best) drawHeatmaps(job, merged.objective, merged.best);
+  if (merged.best) drawHeatmaps(job, merged.objective, merged.best, merged.leftOutSets);
   study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)

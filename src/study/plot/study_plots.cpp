@@ -164,7 +164,7 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
       figure.nullRanges.push_back(QRectF(chart.map(i - 0.18, s.nullHigh), chart.map(i + 0.18, s.nullLow)));
     }
     const bool pooled = i == n - 1;
-    // The shuffle null's pooled statistic is the mean of the records' medians: the
+    // The shuffle null's pooled statistic is the mean of the plants' medians: the
     // pooled point is that one where its range is drawn.
     const double value =
         pooled && std::isfinite(s.shuffleStatistic) ? s.shuffleStatistic : s.medianShareBelow;
@@ -173,7 +173,7 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
   }
   chart.drawFrame();
   std::vector<Chart::Entry> legend{{"median share below, per record", 'o', palette::kBlue},
-                                   {shuffles > 0 ? "all records: mean of their medians"
+                                   {shuffles > 0 ? "all plants: mean of their medians"
                                                  : "all records pooled",
                                     's', palette::kOrange},
                                    {"0.5: random placement", '-', palette::kGrey, Qt::DashLine}};
