@@ -92,7 +92,9 @@ int orderCommand(const std::vector<std::string>& args) {
           "with --noise field: alpha, beta, Distance, T and the lapse from OUT/fit.csv "
           "(qorstudy fit -o OUT), instead of view.v's, --set's and --temperature's");
   c.value("--set", "Key=Value",
-          "with --noise field: override a parameter of view.v (repeatable)", true);
+          "with --noise field: override a parameter of view.v (repeatable); the key must be "
+          "one view.v has",
+          true);
   c.integer("--jobs", "N", "with --noise field: threads, 1 to 4096 (default: every processor)", 1,
             kMostJobs);
   c.positionals(1, 1, "one model directory is needed (see --help)");
