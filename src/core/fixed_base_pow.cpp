@@ -150,7 +150,9 @@ DecayPowChoice choose() {
     if (c.selfCheckFailed)
       against = (mode == "on" ? std::string("the vector pow") : formPow(asked)) +
                 " is on by QOR_VECTOR_POW=" + mode + " although " + check;
-    c.reason = joined({against, asked == widest ? "" : formPow(widest) + " is off: QOR_VECTOR_POW=" + mode});
+    const std::string narrower =
+        asked == widest ? "" : formPow(widest) + " is off: QOR_VECTOR_POW=" + mode;
+    c.reason = joined({against, narrower});
     return c;
   }
   if (asked != PowForm::scalar)
@@ -177,7 +179,8 @@ DecayPowChoice choose() {
   }
   std::string main;
   if (!c.vector)
-    main = "the vector pow is off: " + (firstDifference.empty() ? lacking(PowForm::avx2) : firstDifference);
+    main = "the vector pow is off: " +
+           (firstDifference.empty() ? lacking(PowForm::avx2) : firstDifference);
   else if (asked == PowForm::scalar)
     main = wider;
   c.reason = joined({main, setBy});

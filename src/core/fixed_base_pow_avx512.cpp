@@ -118,7 +118,8 @@ void distanceFactorsAvx512(const double* px, const double* py, int n, double xj,
     // The spare lanes sit at the primordium itself (exponent -0) and are neither read
     // from the points nor stored.
     const __mmask8 lanes = firstLanes(n - i);
-    finish8(exponent(_mm512_mask_loadu_pd(x, lanes, px + i), _mm512_mask_loadu_pd(y, lanes, py + i)),
+    finish8(exponent(_mm512_mask_loadu_pd(x, lanes, px + i),
+                     _mm512_mask_loadu_pd(y, lanes, py + i)),
             out + i, lanes);
   }
 }

@@ -39,14 +39,17 @@ double fromBits(uint64_t b) {
 const core::PowForm kVectorForms[] = {core::PowForm::avx2, core::PowForm::avx512};
 
 std::string formLabel(core::PowForm form) {
-  return form == core::PowForm::avx512 ? "Avx512" : form == core::PowForm::avx2 ? "Avx2" : "Scalar";
+  return form == core::PowForm::avx512 ? "Avx512"
+         : form == core::PowForm::avx2  ? "Avx2"
+                                        : "Scalar";
 }
 
 // Why a form cannot be tested here, or empty.
 std::string lacking(core::PowForm form) {
   if (core::powFormSupported(form)) return "";
-  return form == core::PowForm::avx512 ? "the processor lacks AVX-512F, or its operating system does not save its registers"
-                                       : "the processor lacks AVX2 or FMA";
+  return form == core::PowForm::avx512
+             ? "the processor lacks AVX-512F, or its operating system does not save its registers"
+             : "the processor lacks AVX2 or FMA";
 }
 
 // The name of a row of a table run for each form: "Avx512_Row".
@@ -288,10 +291,12 @@ struct ChoiceCase {
 // The C library's build of pow without FMA is what a process gets whose tunables hide
 // AVX2 and FMA from the library.
 const char* kPlainLibrary = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
-#define LACKS_AVX512 "the processor lacks AVX-512F (or its operating system does not save its registers)"
+#define LACKS_AVX512 \
+  "the processor lacks AVX-512F (or its operating system does not save its registers)"
 
 const ChoiceCase kChoices[] = {
-    {"UnsetUsesTheWidestForm", {"QOR_VECTOR_POW"}, "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
+    {"UnsetUsesTheWidestForm", {"QOR_VECTOR_POW"},
+     "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
      "form=AVX2 vector=1 selfCheckFailed=0 reason=the AVX-512 pow is off: " LACKS_AVX512 "\n", ""},
     {"AutoUsesTheWidestForm", {"QOR_VECTOR_POW=auto"},
      "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
