@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "study/number_text.h"
+#include "support/colours.h"
 #include "support/model_dir.h"
 #include "support/svg_texts.h"
 #include "support/program.h"
@@ -21,6 +22,9 @@
 
 namespace {
 
+using testing_support::coloursOf;
+using testing_support::nearColour;
+using testing_support::rgbText;
 using testing_support::svgTexts;
 
 // A job whose only part the maps read is its grid and objective.
@@ -170,18 +174,12 @@ TEST(SweepHeatmaps, DrawALeftOutSetGreyWithoutItsValue) {
   for (const QRgb c : seen)
     EXPECT_TRUE(c == sweep::leftOutColour().rgb() || c == sweep::leftOutHatchColour().rgb())
         << "a colour other than the left-out grey (a value's text or the scale): " << std::hex << c;
-  const auto near = [](QRgb a, const QColor& b, int tolerance) {
-    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
-           std::abs(qBlue(a) - b.blue()) <= tolerance;
-  };
   // The legend's swatch under the map, left of its line.
-  std::set<QRgb> swatch;
-  for (int y = 650 + 76; y < 650 + 90; ++y)
-    for (int x = 152; x < 176; ++x) swatch.insert(image.pixel(x, y) | 0xff000000u);
+  const std::set<QRgb> swatch = coloursOf(image.copy(152, 650 + 76, 176 - 152, 90 - 76));
   EXPECT_TRUE(swatch.count(sweep::leftOutColour().rgb()) && swatch.count(sweep::leftOutHatchColour().rgb()));
   // The counted cells keep the scale: the least counted value (0.1234) is the darkest.
   const QRgb least = image.pixel(150 + 227 * 2 + 113, 650 - 280 - 80);
-  EXPECT_TRUE(near(least, sweep::heatmapColour(0), 2)) << std::hex << least;
+  EXPECT_TRUE(nearColour(least, sweep::heatmapColour(0), 2)) << rgbText(least);
 }
 
 struct LeftOutTextCase {

@@ -112,12 +112,10 @@ int measureCommand(const std::vector<std::string>& args) {
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kNulls);
   c.check([](const CommandLine& cl) {
-    const std::string order = cl.value("--order", "measured");
-    if (order != "measured" && order != "reconstructed")
-      throw StudyError("--order " + order + ": the orders are measured and reconstructed");
+    cl.choice("--order", {"measured", "reconstructed"}, "the orders are measured and reconstructed");
   });
   return c.run(args, [&](const CommandLine& cl) {
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     StudyData data = loadCommandStudy(cl, notes);
     const bool reconstructed = cl.value("--order") == "reconstructed";
     bool problems = false;

@@ -114,9 +114,7 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
   // the organ may, so a mark on the curve would hide under theirs.
   const int points = static_cast<int>(ring.sums.size());
   for (int k = 0; k < points; ++k) {
-    const double before = ring.sums[k == 0 ? points - 1 : k - 1];
-    const double after = ring.sums[k == points - 1 ? 0 : k + 1];
-    if (!(ring.sums[k] < before && ring.sums[k] <= after)) continue;
+    if (!isRingMinimum(ring.sums.data(), points, k)) continue;
     const QPointF under = chart.map(xs[k], ys[k]) + QPointF(0, 9);
     chart.marker(under, '^', palette::kBlue, 6);
     figure.minima.push_back(under);
