@@ -93,7 +93,7 @@ void BM_WholeSweep2000(benchmark::State& state) {
   for (auto _ : state) {
     s.run(jobs);
     const sweep::MergedSweep merged = sweep::mergeSweep(s.job, jobs);
-    sweep::drawHeatmaps(s.job, merged.objective, merged.best, jobs);
+    sweep::drawHeatmaps(s.job, merged.objective, merged.best, merged.leftOutSets, jobs);
   }
   state.counters["threads"] = jobs;
 }

@@ -273,6 +273,7 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs) {
   if (analyses) analyses->commit();
   merged.leftTemporaries =
       removeLeftTemporaries(job.out + "/shards") + removeLeftTemporaries(job.out);
+  merged.leftOutSets = std::move(leftOut);
   return merged;
 }
 

@@ -43,6 +43,7 @@ struct MergedSweep {
   std::string summary;           // the line for standard output
   std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
   std::vector<double> objective;    // [set id], 1 .. setCount(); NaN where undefined
+  std::vector<bool> leftOutSets;    // [set id]: left out as uninformative
 };
 
 // Throws study::StudyError naming the missing shards, or the first fault of a damaged

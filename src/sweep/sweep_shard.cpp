@@ -197,6 +197,7 @@ void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size
   study::StudyData setData;  // the nulls' study: the records under the set's parameters
   if (nulls.any()) setData = job.data;
   std::vector<std::vector<study::OrganMeasures>> measures;
+  const std::vector<int> plantOf = study::plantUnits(job.data.records);
   for (std::size_t i = 0; i < per; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
@@ -216,7 +217,7 @@ void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size
       study::applyNulls(setData, measures, nulls, 1, {}, rows);
     } else {
       heldMeasures(job, w.records, i, measures);
-      rows.push_back(study::summarizePooled(measures, "all", "all"));
+      rows.push_back(study::summarizePooled(measures, plantOf, "all", "all"));
     }
     for (std::size_t r = 0; r < nr; ++r) SetRecord().values.swap(w.records[r][i].values);
     const study::RecordSummary& pooledRow = rows.back();

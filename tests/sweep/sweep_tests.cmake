@@ -9,7 +9,7 @@ target_compile_definitions(sweep_model PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_
 
 qor_test(sweep_grid_analysis_test sweep/sweep_grid_analysis_test.cpp)
 target_link_libraries(sweep_grid_analysis_test PRIVATE qorcore)
-qor_scalar_pow_test(sweep_grid_analysis_test)
+qor_pow_forms_test(sweep_grid_analysis_test)
 qor_test(sweep_grid_test sweep/sweep_grid_test.cpp)
 target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
 
@@ -29,7 +29,7 @@ function(sweep_program_test name)
 endfunction()
 
 sweep_program_test(sweep_identity_test sweep/sweep_identity_test.cpp)
-qor_scalar_pow_test(sweep_identity_test)
+qor_pow_forms_test(sweep_identity_test)
 
 qor_test(sweep_resume_test sweep/sweep_resume_test.cpp)
 target_link_libraries(sweep_resume_test PRIVATE sweep_model)
@@ -46,7 +46,7 @@ qor_test(sweep_objective_test sweep/sweep_objective_test.cpp)
 target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)
 
 qor_test(sweep_heatmap_test sweep/sweep_heatmap_test.cpp)
-target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_plots Qt5::Gui svg_texts)
+target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_plots Qt5::Gui svg_texts test_colours)
 
 sweep_program_test(sweep_shard_file_test sweep/sweep_shard_file_test.cpp)
 
