@@ -16,6 +16,7 @@
 // at the best set's RingPoints); how many sets were left out as uninformative; and,
 // when the sweep runs nulls, their answers at the best set.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,15 @@ struct MergedSweep {
 // one), the temporary files that killed runs left in OUT and OUT/shards are removed
 // (removeLeftTemporaries). The shards are read and checked on `jobs` threads
 // (study::jobCount); the tables are the same bytes whatever the number.
-MergedSweep mergeSweep(const SweepJob& job, int jobs = 0);
+//
+// `alongside`, when given, is called on this thread once every shard is read and checked,
+// with each set's objective ([set id], as MergedSweep::objective) and the best set (0:
+// none), while another thread writes the last shards' lines and flushes, syncs and
+// renames the tables: the heatmaps are drawn there, so that neither waits for the
+// other. The tables' fault is thrown before its fault, once both are done; a fault of
+// the tables does not stop it.
+using Alongside = std::function<void(const std::vector<double>& objective, std::size_t best)>;
+MergedSweep mergeSweep(const SweepJob& job, int jobs = 0, const Alongside& alongside = {});
 
 // "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...", the runs
 // joined by `separator` ("," gives sbatch's --array list).

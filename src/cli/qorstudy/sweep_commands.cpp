@@ -183,8 +183,10 @@ int guarded(const char* command, const std::function<int()>& body) {
 }
 
 int printMerged(const SweepJob& job) {
-  const MergedSweep merged = mergeSweep(job);
-  if (merged.best) drawHeatmaps(job, merged.objective, merged.best);
+  // The heatmaps are drawn while the tables are written.
+  const MergedSweep merged = mergeSweep(job, 0, [&](const std::vector<double>& objective, std::size_t best) {
+    if (best) drawHeatmaps(job, objective, best);
+  });
   study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)
