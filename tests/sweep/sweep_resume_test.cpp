@@ -119,6 +119,53 @@ TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
   EXPECT_NE(best[1].find(",300,"), std::string::npos) << "set,objective,value,resamples: " << best[1];
 }
 
+// Shards of 20 sets are finished in three tasks each (8, 8 and 4 sets), which threads
+// take apart: the same bytes on 1, 3 and 7 threads, and the best set the first of the
+// sets.csv rows with the least objective, ties across the tasks kept by the lower id.
+TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsSets) {
+  const std::string grid = root_.path() + "/grid-20.txt";
+  root_.write(grid, "[Sweep]\nalpha: 1.5 2.5 3.5\nbeta: 0.1:1:0.1\nMaxPrims: 2 10\n");
+  std::string reference;
+  for (const char* jobs : {"1", "3", "7"}) {
+    const std::string out = out_ + "-sets-" + jobs;
+    const ProgramResult r = run({"sweep", model_, grid, "-o", out, "--bootstrap", "100",
+                                 "--keep-analyses", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string all;
+    for (const char* f : kOutputs) all += fileText(out + "/" + f);
+    for (int s = 1; s <= 3; ++s) all += fileText(out + "/shards/shard-00000" + std::to_string(s) + ".txt");
+    if (reference.empty()) reference = all;
+    EXPECT_EQ(all, reference) << jobs << " threads";
+  }
+  // The column of the objective in sets.csv, then the first row with its least value.
+  const std::vector<std::string> rows = testing_support::linesOf(fileText(out_ + "-sets-1/sets.csv"));
+  ASSERT_EQ(rows.size(), 61u);
+  const auto field = [](const std::string& row, std::size_t k) {
+    std::istringstream in(row);
+    std::string f;
+    for (std::size_t i = 0; i <= k; ++i) std::getline(in, f, ',');
+    return f;
+  };
+  std::size_t column = 0;
+  while (field(rows[0], column) != "median_share_below") ++column;
+  std::string first;
+  double least = 2;
+  int ties = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double v = std::stod(field(rows[i], column));
+    if (v == least) ++ties;
+    if (v < least) {
+      least = v;
+      first = field(rows[i], 0);
+      ties = 0;
+    }
+  }
+  EXPECT_GT(ties, 0) << "the grid should hold sets that tie with the best";
+  const std::vector<std::string> best = testing_support::linesOf(fileText(out_ + "-sets-1/best.csv"));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(field(best[1], 0), first) << best[1];
+}
+
 TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
   ASSERT_EQ(sweep(out_).status, 0);
   struct stat kept;
