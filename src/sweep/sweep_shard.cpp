@@ -51,9 +51,14 @@ using SetRecords = std::vector<SetRecord>;  // [set of the shard]
 // to 24 characters and the plant's name.
 constexpr double kAnalysisLineBytes = 480;
 
-// Resamples per bootstrap task: enough to outweigh handing a task out, few enough that
-// a shard's resamples spread over the threads.
-constexpr int kResamplesPerTask = 64;
+// A shard's finishing and resample tasks are as many as the threads (so that the last
+// shard's take one turn of every thread, not one and a bit), of at least this many
+// resamples (enough to outweigh handing a task out). Their size changes no output.
+constexpr std::size_t kLeastResamplesPerTask = 8;
+std::size_t perTask(std::size_t count, int jobs, std::size_t least = 1) {
+  const std::size_t n = static_cast<std::size_t>(jobs);
+  return std::max(least, (count + n - 1) / n);
+}
 
 // What a finishing task makes of its sets (finishSets), joined in set order.
 struct FinishedSets {
@@ -189,10 +194,6 @@ void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, s
   }
 }
 
-// Sets per finishing task: a shard's sets are finished on every thread once its last
-// record is analysed, so that the last shard's finishing is no one thread's tail.
-constexpr std::size_t kSetsPerFinishTask = 8;
-
 // Once every record of the shard is analysed, sets i0 .. i1 - 1 of it: their lines of
 // sets.csv, records.csv and analyses.csv, their best set, and each set's values for the
 // bootstrap (w.values, sized by startFinish). Their held values are released here.
@@ -253,12 +254,13 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
   }
 }
 
-// Before the finishing tasks of a shard: room for their outputs and the sets' values.
-// Returns the number of tasks.
-std::size_t startFinish(const SweepJob& job, ShardWork& w, std::size_t resamples) {
+// Before the finishing tasks of a shard, of `setsPerTask` sets each: room for their
+// outputs and the sets' values. Returns the number of tasks.
+std::size_t startFinish(const SweepJob& job, ShardWork& w, std::size_t resamples,
+                        std::size_t setsPerTask) {
   const std::size_t per = job.grid.setsPerShard();
   w.values.assign(resamples ? per : 0, {});
-  w.finished.assign((per + kSetsPerFinishTask - 1) / kSetsPerFinishTask, {});
+  w.finished.assign((per + setsPerTask - 1) / setsPerTask, {});
   return w.finished.size();
 }
 
@@ -458,9 +460,6 @@ class ShardTasks {
     }
     wake_.notify_all();
   }
-  static std::size_t resampleTasks(std::size_t count) {
-    return (count + kResamplesPerTask - 1) / kResamplesPerTask;
-  }
 
  private:
   std::mutex mutex_;
@@ -526,6 +525,8 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   std::vector<Scratch> scratch(static_cast<std::size_t>(jobs));
   std::atomic<std::size_t> written{0}, analysed{0};
   const std::string owner = shardOwner(job);
+  const std::size_t setsPerTask = perTask(job.grid.setsPerShard(), jobs);
+  const std::size_t resamplesPerTask = perTask(nb, jobs, kLeastResamplesPerTask);
 
   auto write = [&](std::size_t si) {
     const std::string text = shardText(job, owner, shards[si], *work[si]);
@@ -538,11 +539,11 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   auto joined = [&](std::size_t si) {
     ShardWork& shard = *work[si];
     joinShard(job.options.objective, shard, nb);
-    shard.tasksLeft = ShardTasks::resampleTasks(nb);
+    shard.tasksLeft = (nb + resamplesPerTask - 1) / resamplesPerTask;
     if (nb == 0)
       write(si);
     else
-      tasks.add(ShardTasks::Task::Resamples, si, nb, kResamplesPerTask);
+      tasks.add(ShardTasks::Task::Resamples, si, nb, resamplesPerTask);
   };
   auto perform = [&](const ShardTasks::Task& t, Scratch& w) {
     if (t.kind == ShardTasks::Task::Record) {
@@ -564,14 +565,14 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
         if (--shard->remaining != 0) return;
       }
       // The shard's last record: its sets are finished on every thread.
-      shard->finishLeft = startFinish(job, *shard, nb);
-      tasks.add(ShardTasks::Task::Finish, t.shard, job.grid.setsPerShard(), kSetsPerFinishTask);
+      shard->finishLeft = startFinish(job, *shard, nb, setsPerTask);
+      tasks.add(ShardTasks::Task::Finish, t.shard, job.grid.setsPerShard(), setsPerTask);
       return;
     }
     ShardWork& shard = *work[t.shard];
     if (t.kind == ShardTasks::Task::Finish) {
       finishSets(job, shards[t.shard], shard, t.first, t.last,
-                 shard.finished[t.first / kSetsPerFinishTask]);
+                 shard.finished[t.first / setsPerTask]);
       {
         std::lock_guard<std::mutex> lock(workMutex);
         if (--shard.finishLeft != 0) return;

@@ -8,9 +8,9 @@
 // last record is done.
 //
 // Threading: computeShards runs on `jobs` threads the (shard, record) tasks (a shard's
-// records largest first), then each shard's finishing tasks (a few of its sets each) and
-// its bootstrap's resample tasks, which go before any new record; the files are the
-// same bytes whatever the number.
+// records largest first), then each shard's finishing tasks (`jobs` of them, a share of
+// its sets each) and its bootstrap's resample tasks (`jobs` too), which go before any
+// new record; the files are the same bytes whatever the number.
 
 #include <cstddef>
 #include <functional>

@@ -96,8 +96,8 @@ TEST_F(SweepShards, SameBytesWhateverTheThreads) {
   }
 }
 
-// 300 resamples are 5 resample tasks per shard, which threads take apart: the shards
-// and tables are those of one thread all the same.
+// A shard's 300 resamples are as many tasks as threads, which the threads take apart:
+// the shards and tables are those of one thread all the same.
 TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
   std::string reference;
   for (const char* jobs : {"1", "2", "7"}) {
@@ -119,9 +119,10 @@ TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
   EXPECT_NE(best[1].find(",300,"), std::string::npos) << "set,objective,value,resamples: " << best[1];
 }
 
-// Shards of 20 sets are finished in three tasks each (8, 8 and 4 sets), which threads
-// take apart: the same bytes on 1, 3 and 7 threads, and the best set the first of the
-// sets.csv rows with the least objective, ties across the tasks kept by the lower id.
+// A shard of 20 sets is finished in as many tasks as threads (7, 7 and 6 sets on 3; 3
+// or 2 on 7), which the threads take apart: the same bytes as on one thread, and the
+// best set the first of the sets.csv rows with the least objective, ties across the
+// tasks kept by the lower id.
 TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsSets) {
   const std::string grid = root_.path() + "/grid-20.txt";
   root_.write(grid, "[Sweep]\nalpha: 1.5 2.5 3.5\nbeta: 0.1:1:0.1\nMaxPrims: 2 10\n");
