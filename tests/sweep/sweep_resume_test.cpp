@@ -1,8 +1,9 @@
 // A sweep's work in shards: the same bytes whatever the threads, resumed after a kill
 // or a deleted shard with only the missing shards computed, merged only when whole,
 // groups of shards computed apart (as Slurm's array tasks do), a full disk that loses
-// no finished shard, a started OUT that refuses a changed grid, model or option, the
-// leftovers of killed runs removed once merged, and an input note said once a sweep.
+// no finished shard (and, at the merge, leaves no cut table), a started OUT that
+// refuses a changed grid, model or option, the leftovers of killed runs removed once
+// merged, and an input note said once a sweep.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -333,6 +334,37 @@ TEST_F(SweepShards, FullDiskLosesNoFinishedShard) {
   EXPECT_EQ(fileText(out_ + "/shards/shard-000001.txt"),
             fileText(reference + "/shards/shard-000001.txt"));
   ASSERT_EQ(sweep(out_).status, 0);
+  for (const char* f : kOutputs)
+    EXPECT_EQ(fileText(out_ + "/" + f), fileText(reference + "/" + f)) << f;
+}
+
+// A full disk while the merge writes its tables (here analyses.csv, the largest): the
+// merge says so, no table is renamed into place or left cut, the heatmaps drawn beside
+// the tables are whole, and the same merge again makes the tables of the reference.
+TEST_F(SweepShards, FullDiskAtTheMergeLeavesNoCutTable) {
+  const std::string reference = root_.path() + "/reference";
+  ASSERT_EQ(sweep(reference, {"--jobs", "1"}).status, 0);
+  ASSERT_EQ(sweep(out_).status, 0);
+  const auto heatmap = std::max(fs::file_size(reference + "/heatmap-alpha-beta.png"),
+                                fs::file_size(reference + "/heatmap-alpha-beta.pdf"));
+  const auto analyses = fs::file_size(reference + "/analyses.csv");
+  ASSERT_LT(heatmap + 4096, analyses);
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv", "analyses.csv",
+                        "heatmap-alpha-beta.png", "heatmap-alpha-beta.pdf"})
+    fs::remove(out_ + "/" + f);
+  testing_support::ProgramOptions o;
+  o.argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + std::to_string((heatmap + analyses) / 2 / 1024) +
+            "; exec \"$@\"", "bash", testing_support::binaryDir() + "/qorstudy", "sweep-merge", out_};
+  const ProgramResult full = testing_support::runProgram(o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find(out_ + "/analyses.csv: writing failed: File too large"), std::string::npos)
+      << full.err;
+  for (const char* f : kOutputs) EXPECT_FALSE(fs::exists(out_ + "/" + f)) << f;
+  for (const auto& e : fs::directory_iterator(out_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  for (const char* f : {"heatmap-alpha-beta.png", "heatmap-alpha-beta.pdf"})
+    EXPECT_EQ(fs::file_size(out_ + "/" + f), fs::file_size(reference + "/" + f)) << f;
+  ASSERT_EQ(run({"sweep-merge", out_}).status, 0);
   for (const char* f : kOutputs)
     EXPECT_EQ(fileText(out_ + "/" + f), fileText(reference + "/" + f)) << f;
 }
