@@ -1,10 +1,11 @@
 #pragma once
 // The merge of a sweep's shards into OUT's tables, the best set with its bootstrap
 // intervals; the heatmaps are drawn from what it gives (sweep_heatmap.h), apart, so that
-// the tables need no Qt.
+// the tables need no Qt (mergeSweep's `alongside` draws them while it writes).
 //
 // OUT/sets.csv, sets-by-record.csv, analyses.csv (when kept) and best.csv are each written
-// atomically. The best set has the least objective (NaN never
+// atomically, and all are on the disk before the first is renamed into place, so a
+// full disk leaves each as it was. The best set has the least objective (NaN never
 // wins; on a tie the lower set id; a set left out as uninformative never wins). Each
 // swept value's interval is the 2.5 % and 97.5 % quantiles of that value in the best
 // sets of the bootstrap resamples.
