@@ -4,9 +4,10 @@ which runs the same code): how often each rejects at 0.05 on data simulated unde
 null, and how often on data placed by the field (its power).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/calibrate_nulls.py [--sets 1000]
-        [--power-sets 200] [--shuffles 99] [--field-kappa 4] [--jobs 4]
+        [--power-sets 200] [--shuffles 99] [--field-kappa 4] [--split 4] [--jobs 8]
 
-(--sets 0 runs the power alone.)
+(--sets 0 runs the power alone, --power-sets 0 the nulls alone; --jobs: worker processes, each taking one data set at a
+time on one thread.)
 
 Every data set is 12 plants x 30 organs, analysed with the bundled example's
 parameters (qor.default_params()). Organs are generated from the oldest to the
@@ -24,11 +25,17 @@ youngest, as a plant makes them; each design is a small generator of its own her
             parameters) plus von Mises noise (kappa 4, or --field-kappa): the
             alternative, for power
 
+Each null design runs twice: with every plant one record, and with --split of the 12
+plants (default 4) recorded as two records at a missing angle (one organ's angle lost
+at a random place, organs 8 to 21 from the youngest; records.csv names both records
+with the plant's name), which the pooled tests must count as one plant.
+
 A test rejects when its pooled p is at most 0.05. Each rate is given with its 95 %
 Wilson interval. Data set k of a design uses the seed k (1, 2, ...).
 """
 import argparse
 import math
+import multiprocessing
 import os
 import sys
 import tempfile
@@ -89,21 +96,35 @@ def plant(design, rng, params, kappa):
     return a
 
 
-def record_line(rid, a):
-    """The model's record line: age 0 for the youngest, then each divergence (to the
-    next older organ) and its age."""
-    tokens = [str(rid), "0"]
-    for j in range(1, ORGANS):
+def record_line(rid, a, first=0):
+    """The model's record line of the organs first .. of `a` (ages their indices): the
+    youngest's age, then each divergence (to the next older organ) and its age."""
+    tokens = [str(rid), str(first)]
+    for j in range(first + 1, len(a)):
         tokens += [repr(float(a[j] - a[j - 1])), str(j)]
     return " ".join(tokens)
 
 
-def data_set(design, seed, params, directory, kappa=4.0):
+def data_set(design, seed, params, directory, kappa=4.0, split=0):
+    """The data set's records; the first `split` plants lose one organ's angle and are
+    two records each."""
     rng = np.random.default_rng(seed)
-    lines = [record_line(p + 1, plant(design, rng, params, kappa)) for p in range(PLANTS)]
+    lines, names = [], []
+    for p in range(PLANTS):
+        a = plant(design, rng, params, kappa)
+        if p < split:
+            gap = int(rng.integers(8, 22))
+            parts = [(a[:gap], 0), (a, gap + 1)]
+        else:
+            parts = [(a, 0)]
+        for angles, first in parts:
+            lines.append(record_line(len(lines) + 1, angles, first))
+            names.append(f"plant{p + 1}")
     path = os.path.join(directory, "input.txt")
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+    with open(os.path.join(directory, "records.csv"), "w") as f:
+        f.write("record,plant\n" + "".join(f"{i + 1},{n}\n" for i, n in enumerate(names)))
     return qor.read_records(path)
 
 
@@ -116,9 +137,27 @@ def pooled_p(records, params, nulls, shuffles, jobs, seed):
     return {kind: float(pooled["p_" + kind]) for kind in nulls}
 
 
-def report(null, design, what, rejected, n, goal=None):
+_directory = None
+
+
+def _start_worker(parent):
+    global _directory
+    _directory = tempfile.mkdtemp(dir=parent)
+
+
+def pooled_p_of(task):
+    """The pooled p of one data set: (design, seed, params, nulls, shuffles, kappa, split)."""
+    design, seed, params, nulls, shuffles, kappa, split = task
+    records = data_set(design, seed, params, _directory, kappa, split)
+    return pooled_p(records, params, nulls, shuffles, 1, seed)
+
+
+def report(null, design, what, rejected, n, goal=None, split=0):
     low, high = wilson(rejected, n)
-    line = (f"null={null}  data sets={n} ({PLANTS} plants x {ORGANS} organs, {what}, "
+    plants = f"{PLANTS} plants x {ORGANS} organs"
+    if split:
+        plants += f", {split} split in two records"
+    line = (f"null={null}  data sets={n} ({plants}, {what}, "
             f"seed 1..{n})\nrejected at {LEVEL}: {rejected} ({100 * rejected / n:.1f} %, "
             f"95 % Wilson {low:.1f}-{high:.1f} %)")
     if goal is not None:
@@ -135,8 +174,14 @@ def main():
     ap.add_argument("--shuffles", type=int, default=99, help="the shuffle null's permutations")
     ap.add_argument("--field-kappa", type=float, default=4.0,
                     help="the von Mises noise of the field design")
-    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--split", type=int, default=4,
+                    help="plants recorded as two records in the second run of each null design")
+    ap.add_argument("--jobs", type=int, default=4, help="worker processes")
     args = ap.parse_args()
+    if not 0 <= args.split <= PLANTS:
+        ap.error(f"--split: 0 to {PLANTS}")
+    if args.sets < 0 or args.power_sets < 0 or args.shuffles < 1 or args.jobs < 1:
+        ap.error("--sets and --power-sets: 0 or more; --shuffles and --jobs: 1 or more")
     params = qor.default_params()
     print(f"parameters: {params}; shuffle null with {args.shuffles} permutations", flush=True)
     designs = [
@@ -144,21 +189,24 @@ def main():
         ("shuffle", "iid", "exchangeable divergences N(137.5, 25)", (0, 6.5)),
         ("golden", "clock", "137.5 deg clock, von Mises kappa 10, no field", (0, 6.5)),
     ]
-    with tempfile.TemporaryDirectory() as directory:
+    splits = [0] + ([args.split] if args.split else [])
+    with tempfile.TemporaryDirectory() as parent, \
+            multiprocessing.Pool(args.jobs, initializer=_start_worker, initargs=(parent,)) as pool:
         for null, design, what, goal in designs if args.sets > 0 else []:
-            start = time.monotonic()
-            rejected = 0
-            for seed in range(1, args.sets + 1):
-                records = data_set(design, seed, params, directory)
-                p = pooled_p(records, params, [null], args.shuffles, args.jobs, seed)[null]
-                rejected += p <= LEVEL
-            report(null, design, what, rejected, args.sets, goal)
-            print(f"  ({time.monotonic() - start:.0f} s)", flush=True)
+            for split in splits:
+                start = time.monotonic()
+                tasks = [(design, seed, params, [null], args.shuffles, 4.0, split)
+                         for seed in range(1, args.sets + 1)]
+                rejected = sum(p[null] <= LEVEL for p in pool.imap(pooled_p_of, tasks))
+                report(null, design, what, rejected, args.sets, goal, split)
+                print(f"  ({time.monotonic() - start:.0f} s)", flush=True)
+        if args.power_sets == 0:
+            return 0
         start = time.monotonic()
         power = {"position": 0, "shuffle": 0, "golden": 0}
-        for seed in range(1, args.power_sets + 1):
-            records = data_set("field", seed, params, directory, args.field_kappa)
-            p = pooled_p(records, params, list(power), args.shuffles, args.jobs, seed)
+        tasks = [("field", seed, params, list(power), args.shuffles, args.field_kappa, 0)
+                 for seed in range(1, args.power_sets + 1)]
+        for p in pool.imap(pooled_p_of, tasks):
             for kind in power:
                 power[kind] += p[kind] <= LEVEL
         for kind, rejected in power.items():

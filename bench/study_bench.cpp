@@ -1,11 +1,13 @@
-// study_bench: qorstudy measure against the plug-in's batch run on the same input, and
-// the null model's speed-up with the number of threads. Run by hand (docs/study.md,
-// Speed); the figures the goals are stated in are printed at the end.
+// study_bench: qorstudy measure against the plug-in's batch run on the same input, the
+// null model's speed-up with the number of threads, and the scan of one ring for its
+// measures. Run by hand (docs/study.md, Speed); the figures the goals are stated in are
+// printed at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "model/model.h"
 #include "study/nulls/null_model.h"
 #include "study/import/source_import.h"
+#include "study/measure/organ_measures.h"
 #include "study/measure/study_run.h"
 #include "study/task_pool.h"
 
@@ -118,6 +121,30 @@ BENCHMARK(BM_NullModel)
     ->Arg(4)
     ->Arg(8)
     ->Arg(study::processorsAvailable());
+
+// fillRingMeasures on a smooth ring of 360 points with three local minima, as an
+// analysis gives it: the one pass for share_below and the minima, and their ranks.
+void BM_RingMeasures(benchmark::State& state) {
+  constexpr int kPoints = 360;
+  std::vector<double> sums(kPoints);
+  for (int k = 0; k < kPoints; ++k) sums[k] = 2 + std::sin(3 * 6.283 * k / kPoints + 0.4);
+  core::AnalysisResult r;
+  r.least = 1;
+  r.greatest = 3;
+  r.actual = 2.5;
+  r.bestPoint = 30;
+  r.bestAngle = 0.52;
+  double organ = 0;
+  for (auto _ : state) {
+    study::OrganMeasures m;
+    m.acting = 5;
+    study::fillRingMeasures(r, sums.data(), kPoints, organ, m);
+    benchmark::DoNotOptimize(m);
+    organ += 0.001;
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_RingMeasures);
 
 }  // namespace
 

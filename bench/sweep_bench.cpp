@@ -103,8 +103,8 @@ void BM_WholeSweep2000(benchmark::State& state) {
   const auto whole = [&](int n) {
     const auto start = Clock::now();
     s.run(n);
-    sweep::mergeSweep(s.job, n, [&](const std::vector<double>& objective, std::size_t best) {
-      sweep::drawHeatmaps(s.job, objective, best, n);
+    sweep::mergeSweep(s.job, n, [&](const sweep::MergedSweep& m) {
+      sweep::drawHeatmaps(s.job, m.objective, m.best, m.leftOutSets, n);
     });
     return std::chrono::duration<double>(Clock::now() - start).count();
   };

@@ -23,12 +23,14 @@ namespace qorpy {
 namespace {
 
 // sweep(records, grid text, params, out, jobs, objective, bootstrap, seed,
-// keep_analyses, max_sets, progress) -> {"best": {...}, "summary": str}; the
-// tables are in OUT as qorstudy sweep writes them.
+// keep_analyses, max_sets, progress, nulls, shuffles) -> {"best": {...}, "summary":
+// str}; the tables are in OUT as qorstudy sweep writes them. nulls: the kinds run on
+// every set, shuffles their permutations, seeded by `seed` as qorstudy sweep seeds them.
 py::dict sweep(const py::list& records, const std::string& gridText, const py::object& params,
                const std::string& out, int jobs, const std::string& objective, int bootstrap,
                std::uint64_t seed, bool keepAnalyses, std::size_t maxSets,
-               const py::object& progress) {
+               const py::object& progress, const std::vector<std::string>& nullKinds,
+               int shuffles) {
   sweep::SweepJob job;
   job.data = studyData(records, params);
   job.base.minPrims = job.data.parameters.minPrims;
@@ -41,6 +43,15 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
     job.options.seed = seed;
     job.options.keepAnalyses = keepAnalyses;
     job.options.maxSets = maxSets;
+    for (const std::string& kind : nullKinds)
+      if (!job.options.nulls.add(kind))
+        throw py::value_error("nulls: " + kind + " is not a null; the nulls are position, "
+                              "shuffle and golden");
+    if (shuffles < 1 || shuffles > study::NullOptions::kMostShuffles)
+      throw py::value_error("shuffles: " + std::to_string(shuffles) + " is not 1 to " +
+                            std::to_string(study::NullOptions::kMostShuffles));
+    job.options.nulls.shuffles = shuffles;
+    job.options.nulls.seed = seed;
     job.gridText = gridText;
     job.grid = sweep::parseSweepGrid(gridText, "grid", maxSets);
     job.out = fs::absolute(out).string();
@@ -88,7 +99,8 @@ py::dict sweep(const py::list& records, const std::string& gridText, const py::o
 void bindSweep(py::module_& m) {
   m.def("sweep", &sweep, py::arg("records"), py::arg("grid"), py::arg("params"), py::arg("out"),
         py::arg("jobs"), py::arg("objective"), py::arg("bootstrap"), py::arg("seed"),
-        py::arg("keep_analyses"), py::arg("max_sets"), py::arg("progress"));
+        py::arg("keep_analyses"), py::arg("max_sets"), py::arg("progress"), py::arg("nulls"),
+        py::arg("shuffles"));
 }
 
 }  // namespace qorpy

@@ -79,9 +79,12 @@ void runTasks(std::size_t count, int jobs,
   if (!done) {
     work(0);
   } else {
+    // Reported at least once, and last after every worker has stopped, so that the
+    // last report counts every task even when they were done before the first look.
     std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      allDone.wait_for(lock, std::chrono::milliseconds(200));
+    for (;;) {
+      if (running > 0) allDone.wait_for(lock, std::chrono::milliseconds(200));
+      const bool last = running == 0;
       lock.unlock();
       // Once stopped, by a task or by the report itself, nothing more is reported.
       if (!failed.load()) {
@@ -94,6 +97,7 @@ void runTasks(std::size_t count, int jobs,
         }
       }
       lock.lock();
+      if (last) break;
     }
   }
   for (std::thread& t : threads) t.join();

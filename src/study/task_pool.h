@@ -7,8 +7,8 @@
 // the order they finish in, a task must write only its own results. The first
 // exception a task throws is rethrown by runTasks once every thread has stopped (the
 // tasks not yet begun are not run). `done`, when set, is called on the calling
-// thread a few times a second with the number of tasks finished so far, and no more
-// once a task has thrown; an exception it throws (a caller's interruption) stops the
+// thread a few times a second with the number of tasks finished so far (at least once,
+// the last time with `count`), and no more once a task has thrown; an exception it throws (a caller's interruption) stops the
 // tasks as a task's exception does.
 
 #include <cstddef>

@@ -66,6 +66,12 @@ QColor heatmapInk(const QColor& cell) {
   return (l + 0.05) * (l + 0.05) > 0.05 * 1.05 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+QColor leftOutColour() { return QColor(210, 210, 210); }
+QColor leftOutHatchColour() { return QColor(120, 120, 120); }
+const char* const kLeftOutLegend =
+    "left out as uninformative (more than half of the set's analyses uninformative): "
+    "no value, never the best";
+
 bool unequallySpaced(const std::vector<double>& values) {
   if (values.size() < 3) return false;
   const double step = values[1] - values[0];
@@ -112,18 +118,25 @@ void paint(QPainter& p, const Heatmap& m) {
   const int nx = static_cast<int>(m.xs.size()), ny = static_cast<int>(m.ys.size());
   const QRectF plot(kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
   const double cw = plot.width() / nx, ch = plot.height() / ny;
+  const auto isLeftOut = [&](std::size_t i) { return i < m.leftOut.size() && m.leftOut[i]; };
+  // The colour bar's range: the sets that count.
   double lo = INFINITY, hi = -INFINITY;
-  for (const double v : m.values)
-    if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  bool anyLeftOut = false;
+  for (std::size_t i = 0; i < m.values.size(); ++i) {
+    anyLeftOut = anyLeftOut || isLeftOut(i);
+    if (std::isfinite(m.values[i]) && !isLeftOut(i))
+      lo = std::min(lo, m.values[i]), hi = std::max(hi, m.values[i]);
+  }
   // Every cell's value or none: in a map too fine for the longest of them at the
   // smallest legible size, the colour bar alone gives the values.
   font.setPixelSize(std::clamp(static_cast<int>(std::min(cw / 4.5, ch / 2.5)), 8, 14));
   bool labels = nx <= 14 && ny <= 14;
   {
     const QFontMetricsF metrics(font, p.device());
-    for (const double v : m.values)
-      if (std::isfinite(v) && (metrics.horizontalAdvance(shortNumber(v)) > cw - 4 ||
-                               metrics.height() > ch - 2))
+    for (std::size_t i = 0; i < m.values.size(); ++i)
+      if (std::isfinite(m.values[i]) && !isLeftOut(i) &&
+          (metrics.horizontalAdvance(shortNumber(m.values[i])) > cw - 4 ||
+           metrics.height() > ch - 2))
         labels = false;
   }
   // Cells edge to edge: antialiased edges would show seams between them.
@@ -132,7 +145,13 @@ void paint(QPainter& p, const Heatmap& m) {
     for (int x = 0; x < nx; ++x) {
       // The smallest y value at the bottom, as a plot's axis runs.
       const QRectF cell(plot.left() + x * cw, plot.bottom() - (y + 1) * ch, cw, ch);
-      const double v = m.values[static_cast<std::size_t>(y) * nx + x];
+      const std::size_t i = static_cast<std::size_t>(y) * nx + x;
+      const double v = m.values[i];
+      if (isLeftOut(i)) {
+        p.fillRect(cell, leftOutColour());
+        p.fillRect(cell, QBrush(leftOutHatchColour(), Qt::DiagCrossPattern));
+        continue;
+      }
       if (std::isnan(v)) {
         p.fillRect(cell, QBrush(QColor(200, 200, 200), Qt::BDiagPattern));
         continue;
@@ -178,6 +197,20 @@ void paint(QPainter& p, const Heatmap& m) {
   p.setFont(font);
   p.drawText(QRectF(plot.left(), plot.bottom() + 40, plot.width(), 26), Qt::AlignHCenter,
              QString::fromStdString(axisLabel(m.xKey)));
+  if (anyLeftOut) {
+    // A swatch of the left-out cells and what they mean.
+    font.setPixelSize(13);
+    p.setFont(font);
+    const QRectF swatch(plot.left(), plot.bottom() + 74, 28, 18);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(swatch, leftOutColour());
+    p.fillRect(swatch, QBrush(leftOutHatchColour(), Qt::DiagCrossPattern));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(swatch);
+    p.drawText(QRectF(swatch.right() + 8, swatch.top() - 2, kWidth - swatch.right() - 20, 22),
+               Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kLeftOutLegend));
+  }
   if (!m.yKey.empty()) {
     p.save();
     p.translate(plot.left() - 110, plot.center().y());
@@ -226,7 +259,7 @@ void paint(QPainter& p, const Heatmap& m) {
 }  // namespace
 
 std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
-                                   std::size_t best) {
+                                   std::size_t best, const std::vector<bool>& leftOut) {
   const std::vector<SweepAxis>& axes = job.grid.axes();
   const std::size_t n = axes.size();
   // Index of each axis's value in the best set, and each axis's stride in set ids.
@@ -304,6 +337,7 @@ std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double
       for (std::size_t xi = 0; xi < xo.size(); ++xi) {
         const std::size_t id = base + xo[xi] * stride[a] + (strip ? 0 : yo[yi] * stride[b]);
         m.values.push_back(objective[id]);
+        m.leftOut.push_back(id < leftOut.size() && leftOut[id]);
         if (id == best) m.bestX = static_cast<int>(xi), m.bestY = static_cast<int>(yi);
       }
     maps.push_back(std::move(m));
@@ -339,11 +373,11 @@ void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::stri
 }
 
 void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
-                  int jobs) {
+                  const std::vector<bool>& leftOut, int jobs) {
   // Qt's application object on this thread; each file is then painted on a thread of
   // the pool (QPainter on an image or a PDF writer needs no other thread's help).
   study::ensureGuiApplication();
-  const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, best);
+  const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, best, leftOut);
   std::vector<std::exception_ptr> faults(2 * maps.size());
   study::runTasks(faults.size(), study::jobCount(jobs), [&](std::size_t task, int) {
     const Heatmap& m = maps[task / 2];

@@ -6,7 +6,10 @@
 // values; axes labelled with the keys and their units and ticked with the values,
 // a colour bar with ticks, the value written in every cell of a map whose cells hold
 // it (else in none), in black or white, whichever contrasts more with the cell,
-// undefined cells hatched grey, the best set's cell outlined, and a caption line.
+// undefined cells hatched grey, the best set's cell outlined, and a caption line. A set
+// left out as uninformative (more than half of its analyses uninformative, never the
+// best) is drawn as left out: solid grey, cross-hatched, without its value, outside the
+// colour bar's range, and a legend line under the map says what that means.
 // Each key's values are drawn as categories, in equal cells labelled with the values,
 // whatever their spacing; a key whose values are unequally spaced is said so on the map.
 
@@ -22,6 +25,8 @@ struct Heatmap {
   std::string xKey, yKey;          // yKey empty: a strip over xKey alone
   std::vector<double> xs, ys;      // axis values, ascending (ys: one 0 for a strip)
   std::vector<double> values;      // [y * xs.size() + x]; NaN where undefined
+  std::vector<bool> leftOut;       // [y * xs.size() + x]: left out as uninformative;
+                                   // empty: none is
   int bestX = -1, bestY = -1;      // the best set's cell
   std::string objective;           // the objective's name
   std::string heldAt;              // "Distance 0.12, MaxPrims 10": the other keys
@@ -36,9 +41,16 @@ QColor heatmapInk(const QColor& cell);
 // True when the values (ascending) are not equally spaced.
 bool unequallySpaced(const std::vector<double>& values);
 
-// The heatmaps of a merged sweep: `objective[id]` for set id 1 .. setCount().
+// The colour of a cell left out as uninformative, and of its cross-hatching.
+QColor leftOutColour();
+QColor leftOutHatchColour();
+// The legend line of the cells left out.
+extern const char* const kLeftOutLegend;
+
+// The heatmaps of a merged sweep: `objective[id]` for set id 1 .. setCount(), and
+// `leftOut[id]` true for a set left out as uninformative (empty: none is).
 std::vector<Heatmap> sweepHeatmaps(const SweepJob& job, const std::vector<double>& objective,
-                                   std::size_t best);
+                                   std::size_t best, const std::vector<bool>& leftOut = {});
 
 // Draws `map` into PNG and PDF files; throws study::StudyError when one cannot be written.
 void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::string& pdfPath);
@@ -49,6 +61,6 @@ void drawHeatmap(const Heatmap& map, const std::string& path);
 // file on one of `jobs` threads (study::jobCount), from the thread that may make Qt's
 // application object. Throws the first file's fault, in order, once all are drawn.
 void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
-                  int jobs = 0);
+                  const std::vector<bool>& leftOut, int jobs = 0);
 
 }  // namespace sweep

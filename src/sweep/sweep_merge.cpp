@@ -275,6 +275,7 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs, const Alongside& alongside
                         " left out as uninformative (more than half of their analyses "
                         "uninformative)";
   }
+  merged.leftOutSets = std::move(leftOut);
   // The tables' end: the last window's lines, then every table flushed and synced at
   // once (the disk's waits overlap), then renamed in order; beside it, `alongside`.
   AtomicFile best(job.out + "/best.csv");
@@ -303,7 +304,7 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs, const Alongside& alongside
   if (alongside) {
     std::thread ending(endTables);
     try {
-      alongside(merged.objective, merged.best);
+      alongside(merged);
     } catch (...) {
       alongsideFault = std::current_exception();
     }

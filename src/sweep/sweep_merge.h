@@ -45,6 +45,7 @@ struct MergedSweep {
   std::string summary;           // the line for standard output
   std::size_t leftTemporaries = 0;  // temporary files of killed runs removed from OUT
   std::vector<double> objective;    // [set id], 1 .. setCount(); NaN where undefined
+  std::vector<bool> leftOutSets;    // [set id]: left out as uninformative
 };
 
 // Throws study::StudyError naming the missing shards, or the first fault of a damaged
@@ -54,12 +55,11 @@ struct MergedSweep {
 // (study::jobCount); the tables are the same bytes whatever the number.
 //
 // `alongside`, when given, is called on this thread once every shard is read and checked,
-// with each set's objective ([set id], as MergedSweep::objective) and the best set (0:
-// none), while another thread writes the last shards' lines and flushes, syncs and
-// renames the tables: the heatmaps are drawn there, so that neither waits for the
-// other. The tables' fault is thrown before its fault, once both are done; a fault of
-// the tables does not stop it.
-using Alongside = std::function<void(const std::vector<double>& objective, std::size_t best)>;
+// with the merge's result but for leftTemporaries, while another thread writes the last
+// shards' lines and flushes, syncs and renames the tables: the heatmaps are drawn there,
+// so that neither waits for the other. The tables' fault is thrown before its fault,
+// once both are done; a fault of the tables does not stop it.
+using Alongside = std::function<void(const MergedSweep& merged)>;
 MergedSweep mergeSweep(const SweepJob& job, int jobs = 0, const Alongside& alongside = {});
 
 // "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...", the runs

@@ -198,7 +198,7 @@ void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, s
 // sets.csv, records.csv and analyses.csv, their best set, and each set's values for the
 // bootstrap (w.values, sized by startFinish). Their held values are released here.
 void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t i0,
-                std::size_t i1, FinishedSets& out) {
+                std::size_t i1, const std::vector<int>& plantOf, FinishedSets& out) {
   const SweepGrid& grid = job.grid;
   const std::size_t firstId = (shard - 1) * grid.setsPerShard() + 1;
   const Objective o = job.options.objective;
@@ -229,7 +229,7 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
       study::applyNulls(setData, measures, nulls, 1, {}, rows);
     } else {
       heldMeasures(job, w.records, i, measures);
-      rows.push_back(study::summarizePooled(measures, "all", "all"));
+      rows.push_back(study::summarizePooled(measures, plantOf, "all", "all"));
     }
     for (std::size_t r = 0; r < nr; ++r) SetRecord().values.swap(w.records[r][i].values);
     const study::RecordSummary& pooledRow = rows.back();
@@ -571,7 +571,7 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
     }
     ShardWork& shard = *work[t.shard];
     if (t.kind == ShardTasks::Task::Finish) {
-      finishSets(job, shards[t.shard], shard, t.first, t.last,
+      finishSets(job, shards[t.shard], shard, t.first, t.last, units,
                  shard.finished[t.first / setsPerTask]);
       {
         std::lock_guard<std::mutex> lock(workMutex);

@@ -1,6 +1,8 @@
 """qor.measure, qor.summary and qor.ring_profile against qorstudy measure: the same
 columns and the same doubles, bit for bit."""
 
+import math
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -214,12 +216,90 @@ def test_null_distributions_are_long_frames_that_give_the_p_values(measured_dir)
             continue
         assert row["p_shuffle"] == (1 + np.sum(medians <= row["shuffle_statistic"])) / (shuffles + 1)
         assert row["null_share_below_low"] == np.quantile(medians[~np.isnan(medians)], 0.025)
-    # The pooled statistic per shuffle is the mean of the records' statistics.
-    means = null.groupby("shuffle")["median"].mean().to_numpy()
-    assert np.allclose(pooled["median"].to_numpy(), means, rtol=1e-15, atol=0)
+    # The pooled statistic per shuffle is the mean of the plants' statistics: each plant
+    # of one record its record's; Col0_05, two records, the median of both together,
+    # which lies between the two records' medians.
+    plant_of = dict(zip(table.records["record"], table.records["plant"]))
+    split = [r for r, p in plant_of.items() if p == "Col0_05"]
+    assert len(split) == 2 and len(set(plant_of.values())) == 12
+    wide = null.pivot(index="shuffle", columns="record", values="median")
+    alone = wide[[r for r in plant_of if r not in split]].sum(axis=1).to_numpy()
+    col0_05 = 12 * pooled["median"].to_numpy() - alone
+    low = wide[split].min(axis=1).to_numpy()
+    high = wide[split].max(axis=1).to_numpy()
+    assert np.all(col0_05 >= low - 1e-12) and np.all(col0_05 <= high + 1e-12)
+    assert not np.allclose(pooled["median"].to_numpy(), wide.mean(axis=1).to_numpy(),
+                           rtol=1e-12, atol=0)
     p = table.pooled.iloc[0]
     assert p["p_shuffle"] == (1 + np.sum(pooled["median"] <= p["shuffle_statistic"])) / (shuffles + 1)
     # What the frame keeps for summary() prints in a few lines, not 520 statistics.
     assert len(repr(frame.attrs)) < 600, repr(frame.attrs)
     # pandas compares attrs when it combines frames: what is kept compares as itself.
     assert len(pd.concat([frame, frame])) == 2 * len(frame)
+
+
+# The pooled row with the plant as the unit, recomputed here from the measures alone (an
+# independent transcription: numpy, the signed-rank test by enumerating every sign).
+# examples/measured's Col0_05 is split at a missing angle into two records of one plant.
+
+def signed_rank_p_by_enumeration(differences):
+    d = np.asarray([v for v in differences if v != 0 and not np.isnan(v)], dtype=float)
+    a = np.abs(d)
+    ranks = np.empty(len(d))
+    order = np.argsort(a, kind="stable")
+    i = 0
+    while i < len(d):
+        j = i
+        while j + 1 < len(d) and a[order[j + 1]] == a[order[i]]:
+            j += 1
+        ranks[order[i:j + 1]] = (i + j + 2) / 2
+        i = j + 1
+    observed = ranks[d > 0].sum()
+    signs = (np.arange(2 ** len(d))[:, None] >> np.arange(len(d))[None, :]) & 1
+    return float(np.mean(signs @ ranks >= observed - 1e-9))
+
+
+def pooled_by_unit(frame, records, unit_of):
+    """The pooled circular statistics, golden and shuffle statistics, each unit (a list
+    of record ids) one replicate."""
+    previous = {r.id: np.degrees(np.asarray(r.angles)) % 360 for r in records}
+    info = frame[frame["informative"] == 1]
+    directions, differences, clock_errors, shares = [], [], [], []
+    for ids in unit_of:
+        rows = info[info["record"].isin(ids)]
+        dev = np.radians(rows["deviation_deg"].to_numpy())
+        directions.append(np.arctan2(np.sin(dev).mean(), np.cos(dev).mean()))
+        organ = rows["organ_angle_deg"].to_numpy()
+        prev = np.array([previous[r][p + 1] for r, p in zip(rows["record"], rows["prim"])])
+        errors = [np.abs((organ - prev - s * 137.5 + 180) % 360 - 180) for s in (1, -1)]
+        clock = errors[1] if errors[1].sum() < errors[0].sum() else errors[0]
+        clock_errors.extend(clock)
+        differences.append(np.median(clock - np.abs(rows["deviation_deg"].to_numpy())))
+        shares.append(np.median(rows["share_below"].to_numpy()))
+    c, s = np.cos(directions).mean(), np.sin(directions).mean()
+    n = len(directions)
+    u = n * c * np.sqrt(2 / n)
+    return {"circular_mean_deg": np.degrees(np.arctan2(s, c)), "resultant_length": np.hypot(c, s),
+            "p_vtest": 0.5 * math.erfc(u / math.sqrt(2)),
+            "median_abs_error_clock_deg": np.median(clock_errors),
+            "p_golden": signed_rank_p_by_enumeration(differences),
+            "shuffle_statistic": np.mean(shares)}
+
+
+def test_pooled_nulls_take_the_plant_not_the_record_as_the_unit(measured_dir):
+    records = qor.read_records(measured_dir)
+    plants = list(dict.fromkeys(r.plant for r in records))
+    assert len(records) == 13 and len(plants) == 12  # Col0_05 is two records
+    frame = qor.measure(records, measured_dir, nulls=["shuffle", "golden"], shuffles=9, seed=1)
+    pooled = qor.summary(frame).pooled.iloc[0]
+    by_plant = pooled_by_unit(frame, records,
+                              [[r.id for r in records if r.plant == p] for p in plants])
+    by_record = pooled_by_unit(frame, records, [[r.id] for r in records])
+    for name, value in by_plant.items():
+        assert pooled[name] == pytest.approx(value, rel=1e-12, abs=1e-12), name
+    # The record as the unit counts Col0_05 twice and gives other answers (its two
+    # records' clocks turn the plant's way, so the clock's errors are the same).
+    for name in ("circular_mean_deg", "resultant_length", "p_vtest", "p_golden",
+                 "shuffle_statistic"):
+        assert by_record[name] != pytest.approx(by_plant[name], rel=1e-9, abs=1e-12), name
+    assert pooled["p_golden"] > 0.05 > by_record["p_golden"]

@@ -16,6 +16,12 @@ CASES = [
      ["--objective", "median_abs_deviation_deg", "--bootstrap", "40", "--seed", "9"]),
     ("MedianRatioKeepingAnalyses", {"objective": "median_ratio", "keep_analyses": True,
                                     "jobs": 1}, ["--objective", "median_ratio", "--keep-analyses"]),
+    ("NullsOnEverySet", {"nulls": ["position", "golden"], "shuffles": 20, "seed": 3,
+                         "bootstrap": 30},
+     ["--null", "position", "--null", "golden", "--shuffles", "20", "--seed", "3",
+      "--bootstrap", "30"]),
+    ("ShuffleNullByName", {"nulls": "shuffle", "shuffles": 15, "jobs": 2},
+     ["--null", "shuffle", "--shuffles", "15"]),
 ]
 
 
@@ -76,6 +82,30 @@ def test_bad_grids_are_refused_with_qorstudys_message(name, grid, error, message
     run = qorstudy("sweep", measured_dir, "grid", "-o", tmp_path / "out", cwd=tmp_path)
     assert run.status == 1, run.err
     assert qor._python_message(run.message("sweep"), list(grid)) == raised.value.args[0]
+
+
+def test_sweep_nulls_are_those_of_measure_at_each_set(measured_dir):
+    records = qor.read_records(measured_dir)
+    sets = qor.sweep(records, {"alpha": [2, 3]}, params=measured_dir, bootstrap=0,
+                     nulls=["position", "shuffle", "golden"], shuffles=12, seed=4)
+    assert "at the best set: better than random placement" in sets.attrs["qor.summary"]
+    for _, row in sets.iterrows():
+        frame = qor.measure(records, {**qor.default_params(), "alpha": row["alpha"]},
+                            nulls=["position", "shuffle", "golden"], shuffles=12, seed=4)
+        pooled = qor.summary(frame).pooled.iloc[0]
+        for column in ("p_position", "p_shuffle", "p_shuffle_se", "shuffle_statistic",
+                       "p_golden", "p_vtest"):
+            assert row[column] == pooled[column], column
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    ({"nulls": ["clock"]}, "nulls: 'clock' is not a null"),
+    ({"shuffles": -1}, "shuffles"),
+    ({"shuffles": 1000001}, "shuffles"),
+], ids=["UnknownNull", "NegativeShuffles", "TooManyShuffles"])
+def test_bad_nulls_are_refused(kwargs, message, measured_dir):
+    with pytest.raises(ValueError, match=message):
+        qor.sweep(qor.read_records(measured_dir), {"alpha": [2]}, **kwargs)
 
 
 def test_a_directory_that_is_not_empty_is_refused(measured_dir):

@@ -113,7 +113,7 @@ TEST(StudyGroups, SummaryRowsPoolTheirRecords) {
   EXPECT_EQ(rows[0].record, "group");
   EXPECT_EQ(rows[0].plant, "wt");
   EXPECT_EQ(rows[1].plant, "mut");
-  const auto wt = study::summarizePooled({measures[0], measures[3]}, "group", "wt");
+  const auto wt = study::summarizePooled({measures[0], measures[3]}, {0, 3}, "group", "wt");
   EXPECT_EQ(rows[0].medianShareBelow, wt.medianShareBelow);
   EXPECT_EQ(rows[0].analyses, 6u);
   EXPECT_EQ(rows[1].analyses, 3u);

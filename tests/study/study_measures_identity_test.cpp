@@ -282,7 +282,7 @@ TEST(SummaryIdentity, RecordAndPooledSummariesAreThePlainOnes) {
       share.push_back(m.shareBelow);
       ratio.push_back(m.ratio);
     }
-  const study::RecordSummary pooled = study::summarizePooled(records, "all", "all");
+  const study::RecordSummary pooled = study::summarizePooled(records, {0, 1, 2, 3, 4}, "all", "all");
   EXPECT_EQ(pooled.informative, deviation.size());
   EXPECT_EQ(bits(pooled.medianAbsDeviationDeg), bits(plainMedian(deviation)));
   EXPECT_EQ(bits(pooled.medianShareBelow), bits(plainMedian(share)));

@@ -191,4 +191,31 @@ TEST(StudyStatistics, PositionNullCountsOnlyInformativeAnalyses) {
                    study::signTestP(summaries.back().belowHalf, summaries.back().aboveHalf));
 }
 
+// The pooled circular statistics take a plant split into records as one plant: its
+// direction is the mean of all its records' deviations, one unit vector, whatever the
+// records it was split into.
+TEST(StudyStatistics, PooledCircularStatisticsTakeASplitPlantAsOne) {
+  const auto analyses = [](std::vector<double> deviations) {
+    std::vector<study::OrganMeasures> out(deviations.size());
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      out[k].informative = 1;
+      out[k].deviationDeg = deviations[k];
+    }
+    return out;
+  };
+  // Plant 7 split in two records (0 and 90 degrees, 0 and 0), plant 3 one record.
+  const std::vector<std::vector<study::OrganMeasures>> records = {
+      analyses({0, 90}), analyses({0, 0}), analyses({-60})};
+  const study::RecordSummary split = study::summarizePooled(records, {7, 7, 3}, "all", "all");
+  const study::CircularSummary expected = study::pooledCircularSummary(
+      {study::circularSummary({0, 90, 0, 0}), study::circularSummary({-60})});
+  EXPECT_EQ(split.plants, 2u);
+  EXPECT_EQ(split.circularMeanDeg, expected.meanDeg);
+  EXPECT_EQ(split.resultantLength, expected.resultantLength);
+  EXPECT_EQ(split.pVTest, expected.pVTest);
+  const study::RecordSummary apart = study::summarizePooled(records, {0, 1, 2}, "all", "all");
+  EXPECT_EQ(apart.plants, 3u);
+  EXPECT_GT(std::fabs(apart.circularMeanDeg - split.circularMeanDeg), 1);
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "study/measure/record_measures.h"
 #include "study/nulls/null_model.h"
 #include "study/nulls/shuffle_random.h"
 #include "study/measure/study_run.h"
@@ -184,6 +186,74 @@ TEST(StudyNullModel, PooledStatisticIsTheMeanOfThePlantsAndPHasItsError) {
   }
   EXPECT_EQ(summaries[0].shuffleTies,
             static_cast<double>(study::shuffleTies(summaries[0].shuffleStatistic, null.recordMedians[0])));
+}
+
+}  // namespace
+
+namespace {
+
+// The informative share_below of every record of `data` in shuffle s, rebuilt from the
+// permutation that shuffle applies.
+std::vector<std::vector<double>> shuffledShares(const study::StudyData& data,
+                                                std::uint64_t seed, int s) {
+  std::vector<std::vector<double>> out;
+  study::RecordMeasurer measurer;
+  for (const study::StudyRecord& r : data.records) {
+    const int count = static_cast<int>(r.prims.size());
+    study::ShuffleRandom random(seed, r.index, s);
+    core::RecordLine line;
+    core::readRecordLine(
+        study::shuffledLine(r, study::shufflePermutation(
+                                   count, std::max(count - data.parameters.minPrims, 0), random)),
+        line);
+    std::vector<study::OrganMeasures> measures;
+    measurer.measure(line.prims, r.id, data.parameters, measures);
+    out.emplace_back();
+    for (const study::OrganMeasures& m : measures)
+      if (m.informative) out.back().push_back(m.shareBelow);
+  }
+  return out;
+}
+
+// A plant split into two records (at a missing angle) is one unit of the pooled
+// statistic: its median is taken over both records' analyses together, in the real
+// records and in every shuffle, so the pooled row is that of the unsplit plant's
+// definition and not the mean of the two records' medians; the records' own rows do
+// not change.
+TEST(StudyNullModel, APlantSplitIntoTwoRecordsIsOneUnitOfThePooledRow) {
+  const study::StudyData apart = study::loadStudy(kCases + "named_spirals", {}, {});
+  study::StudyData split = apart;
+  split.records[1].plant = split.records[0].plant;
+  const int shuffles = 30;
+  const study::NullModel a = study::runNullModel(apart, shuffles, 6, 2, {});
+  const study::NullModel b = study::runNullModel(split, shuffles, 6, 3, {});
+  for (std::size_t r = 0; r < 2; ++r) EXPECT_TRUE(sameMedians(a.recordMedians[r], b.recordMedians[r]));
+  for (int s = 0; s < shuffles; ++s) {
+    const auto shares = shuffledShares(apart, 6, s);
+    std::vector<double> both = shares[0];
+    both.insert(both.end(), shares[1].begin(), shares[1].end());
+    EXPECT_EQ(b.pooledMedians[s], study::median(both)) << "shuffle " << s;
+    EXPECT_EQ(a.pooledMedians[s], (study::median(shares[0]) + study::median(shares[1])) / 2)
+        << "shuffle " << s;
+  }
+  EXPECT_FALSE(sameMedians(a.pooledMedians, b.pooledMedians));
+
+  const auto measures = study::measureStudy(split, 1);
+  auto rowsApart = study::summarizeStudy(apart, measures);
+  auto rowsSplit = study::summarizeStudy(split, measures);
+  study::applyNullModel(a, rowsApart);
+  study::applyNullModel(b, rowsSplit);
+  // One plant: its statistic is the median over every analysis, the pooled median.
+  EXPECT_EQ(rowsSplit.back().shuffleStatistic, rowsSplit.back().medianShareBelow);
+  EXPECT_EQ(rowsApart.back().shuffleStatistic,
+            (rowsApart[0].medianShareBelow + rowsApart[1].medianShareBelow) / 2);
+  EXPECT_NE(rowsSplit.back().shuffleStatistic, rowsApart.back().shuffleStatistic);
+  EXPECT_EQ(rowsSplit.back().pShuffle,
+            study::pShuffle(rowsSplit.back().medianShareBelow, b.pooledMedians));
+  for (std::size_t r = 0; r < 2; ++r) {
+    EXPECT_EQ(rowsSplit[r].pShuffle, rowsApart[r].pShuffle);
+    EXPECT_EQ(rowsSplit[r].shuffleStatistic, rowsApart[r].shuffleStatistic);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 using testing_support::nearColour;
 using testing_support::pixelAtPoint;
+using testing_support::rgbText;
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_P(TwoOrders, BothPanelsWithTheMovedOrgansMarked) {
         // Low in the mark, clear of its label.
         const QPointF low(band.center().x() - band.width() * 0.4, band.bottom() - 1);
         EXPECT_TRUE(nearColour(pixelAtPoint(image, low, scale), kBandOnWhite, 12))
-            << "organ " << organ;
+            << "organ " << organ << ": " << rgbText(pixelAtPoint(image, low, scale));
         EXPECT_FALSE(band.intersects(figure.measuredLegend));
         EXPECT_FALSE(band.intersects(figure.reconstructedLegend));
       }

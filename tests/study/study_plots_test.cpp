@@ -13,6 +13,7 @@
 
 #include "core/version.h"
 #include "support/browser.h"
+#include "support/colours.h"
 #include "support/model_dir.h"
 #include "support/svg_texts.h"
 #include "support/program.h"
@@ -24,6 +25,9 @@
 #include "study/measure/study_run.h"
 
 using testing_support::ModelDir;
+using testing_support::nearColour;
+using testing_support::pixelAtPoint;
+using testing_support::rgbText;
 using testing_support::runProgram;
 
 namespace {
@@ -33,30 +37,13 @@ using testing_support::svgTexts;
 const std::string kCase = std::string(QOR_TEST_DATA) + "/study/measures/named_spirals";
 constexpr int kDpi = 144;  // two pixels per point
 
-// The pixel of a point on the page at `pixelsPerPoint`.
-QRgb pixelAt(const QImage& image, QPointF points, double pixelsPerPoint) {
-  return image.pixel(static_cast<int>(points.x() * pixelsPerPoint),
-                     static_cast<int>(points.y() * pixelsPerPoint));
-}
-
-// Near a colour, allowing for the blending of anti-aliased edges and PDF rendering.
-bool near(QRgb pixel, const QColor& colour, int tolerance = 24) {
-  return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
-         std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
-         std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
-std::string rgb(QRgb p) {
-  return std::to_string(qRed(p)) + "," + std::to_string(qGreen(p)) + "," + std::to_string(qBlue(p));
-}
-
 bool dark(QRgb pixel) { return qGray(pixel) < 110; }
 
 // The share of dark pixels on the vertical line x from y0 to y1 (points).
 double darkShare(const QImage& image, double x, double y0, double y1, double scale) {
   int count = 0, darkCount = 0;
   for (double y = y0 + 1; y < y1 - 1; y += 0.5, ++count)
-    darkCount += dark(pixelAt(image, {x, y}, scale));
+    darkCount += dark(pixelAtPoint(image, {x, y}, scale));
   return count ? static_cast<double>(darkCount) / count : 0;
 }
 
@@ -95,15 +82,15 @@ TEST(StudyPlots, RingFigureMarksTheLeastTheOrganAndTheMinima) {
   const double scale = kDpi / 72.0;
   EXPECT_EQ(image.width(), static_cast<int>(study::kRingFigure.width() * scale + 0.5));
   expectFramed(image, figure.plot, scale);
-  EXPECT_TRUE(near(pixelAt(image, figure.least, scale), study::palette::kOrange));
-  EXPECT_TRUE(near(pixelAt(image, figure.actual, scale), study::palette::kVermillion))
-      << rgb(pixelAt(image, figure.actual, scale));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.least, scale), study::palette::kOrange));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.actual, scale), study::palette::kVermillion))
+      << rgbText(pixelAtPoint(image, figure.actual, scale));
   // The legend's count of local minima is the count of triangles, and every triangle
   // shows, the one under the least too (the least always lies on a minimum).
   ASSERT_EQ(static_cast<int>(figure.minima.size()), ring.measures.localMinima);
   bool underTheLeast = false;
   for (const QPointF& m : figure.minima) {
-    EXPECT_TRUE(near(pixelAt(image, m, scale), study::palette::kBlue)) << rgb(pixelAt(image, m, scale));
+    EXPECT_TRUE(nearColour(pixelAtPoint(image, m, scale), study::palette::kBlue)) << rgbText(pixelAtPoint(image, m, scale));
     underTheLeast = underTheLeast || std::fabs(m.x() - figure.least.x()) < 1;
     // The least is the lowest point of the curve: no minimum's triangle lies further down
     // than the one under it.
@@ -114,8 +101,8 @@ TEST(StudyPlots, RingFigureMarksTheLeastTheOrganAndTheMinima) {
   ASSERT_EQ(static_cast<int>(figure.acting.size()), ring.measures.acting);
   for (int i = 0; i < ring.measures.acting; ++i) {
     const QPointF at = figure.acting[i];
-    EXPECT_TRUE(near(pixelAt(image, at, scale), study::palette::kGreen, 40))
-        << "acting primordium " << i << ": " << rgb(pixelAt(image, at, scale));
+    EXPECT_TRUE(nearColour(pixelAtPoint(image, at, scale), study::palette::kGreen, 40))
+        << "acting primordium " << i << ": " << rgbText(pixelAtPoint(image, at, scale));
     const double deg = study::wrapDegrees(study::degrees(s.record.prims[ring.measures.prim + 1 + i].angle));
     EXPECT_NEAR(at.x(), figure.plot.left() + deg / 360 * figure.plot.width(), 0.01);
   }
@@ -142,7 +129,7 @@ TEST(StudyPlots, RecordFigureHasItsThreePanelsAndEveryOrgan) {
   const double nPrims = static_cast<double>(s.record.prims.size());
   const QPointF at(figure.shares.left() + (m.prim + 0.5) / nPrims * figure.shares.width(),
                    figure.shares.bottom() - m.shareBelow * figure.shares.height());
-  EXPECT_TRUE(near(pixelAt(image, at, scale), study::palette::kGreen));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, at, scale), study::palette::kGreen));
 }
 
 TEST(StudyPlots, SummaryFigureShowsMediansAndTheNullModelsRange) {
@@ -158,12 +145,12 @@ TEST(StudyPlots, SummaryFigureShowsMediansAndTheNullModelsRange) {
   const double scale = kDpi / 72.0;
   expectFramed(image, figure.plot, scale);
   ASSERT_EQ(figure.medians.size(), 3u);
-  EXPECT_TRUE(near(pixelAt(image, figure.medians[0], scale), study::palette::kBlue));
-  EXPECT_TRUE(near(pixelAt(image, figure.medians[2], scale), study::palette::kOrange));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.medians[0], scale), study::palette::kBlue));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.medians[2], scale), study::palette::kOrange));
   ASSERT_EQ(figure.nullRanges.size(), 3u);
   for (const QRectF& r : figure.nullRanges)
-    EXPECT_TRUE(near(pixelAt(image, {r.left() + 2, r.center().y()}, scale), QColor(190, 190, 190)))
-        << rgb(pixelAt(image, {r.left() + 2, r.center().y()}, scale));
+    EXPECT_TRUE(nearColour(pixelAtPoint(image, {r.left() + 2, r.center().y()}, scale), QColor(190, 190, 190)))
+        << rgbText(pixelAtPoint(image, {r.left() + 2, r.center().y()}, scale));
 }
 
 TEST(StudyPlots, PdfFiguresRenderWithTheirMarks) {
@@ -182,8 +169,8 @@ TEST(StudyPlots, PdfFiguresRenderWithTheirMarks) {
   EXPECT_EQ(image.width(), 864);  // 6 inches at 144 dpi
   EXPECT_EQ(image.height(), 540);
   expectFramed(image, figure.plot, 2);
-  EXPECT_TRUE(near(pixelAt(image, figure.least, 2), study::palette::kOrange, 40));
-  EXPECT_TRUE(near(pixelAt(image, figure.actual, 2), study::palette::kVermillion, 40));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.least, 2), study::palette::kOrange, 40));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.actual, 2), study::palette::kVermillion, 40));
   const auto fonts = runProgram({{"pdffonts", "ring.pdf"}, "", {}});
   EXPECT_NE(fonts.out.find("DejaVu"), std::string::npos) << "the text is text: " << fonts.out;
 }
@@ -234,8 +221,8 @@ TEST_P(ChartLegend, CoversNoDataWhereThereIsRoomAndHidesNone) {
   int covered = 0;
   for (const QPointF& m : marks) {
     covered += box.intersects(QRectF(m - QPointF(3.6, 3.6), QSizeF(7.2, 7.2)));
-    EXPECT_TRUE(near(pixelAt(image, m, scale), study::palette::kBlue))
-        << "marker at " << m.x() << "," << m.y() << " hidden: " << rgb(pixelAt(image, m, scale));
+    EXPECT_TRUE(nearColour(pixelAtPoint(image, m, scale), study::palette::kBlue))
+        << "marker at " << m.x() << "," << m.y() << " hidden: " << rgbText(pixelAtPoint(image, m, scale));
   }
   if (c.cells.size() < 12) {
     EXPECT_EQ(covered, 0) << "the legend covers data where there is room";
@@ -252,6 +239,14 @@ struct PlotCase {
   const char* err;
   const char* file;  // written when status is 0
 };
+
+// qorstudy plot of the named spirals with `args`, with no display to draw on: neither
+// an X nor a Wayland one, and Qt asked for X all the same.
+testing_support::ProgramResult runPlot(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}});
+}
 
 const PlotCase kPlots[] = {
     {"Record", {"--record", "2", "-o", "r.png"}, 0, "plot: r.png", "r.png"},
@@ -288,9 +283,7 @@ class PlotCommand : public ::testing::TestWithParam<PlotCase> {};
 TEST_P(PlotCommand, WritesItsFigureWithoutADisplay) {
   const PlotCase& c = GetParam();
   ModelDir dir;
-  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}});
+  const auto r = runPlot(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   if (c.status == 0) {
@@ -341,9 +334,7 @@ class FigureCaption : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(FigureCaption, SaysWhatTheFigureShows) {
   const CaptionCase& c = GetParam();
   ModelDir dir;
-  std::vector<std::string> argv = {testing_support::binaryDir() + "/qorstudy", "plot", kCase};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const auto r = runProgram({argv, "", {"DISPLAY", "WAYLAND_DISPLAY"}});
+  const auto r = runPlot(c.args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text;
   if (std::string(c.file).size() > 4 && std::string(c.file).substr(std::string(c.file).size() - 4) == ".svg") {
@@ -405,8 +396,8 @@ TEST(StudyPlots, SvgKeepsItsTextAndRendersInABrowser) {
   int blue = 0, orange = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
-      blue += near(image.pixel(x, y), study::palette::kBlue, 30);
-      orange += near(image.pixel(x, y), study::palette::kOrange, 30);
+      blue += nearColour(image.pixel(x, y), study::palette::kBlue, 30);
+      orange += nearColour(image.pixel(x, y), study::palette::kOrange, 30);
     }
   EXPECT_GT(blue, 300) << "the curve";
   EXPECT_GT(orange, 10) << "the least";
@@ -429,8 +420,8 @@ TEST(StudyPlots, DistributionFigureShowsBothHistogramsAndTheGoldenAngle) {
   const double scale = kDpi / 72.0;
   expectFramed(image, figure.plot, scale);
   EXPECT_NEAR(figure.golden, figure.plot.left() + 137.5 / 360 * figure.plot.width(), 0.01);
-  EXPECT_TRUE(dark(pixelAt(image, {figure.golden, figure.plot.center().y()}, scale)) ||
-              dark(pixelAt(image, {figure.golden, figure.plot.center().y() + 3}, scale)));
+  EXPECT_TRUE(dark(pixelAtPoint(image, {figure.golden, figure.plot.center().y()}, scale)) ||
+              dark(pixelAtPoint(image, {figure.golden, figure.plot.center().y() + 3}, scale)));
   const std::vector<double> shares = study::binShares(measured);
   ASSERT_EQ(figure.measuredBars.size(), 36u);
   ASSERT_EQ(figure.againstTops.size(), 36u);
@@ -438,13 +429,13 @@ TEST(StudyPlots, DistributionFigureShowsBothHistogramsAndTheGoldenAngle) {
     if (shares[i] > 0) {
       const QRectF bar = figure.measuredBars[i];
       EXPECT_FALSE(bar.intersects(figure.legend)) << "bin " << i;
-      EXPECT_LT(qBlue(pixelAt(image, {bar.center().x(), bar.bottom() - 1}, scale)), 235) << "bin " << i;
+      EXPECT_LT(qBlue(pixelAtPoint(image, {bar.center().x(), bar.bottom() - 1}, scale)), 235) << "bin " << i;
     }
     EXPECT_FALSE(figure.legend.contains(figure.againstTops[i])) << "bin " << i;
   }
   // All of the other stems' divergences in the bin of 220 to 230 degrees.
-  EXPECT_TRUE(near(pixelAt(image, figure.againstTops[22], scale), study::palette::kVermillion, 40))
-      << rgb(pixelAt(image, figure.againstTops[22], scale));
+  EXPECT_TRUE(nearColour(pixelAtPoint(image, figure.againstTops[22], scale), study::palette::kVermillion, 40))
+      << rgbText(pixelAtPoint(image, figure.againstTops[22], scale));
   EXPECT_LT(figure.againstTops[22].y(), figure.againstTops[21].y() - 10);
 }
 

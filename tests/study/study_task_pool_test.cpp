@@ -63,10 +63,26 @@ TEST_P(TaskPool, RunsEveryTaskOnceOnItsWorkers) {
   for (std::size_t k = 1; k < reported.size(); ++k)
     EXPECT_LE(reported[k - 1], reported[k]) << "progress never goes back";
   for (std::size_t done : reported) EXPECT_LE(done, c.count);
+  if (c.report && c.count > 0) {
+    ASSERT_FALSE(reported.empty()) << "no progress reported";
+    EXPECT_EQ(reported.back(), c.count) << "the last report is the whole count";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StudyTasks, TaskPool, ::testing::ValuesIn(kPools),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Tasks that are done before the calling thread first looks: the report still comes,
+// once at least, and its last call counts every task. Run many times, since the race
+// is between the workers' start and the caller's first look.
+TEST(StudyTasks, InstantTasksAreStillReportedToTheEnd) {
+  for (int run = 0; run < 10000; ++run) {
+    std::vector<std::size_t> reported;
+    study::runTasks(1, 1, [](std::size_t, int) {}, [&](std::size_t done) { reported.push_back(done); });
+    ASSERT_FALSE(reported.empty()) << "run " << run << ": no progress reported";
+    ASSERT_EQ(reported.back(), 1u) << "run " << run;
+  }
+}
 
 // A failing task: its exception reaches the caller once every thread has stopped, and
 // the tasks not yet begun are not run.

@@ -11,10 +11,6 @@ std::set<QRgb> coloursOf(const QImage& image) {
   return colours;
 }
 
-}  // namespace testing_support
-
-namespace testing_support {
-
 QRgb pixelAtPoint(const QImage& image, QPointF points, double pixelsPerPoint) {
   return image.pixel(static_cast<int>(points.x() * pixelsPerPoint),
                      static_cast<int>(points.y() * pixelsPerPoint));
@@ -24,6 +20,11 @@ bool nearColour(QRgb pixel, const QColor& colour, int tolerance) {
   return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
          std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
          std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+std::string rgbText(QRgb pixel) {
+  return std::to_string(qRed(pixel)) + "," + std::to_string(qGreen(pixel)) + "," +
+         std::to_string(qBlue(pixel));
 }
 
 }  // namespace testing_support

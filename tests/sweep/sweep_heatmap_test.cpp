@@ -9,10 +9,12 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "study/number_text.h"
+#include "support/colours.h"
 #include "support/model_dir.h"
 #include "support/svg_texts.h"
 #include "support/program.h"
@@ -20,6 +22,9 @@
 
 namespace {
 
+using testing_support::coloursOf;
+using testing_support::nearColour;
+using testing_support::rgbText;
 using testing_support::svgTexts;
 
 // A job whose only part the maps read is its grid and objective.
@@ -61,6 +66,19 @@ TEST(SweepHeatmaps, HoldThePairsSetsWithTheOtherKeysAtTheBest) {
             std::string::npos) << ab.caption;
   EXPECT_NE(bm.caption.find("beta, MaxPrims on the axes · alpha 1 (the best set's)"),
             std::string::npos) << bm.caption;
+}
+
+TEST(SweepHeatmaps, MarkTheSetsLeftOutAsUninformative) {
+  const sweep::SweepJob job = jobOf("[Sweep]\nalpha: 2 1\nbeta: 0.1 0.2\n");
+  // Sets 1 .. 4: alpha 2 beta 0.1, alpha 2 beta 0.2, alpha 1 beta 0.1, alpha 1 beta 0.2.
+  const std::vector<sweep::Heatmap> maps =
+      sweep::sweepHeatmaps(job, {0, 4, 3, 2, 1}, 3, {false, true, false, false, true});
+  ASSERT_EQ(maps.size(), 1u);
+  // Rows beta 0.1, 0.2; columns alpha 1, 2.
+  EXPECT_EQ(maps[0].values, (std::vector<double>{2, 4, 1, 3}));
+  EXPECT_EQ(maps[0].leftOut, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(sweep::sweepHeatmaps(job, {0, 4, 3, 2, 1}, 3)[0].leftOut,
+            (std::vector<bool>(4, false)));
 }
 
 TEST(SweepHeatmaps, OneKeyMakesAStrip) {
@@ -122,6 +140,73 @@ TEST(SweepHeatmaps, DrawTheBestCellOutlinedAndAPdfThatRenders) {
     for (int x = 0; x < page.width() && !red; ++x) red = isRed(page.pixel(x, y));
   EXPECT_TRUE(red) << "the PDF shows no outlined best cell";
 }
+
+// A set left out as uninformative is drawn as left out: its cell grey and cross-hatched
+// (none of the scale's colours), without its value, outside the colour bar's range, and
+// a legend line says what the grey means; a map without such a set has no legend line.
+sweep::Heatmap leftOutMap(bool withLeftOut) {
+  sweep::Heatmap m;
+  m.xKey = "alpha";
+  m.yKey = "beta";
+  m.xs = {1, 2, 3};
+  m.ys = {0.1, 0.2};
+  // The left-out set (alpha 2, beta 0.1) has the least value: were it counted it would
+  // be the darkest cell and the bar's least.
+  m.values = {0.4321, 0.0123, 0.3456, 0.2345, 0.5678, 0.1234};
+  m.leftOut = {false, withLeftOut, false, false, false, false};
+  m.bestX = 2;
+  m.bestY = 1;
+  m.objective = "median_share_below";
+  return m;
+}
+
+TEST(SweepHeatmaps, DrawALeftOutSetGreyWithoutItsValue) {
+  testing_support::ModelDir dir;
+  sweep::drawHeatmap(leftOutMap(true), dir.path() + "/map.png", dir.path() + "/map.pdf");
+  const QImage image(QString::fromStdString(dir.path() + "/map.png"));
+  ASSERT_EQ(image.size(), QSize(1000, 760));
+  // The cell of alpha 2, beta 0.1: x 377 .. 603, y 370 .. 650.
+  std::set<QRgb> seen;
+  for (int y = 380; y < 640; y += 3)
+    for (int x = 390; x < 590; x += 3) seen.insert(image.pixel(x, y) | 0xff000000u);
+  EXPECT_TRUE(seen.count(sweep::leftOutColour().rgb())) << "no grey ground";
+  EXPECT_TRUE(seen.count(sweep::leftOutHatchColour().rgb())) << "no cross-hatching";
+  for (const QRgb c : seen)
+    EXPECT_TRUE(c == sweep::leftOutColour().rgb() || c == sweep::leftOutHatchColour().rgb())
+        << "a colour other than the left-out grey (a value's text or the scale): " << std::hex << c;
+  // The legend's swatch under the map, left of its line.
+  const std::set<QRgb> swatch = coloursOf(image.copy(152, 650 + 76, 176 - 152, 90 - 76));
+  EXPECT_TRUE(swatch.count(sweep::leftOutColour().rgb()) && swatch.count(sweep::leftOutHatchColour().rgb()));
+  // The counted cells keep the scale: the least counted value (0.1234) is the darkest.
+  const QRgb least = image.pixel(150 + 227 * 2 + 113, 650 - 280 - 80);
+  EXPECT_TRUE(nearColour(least, sweep::heatmapColour(0), 2)) << rgbText(least);
+}
+
+struct LeftOutTextCase {
+  const char* name;
+  bool leftOut;
+};
+const LeftOutTextCase kLeftOutTexts[] = {{"WithALeftOutSet", true}, {"WithoutOne", false}};
+
+class HeatmapLeftOutText : public ::testing::TestWithParam<LeftOutTextCase> {};
+
+TEST_P(HeatmapLeftOutText, SaysWhatTheGreyMeansAndDropsTheValue) {
+  const bool leftOut = GetParam().leftOut;
+  testing_support::ModelDir dir;
+  const std::string path = dir.path() + "/map.svg";
+  sweep::drawHeatmap(leftOutMap(leftOut), path);
+  const std::vector<std::string> texts = svgTexts(path);
+  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_EQ(has(sweep::kLeftOutLegend), leftOut);
+  EXPECT_EQ(has("0.0123"), !leftOut);
+  EXPECT_EQ(has("least 0.0123"), !leftOut);
+  EXPECT_EQ(has("least 0.1234"), leftOut);
+  for (const char* counted : {"0.4321", "0.3456", "0.2345", "0.5678", "0.1234"})
+    EXPECT_TRUE(has(counted)) << counted;
+}
+
+INSTANTIATE_TEST_SUITE_P(SweepHeatmaps, HeatmapLeftOutText, ::testing::ValuesIn(kLeftOutTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Text on every colour of the scale is legible: the ink chosen for a cell contrasts with
 // it by at least 4.5 to 1 (the contrast of body text for readers with low vision).

@@ -125,14 +125,32 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, SweepReport, ::testing::ValuesIn(kReports),
 
 // A sweep's nulls are measure's: the row of a set in sets.csv holds, after the set and
 // its swept values, exactly the pooled row that measure --null gives for that set's
-// parameters, the shuffle's p-values with the same seed included.
-TEST(SweepNulls, AreMeasuresNullsForEachSet) {
+// parameters, the shuffle's p-values with the same seed included; without nulls the
+// same holds of the summary's columns. Records 1 and 2 are one plant (as a plant split
+// at a missing angle is), so the pooled row's plant as the unit is the same in both.
+struct SweepRowCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+const SweepRowCase kSweepRows[] = {
+    {"WithTheThreeNulls",
+     {"--null", "position", "--null", "shuffle", "--null", "golden", "--shuffles", "30", "--seed",
+      "4"}},
+    {"WithoutNulls", {}},
+};
+
+void PrintTo(const SweepRowCase& c, std::ostream* os) { *os << c.name; }
+
+class SweepNulls : public ::testing::TestWithParam<SweepRowCase> {};
+
+TEST_P(SweepNulls, AreMeasuresPooledRowForEachSet) {
+  const std::vector<std::string>& nulls = GetParam().options;
   testing_support::ModelDir root;
   const std::string r = root.path(), model = r + "/model";
   testing_support::writeExampleModel(model, 72, 1, 5);
+  root.write(model + "/records.csv", "record,plant\n1,a\n2,a\n3,b\n4,c\n5,d\n");
   root.write(r + "/grid.txt", "[Sweep]\nalpha: 1.5 2.5\n");
-  const std::vector<std::string> nulls = {"--null", "position", "--null", "shuffle", "--null",
-                                          "golden", "--shuffles", "30", "--seed", "4"};
   std::vector<std::string> sweep = {"sweep", model, r + "/grid.txt", "-o", r + "/out",
                                     "--bootstrap", "0", "--jobs", "3"};
   sweep.insert(sweep.end(), nulls.begin(), nulls.end());
@@ -145,6 +163,9 @@ TEST(SweepNulls, AreMeasuresNullsForEachSet) {
     measure.insert(measure.end(), nulls.begin(), nulls.end());
     const ProgramResult measured = runQorstudy(measure);
     ASSERT_EQ(measured.status, 0) << measured.err;
+    if (!nulls.empty()) {
+      EXPECT_NE(measured.err.find("4 plants (5 records)"), std::string::npos) << measured.err;
+    }
     std::string summary = testing_support::fileText(r + "/summary.csv");
     const std::size_t pooled = summary.find("\nall,all,");
     ASSERT_NE(pooled, std::string::npos) << summary;
@@ -154,5 +175,8 @@ TEST(SweepNulls, AreMeasuresNullsForEachSet) {
                                                            << "\nsets.csv:\n" << sets;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, SweepNulls, ::testing::ValuesIn(kSweepRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

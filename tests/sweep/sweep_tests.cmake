@@ -46,7 +46,7 @@ qor_test(sweep_objective_test sweep/sweep_objective_test.cpp)
 target_link_libraries(sweep_objective_test PRIVATE qorsweep_parts)
 
 qor_test(sweep_heatmap_test sweep/sweep_heatmap_test.cpp)
-target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_plots Qt5::Gui svg_texts)
+target_link_libraries(sweep_heatmap_test PRIVATE qorsweep_plots Qt5::Gui svg_texts test_colours)
 
 sweep_program_test(sweep_shard_file_test sweep/sweep_shard_file_test.cpp)
 

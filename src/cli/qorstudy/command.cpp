@@ -66,6 +66,18 @@ long long CommandLine::integer(const std::string& name, long long otherwise, lon
   return has(name) ? wholeNumber(name, value(name), least, most) : otherwise;
 }
 
+std::size_t CommandLine::choice(const std::string& name, const std::vector<std::string>& choices,
+                                const std::string& why) const {
+  const std::string given = value(name, choices.front());
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (given == choices[i]) return i;
+  throw CommandLineError(name + " " + given + ": " + why);
+}
+
+Notes notesToStderr() {
+  return [](const std::string& line) { std::cerr << line << "\n"; };
+}
+
 Command::Command(std::string name, std::string usage, std::string description)
     : name_(std::move(name)), usage_(std::move(usage)), description_(std::move(description)) {}
 
@@ -96,6 +108,12 @@ Command& Command::flag(const std::string& name, const std::string& description) 
   o.description = description;
   options_.push_back(o);
   return *this;
+}
+
+Command& Command::required(const std::string& name, std::string why) {
+  return check([name, why = std::move(why)](const CommandLine& cl) {
+    if (!cl.has(name)) throw CommandLineError(why);
+  });
 }
 
 Command& Command::needs(const std::string& name, std::vector<std::string> others, std::string why) {

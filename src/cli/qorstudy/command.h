@@ -51,6 +51,10 @@ class CommandLine {
   // CommandLineError for text that is no whole number or one outside least..most.
   long long integer(const std::string& name, long long otherwise, long long least,
                     long long most = LLONG_MAX) const;
+  // The index of the option's value among `choices` (the first when it is not given);
+  // throws CommandLineError "NAME VALUE: WHY" for any other value.
+  std::size_t choice(const std::string& name, const std::vector<std::string>& choices,
+                     const std::string& why) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
@@ -58,6 +62,9 @@ class CommandLine {
   std::map<std::string, std::vector<std::string>> options_;
   std::vector<std::string> positional_;
 };
+
+// The notes of a command's run: each line said on standard error.
+Notes notesToStderr();
 
 class Command {
  public:
@@ -72,6 +79,9 @@ class Command {
   Command& integer(const std::string& name, const std::string& valueName,
                    const std::string& description, long long least, long long most = LLONG_MAX);
   Command& flag(const std::string& name, const std::string& description);
+  // `name` must be given; `why` is the message when it is not. Checked in its place
+  // among the check()s.
+  Command& required(const std::string& name, std::string why);
   // `name`, when given, needs one of `others`; `why` is the message when it has none.
   Command& needs(const std::string& name, std::vector<std::string> others, std::string why);
   // The positional arguments: least to most of them, `why` when there are not.

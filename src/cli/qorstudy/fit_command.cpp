@@ -38,7 +38,11 @@ did not converge) go to standard error and make the exit status 3.)";
 int fitCommand(const std::vector<std::string>& args) {
   Command c("fit", "qorstudy fit DIR -o OUT [options]", kDescription);
   c.value("-o", "OUT", "the folder to write (made when missing)");
-  c.value("--set", "Key=Value", "override a parameter of view.v for this run (repeatable)", true);
+  c.value("--set", "Key=Value",
+          "override a parameter of view.v for this run (repeatable); the key must be one "
+          "view.v has",
+          true);
+  c.check(checkOverrides);
   c.value("--fix", "NAME=VALUE",
           "hold alpha, beta, Distance, temperature or lapse at VALUE (repeatable)", true);
   c.integer("--bootstrap", "B", "B bootstrap replicates, resampling plants, 1 to 1000000", 1);
@@ -55,10 +59,12 @@ int fitCommand(const std::vector<std::string>& args) {
          "the field and the clock fitted on all plants but one and scored on it: "
          "OUT/leave_one_out.csv (plant,organs,field_log_likelihood,clock_log_likelihood; a "
          "row \"all\")");
-  c.integer("--jobs", "N", "threads (default: every processor); the numbers do not depend on it", 1);
+  c.integer("--jobs", "N",
+            "threads, 1 to 4096 (default: every processor); the numbers do not depend on it", 1,
+            kMostJobs);
   c.positionals(1, 1, "one model directory is needed (see --help)");
+  c.required("-o", "-o OUT is needed: the folder for fit.csv and models.csv");
   c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o OUT is needed: the folder for fit.csv and models.csv");
     if (cl.integer("--bootstrap", 0) > 1000000)
       throw StudyError("--bootstrap " + cl.value("--bootstrap") + ": at most 1000000");
   });
@@ -86,7 +92,7 @@ int fitCommand(const std::vector<std::string>& args) {
     options.perPlant = cl.has("--per-plant");
     options.leaveOneOut = cl.has("--leave-one-out");
     settings.jobs = static_cast<int>(cl.integer("--jobs", 0));
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     const StudyData data = loadCommandStudy(cl, notes);
     if (cl.has("--group"))
       options.groups = inference::recordGroups(

@@ -43,16 +43,6 @@ A group (genotype, treatment) per plant, from --group or --group-column, is writ
 to records.csv as its last column, group; measure --summary and --compare-groups use
 it.)";
 
-// The value of `name` among `choices` (the first is the default), or a
-// CommandLineError naming them.
-std::size_t choice(const CommandLine& cl, const std::string& name,
-                   const std::vector<std::string>& choices, const std::string& listed) {
-  const std::string given = cl.value(name, choices.front());
-  for (std::size_t i = 0; i < choices.size(); ++i)
-    if (given == choices[i]) return i;
-  throw CommandLineError(name + " " + given + ": " + listed);
-}
-
 }  // namespace
 
 int importCommand(const std::vector<std::string>& args) {
@@ -79,29 +69,27 @@ int importCommand(const std::vector<std::string>& args) {
   c.value("--group", "NAME=GLOB",
           "the plants whose names match GLOB are in group NAME (repeatable)", true);
   c.value("--group-column", "NAME", "each plant's group from this column of the table");
-  c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o DIR is needed: the model directory to write");
-  });
+  c.required("-o", "-o DIR is needed: the model directory to write");
   return c.run(args, [&](const CommandLine& cl) {
     SourceOptions options;
-    if (choice(cl, "--order", {"base-first", "apex-first"}, "base-first or apex-first") == 1)
+    if (cl.choice("--order", {"base-first", "apex-first"}, "base-first or apex-first") == 1)
       options.order = Order::ApexFirst;
-    if (choice(cl, "--na", {"split", "stop"}, "split or stop") == 1)
+    if (cl.choice("--na", {"split", "stop"}, "split or stop") == 1)
       options.missing = MissingAngles::Stop;
     if (cl.has("--units"))
-      options.units = choice(cl, "--units", {"degrees", "radians"}, "degrees or radians") == 0
+      options.units = cl.choice("--units", {"degrees", "radians"}, "degrees or radians") == 0
                           ? AngleUnits::Degrees
                           : AngleUnits::Radians;
     options.columns = {cl.value("--plant-column"), cl.value("--angle-column"),
                        cl.value("--age-column"), cl.value("--rank-column"),
                        cl.value("--group-column")};
     options.format = static_cast<SourceFormat>(
-        choice(cl, "--format", {"auto", "long", "wide", "sequences"},
+        cl.choice("--format", {"auto", "long", "wide", "sequences"},
                "auto, long, wide or sequences"));
     options.azimuths = cl.has("--azimuths");
     if (cl.has("--direction"))
       options.direction =
-          choice(cl, "--direction", {"auto", "keep"}, "auto or keep") == 0 ? Direction::Auto
+          cl.choice("--direction", {"auto", "keep"}, "auto or keep") == 0 ? Direction::Auto
                                                                            : Direction::Keep;
     options.strict = cl.has("--strict");
     for (const std::string& g : cl.values("--group")) {
@@ -113,7 +101,7 @@ int importCommand(const std::vector<std::string>& args) {
     }
     if (cl.positional().empty()) throw CommandLineError("no table to import (see --help)");
 
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     const std::vector<ImportedRecord> records = importSources(cl.positional(), options, notes);
     writeModelDirectory(cl.value("-o"), records, notes, cl.positional());
     writeProvenance(cl.value("-o"), OutputKind::Folder, namedFiles(cl.positional(), "imported"));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "cli/qorstudy/study_command.h"
 #include "study/import/bundled_example.h"
 #include "study/messages.h"
 #include "study/number_text.h"
@@ -18,8 +19,7 @@ double realOption(const CommandLine& cl, const std::string& name, double otherwi
 }
 
 StudyParameters commandParameters(const CommandLine& cl, const std::string& dir) {
-  Overrides overrides;
-  for (const std::string& s : cl.values("--set")) overrides.push_back(parseOverride(s));
+  const Overrides overrides = commandOverrides(cl);
   if (dir.empty()) return parseStudyParameters(bundledParameters(), "the bundled view.v", overrides);
   return readStudyParameters(dir, overrides);
 }

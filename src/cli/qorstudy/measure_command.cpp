@@ -33,7 +33,8 @@ informative (1) when something acts, a ring point was sampled and the ring is no
 and minimum_rank are empty and the summaries and nulls leave it out and count it.
 The summary has analyses, the medians, informative, and the circular statistics of
 deviation_deg: circular_mean_deg, resultant_length and p_vtest (V-test toward 0, normal
-approximation; the pooled row takes each plant's mean direction as one unit).
+approximation; the pooled row takes each plant's mean direction, over all its records,
+as one unit).
 With --order reconstructed the records are measured in the initiation order that
 `qorstudy order DIR` finds with its defaults (prim is then the reconstructed position),
 and a last column order_changed is 1 where the analysis's window (the analysed organ
@@ -52,19 +53,25 @@ verdict line):
             p_position, q_position.
   shuffle   does the order of the divergences matter? K permutations of the
             divergences leading to analysed organs (those leading to organs that only
-            act, and every age, kept fixed). Statistic: a record's median share_below
-            (pooled: the mean of the records' medians, each plant one unit);
+            act, and every age, kept fixed; each record permuted within itself).
+            Statistic: a record's median share_below (pooled: the mean over plants
+            of each plant's median share_below over all its records);
             one-sided, small is better; p = (1 + permutations at most the real one) /
             (K + 1), Monte Carlo standard error sqrt(p (1 - p) / K). Columns
             shuffle_statistic, null_share_below_low/high (2.5 and 97.5 % quantiles of
             the permutations' statistic), p_shuffle, p_shuffle_se, shuffle_ties,
             q_shuffle.
   golden    does the least-inhibited angle predict an organ better than a clock (the
-            next older organ plus 137.5 degrees, its sign fitted per record)? Per organ
-            clock error - field error; one-sided Wilcoxon signed-rank test (exact up
-            to 200 differences, normal beyond); pooled on the records' median
-            differences, each plant one unit. Columns median_abs_error_field_deg,
-            median_abs_error_clock_deg, p_golden, q_golden.
+            next older organ plus 137.5 degrees, its sign fitted per record, and for
+            the pooled row per plant over all its records)? Per organ clock error -
+            field error; one-sided Wilcoxon signed-rank test (exact up to 200
+            differences, normal beyond); pooled on the plants' median differences.
+            Columns median_abs_error_field_deg, median_abs_error_clock_deg, p_golden,
+            q_golden.
+The pooled row takes the plant (records.csv's plant column) as the unit of the shuffle,
+golden and circular statistics: a plant split into several records at a missing angle
+counts once, a record without a plant name is a plant of its own. The position null
+pools every organ (independent under that null). Per-record rows are the record's own.
 q_...: Benjamini-Hochberg over the records' rows.
 
 Groups (records.csv's group column, from import --group or --group-column): the
@@ -105,12 +112,10 @@ int measureCommand(const std::vector<std::string>& args) {
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kNulls);
   c.check([](const CommandLine& cl) {
-    const std::string order = cl.value("--order", "measured");
-    if (order != "measured" && order != "reconstructed")
-      throw StudyError("--order " + order + ": the orders are measured and reconstructed");
+    cl.choice("--order", {"measured", "reconstructed"}, "the orders are measured and reconstructed");
   });
   return c.run(args, [&](const CommandLine& cl) {
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     StudyData data = loadCommandStudy(cl, notes);
     const bool reconstructed = cl.value("--order") == "reconstructed";
     bool problems = false;

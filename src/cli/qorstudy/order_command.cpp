@@ -92,16 +92,16 @@ int orderCommand(const std::vector<std::string>& args) {
           "with --noise field: alpha, beta, Distance, T and the lapse from OUT/fit.csv "
           "(qorstudy fit -o OUT), instead of view.v's, --set's and --temperature's");
   c.value("--set", "Key=Value",
-          "with --noise field: override a parameter of view.v (repeatable)", true);
+          "with --noise field: override a parameter of view.v (repeatable); the key must be "
+          "one view.v has",
+          true);
   c.integer("--jobs", "N", "with --noise field: threads, 1 to 4096 (default: every processor)", 1,
             kMostJobs);
   c.positionals(1, 1, "one model directory is needed (see --help)");
   c.footer(kFooter);
   c.check([](const CommandLine& cl) {
-    const std::string noise = cl.value("--noise", "von-mises");
-    if (noise != "von-mises" && noise != "field")
-      throw StudyError("--noise " + noise + ": the noises are von-mises and field");
-    const bool field = noise == "field";
+    const bool field =
+        cl.choice("--noise", {"von-mises", "field"}, "the noises are von-mises and field") == 1;
     for (const char* name : {"--temperature", "--lapse", "--set", "--jobs", "--fit"})
       if (cl.has(name) && !field) throw StudyError(std::string(name) + " is for --noise field");
     for (const char* name : {"--angle", "--kappa"})

@@ -95,15 +95,12 @@ int plotCommand(const std::vector<std::string>& args) {
           "qorstudy order finds with its defaults) or, with --record, both");
   declareStudyOptions(c, false);
   c.positionals(1, 1, "one model directory is needed (see --help)");
-  c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the figure to write (.png, .pdf or .svg)");
-  });
+  c.required("-o", "-o FILE is needed: the figure to write (.png, .pdf or .svg)");
   c.needs("--prim", {"--record"}, "--prim needs --record");
   c.check([](const CommandLine& cl) {
-    const std::string order = cl.value("--order", "measured");
-    if (order != "measured" && order != "reconstructed" && order != "both")
-      throw StudyError("--order " + order + ": the orders are measured, reconstructed and both");
-    if (order == "both" && (!cl.has("--record") || cl.has("--prim")))
+    const bool both = cl.choice("--order", {"measured", "reconstructed", "both"},
+                                "the orders are measured, reconstructed and both") == 2;
+    if (both && (!cl.has("--record") || cl.has("--prim")))
       throw StudyError("--order both draws a record's divergences: give --record R, without --prim");
   });
   c.check([](const CommandLine& cl) {
@@ -115,7 +112,7 @@ int plotCommand(const std::vector<std::string>& args) {
       throw StudyError("--distribution draws every record's divergences: without --record and --shuffles");
   });
   return c.run(args, [&](const CommandLine& cl) {
-    const Notes notes = [](const std::string& line) { std::cerr << line << "\n"; };
+    const Notes notes = notesToStderr();
     StudyData data = loadCommandStudy(cl, notes);
     const int dpi = static_cast<int>(cl.integer("--dpi", 200));
     const std::string out = cl.value("-o");

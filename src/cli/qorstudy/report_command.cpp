@@ -33,9 +33,7 @@ int reportCommand(const std::vector<std::string>& args) {
   c.value("--fit", "OUT", "the output directory of a fit, whose fit.csv and models.csv join the page");
   declareStudyOptions(c);
   c.positionals(1, 1, "one model directory is needed (see --help)");
-  c.check([](const CommandLine& cl) {
-    if (!cl.has("-o")) throw StudyError("-o FILE is needed: the page to write");
-  });
+  c.required("-o", "-o FILE is needed: the page to write");
   return c.run(args, [&](const CommandLine& cl) {
     ReportInput in;
     const Notes notes = [&](const std::string& line) {

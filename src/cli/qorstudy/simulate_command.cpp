@@ -9,6 +9,7 @@
 #include "study/inference/simulate.h"
 #include "study/provenance.h"
 #include "cli/qorstudy/inference_options.h"
+#include "cli/qorstudy/study_command.h"
 
 namespace study {
 
@@ -32,7 +33,10 @@ int simulateCommand(const std::vector<std::string>& args) {
   c.integer("--organs", "M", "organs per stem, 2 to 1000000", 2);
   c.value("--model", "DIR", "the parameters of DIR/view.v (default: the bundled example's)");
   c.value("--set", "Key=Value",
-          "override a parameter (repeatable): alpha, beta, Distance, MaxPrims, ...", true);
+          "override a parameter (repeatable): alpha, beta, Distance, MaxPrims, ...; the key "
+          "must be one view.v has",
+          true);
+  c.check(checkOverrides);
   c.value("--temperature", "T", "the placement law's temperature, at least 0");
   c.value("--lapse", "E", "share of organs placed uniformly at random, in [0, 1) (default 0)");
   c.value("--permutations", "P",
@@ -41,12 +45,14 @@ int simulateCommand(const std::vector<std::string>& args) {
   c.value("--plastochron", "A", "age between consecutive organs (default 1)");
   c.value("--plastochron-sd", "S", "standard deviation of each plastochron (default 0)");
   c.integer("--seed", "S", "the random numbers' seed (default 1); the stems do not depend on --jobs", 0);
-  c.integer("--jobs", "N", "threads (default: every processor)", 1);
+  c.integer("--jobs", "N", "threads, 1 to 4096 (default: every processor)", 1, kMostJobs);
   c.check([](const CommandLine& cl) {
     if (!cl.positional().empty())
       throw StudyError("unexpected argument " + cl.positional().front() + " (see --help)");
-    for (const char* needed : {"-o", "--plants", "--organs", "--temperature"})
-      if (!cl.has(needed)) throw StudyError(std::string(needed) + " is needed (see --help)");
+  });
+  for (const char* needed : {"-o", "--plants", "--organs", "--temperature"})
+    c.required(needed, std::string(needed) + " is needed (see --help)");
+  c.check([](const CommandLine& cl) {
     if (cl.integer("--plants", 1) > 1000000 || cl.integer("--organs", 2) > 1000000)
       throw StudyError("--plants and --organs are at most 1000000");
   });

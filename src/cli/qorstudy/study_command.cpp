@@ -5,18 +5,28 @@
 
 namespace study {
 
-NullOptions nullOptions(const CommandLine& cl) {
-  NullOptions n;
+void addNullKinds(const CommandLine& cl, NullOptions& nulls) {
   for (const std::string& kind : cl.values("--null"))
-    if (!n.add(kind))
+    if (!nulls.add(kind))
       throw CommandLineError("--null " + kind +
                              ": not a null; the nulls are position, shuffle and golden");
+}
+
+NullOptions nullOptions(const CommandLine& cl) {
+  NullOptions n;
+  addNullKinds(cl, n);
   if (cl.has("--shuffles")) {
     n.shuffle = true;
     n.shuffles = static_cast<int>(cl.integer("--shuffles", 0));
   }
   n.seed = static_cast<std::uint64_t>(cl.integer("--seed", 1));
   return n;
+}
+
+Overrides commandOverrides(const CommandLine& cl) {
+  Overrides overrides;
+  for (const std::string& s : cl.values("--set")) overrides.push_back(parseOverride(s));
+  return overrides;
 }
 
 void checkOverrides(const CommandLine& cl) {
@@ -41,7 +51,7 @@ void declareStudyOptions(Command& c, bool nullKinds) {
   c.integer("--shuffles", "K",
             "the shuffle null's permutations, 1 to 1000000 (default 1000); alone it means "
             "--null shuffle",
-            1, kMostShuffles);
+            1, NullOptions::kMostShuffles);
   c.integer("--seed", "S", "the shuffle null's seed (default 1); results do not depend on --jobs", 0);
   c.integer("--jobs", "N", "threads, 1 to 4096 (default: every processor)", 1, kMostJobs);
   c.check([](const CommandLine& cl) {
@@ -53,9 +63,7 @@ void declareStudyOptions(Command& c, bool nullKinds) {
 }
 
 StudyData loadCommandStudy(const CommandLine& cl, const Notes& notes, bool parameterNotes) {
-  Overrides overrides;
-  for (const std::string& s : cl.values("--set")) overrides.push_back(parseOverride(s));
-  return loadStudy(cl.positional()[0], overrides, notes, parameterNotes);
+  return loadStudy(cl.positional()[0], commandOverrides(cl), notes, parameterNotes);
 }
 
 std::vector<RecordSummary> measureWithSummaries(const StudyData& data, const CommandLine& cl,

@@ -1,7 +1,8 @@
 #pragma once
 // What the measure, plot and report commands share: their options (the --set
 // overrides, the nulls, the threads), the model directory with the overrides, and the
-// measures with their summaries, with progress bars on a terminal.
+// measures with their summaries, with progress bars on a terminal. The other commands
+// read their --set overrides and --null kinds here too.
 
 #include <vector>
 
@@ -13,9 +14,8 @@
 
 namespace study {
 
-// The ranges of the counts, checked before anything is allocated: --shuffles 1 to a
-// million (a p-value's resolution of 1e-6), --jobs 1 to 4096.
-constexpr long long kMostShuffles = 1000000;
+// The range of --jobs, checked before anything is allocated: 1 to 4096 (--shuffles:
+// 1 to NullOptions::kMostShuffles).
 constexpr long long kMostJobs = 4096;
 
 // The options that the three commands take, declared on `c`: --set, --null (unless
@@ -24,8 +24,15 @@ constexpr long long kMostJobs = 4096;
 // --null kind, a --set value that the measures refuse: status 2).
 void declareStudyOptions(Command& c, bool nullKinds = true);
 
+// The --set overrides (Key=Value, repeatable), in the order given.
+Overrides commandOverrides(const CommandLine& cl);
+
 // Throws StudyError for a --set value that the measures refuse.
 void checkOverrides(const CommandLine& cl);
+
+// The nulls that --null KIND (repeatable: position, shuffle, golden) asks for, added to
+// `nulls`; throws CommandLineError for any other kind.
+void addNullKinds(const CommandLine& cl, NullOptions& nulls);
 
 // The nulls that --null KIND (repeatable: position, shuffle, golden) and --shuffles K
 // (the shuffle null with K permutations) ask for.

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "cli/qorstudy/command.h"
+#include "cli/qorstudy/study_command.h"
 #include "study/messages.h"
 #include "study/output_check.h"
 #include "study/progress_bar.h"
@@ -72,10 +73,6 @@ Refused, naming them, while shards are missing.)";
 // What a body threw that is not the study's own (memory, the file system): said,
 // status 1, never an abort.
 int guarded(const char* command, const std::function<int()>& body);
-
-study::Notes notesToStderr() {
-  return [](const std::string& line) { std::cerr << line << "\n"; };
-}
 
 // The notes on the input were said when the sweep started; its shards and its
 // merge do not say it again.
@@ -155,10 +152,7 @@ SweepOptions sweepOptions(const study::CommandLine& cl) {
   o.seed = count(cl, "--seed", 1, 0, std::numeric_limits<std::uint64_t>::max());
   o.keepAnalyses = cl.has("--keep-analyses");
   o.maxSets = count(cl, "--max-sets", 1000000, 1, kMostSets);
-  for (const std::string& kind : cl.values("--null"))
-    if (!o.nulls.add(kind))
-      throw study::CommandLineError("--null " + kind +
-                                    ": not a null; the nulls are position, shuffle and golden");
+  study::addNullKinds(cl, o.nulls);
   if (cl.has("--shuffles")) {
     o.nulls.shuffle = true;
     o.nulls.shuffles = static_cast<int>(
@@ -184,8 +178,8 @@ int guarded(const char* command, const std::function<int()>& body) {
 
 int printMerged(const SweepJob& job) {
   // The heatmaps are drawn while the tables are written.
-  const MergedSweep merged = mergeSweep(job, 0, [&](const std::vector<double>& objective, std::size_t best) {
-    if (best) drawHeatmaps(job, objective, best);
+  const MergedSweep merged = mergeSweep(job, 0, [&](const MergedSweep& m) {
+    if (m.best) drawHeatmaps(job, m.objective, m.best, m.leftOutSets);
   });
   study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
@@ -244,9 +238,7 @@ int sweepCommand(const std::vector<std::string>& args) {
   c.flag("--slurm-wait", "wait until the merge job has ended (sbatch --wait)");
   c.footer(kSweepFooter);
   c.positionals(2, 2, "a model directory and a grid file are needed (see --help)");
-  c.check([](const study::CommandLine& cl) {
-    if (!cl.has("-o")) throw study::StudyError("-o OUT is needed: the directory of the results");
-  });
+  c.required("-o", "-o OUT is needed: the directory of the results");
   for (const char* o : {"--dry-run", "--slurm-tasks", "--slurm-task-minutes",
                         "--slurm-throttle", "--cpus-per-task",
                         "--partition", "--time", "--mem", "--slurm-wait"})
@@ -294,7 +286,7 @@ int sweepCommand(const std::vector<std::string>& args) {
       }
     };
     const SweepJob job = startSweep(cl.positional()[0], cl.positional()[1], cl.value("-o"),
-                                    options, notesToStderr(), memory);
+                                    options, study::notesToStderr(), memory);
     const std::size_t shards = job.grid.shardCount();
     const std::vector<std::size_t> missing = missingShards(job, 1, shards);
     std::cerr << "sweep: " << job.grid.setCount() << " sets in " << shards << " shards over "

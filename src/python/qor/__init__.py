@@ -287,6 +287,22 @@ def _held(frame, key):
     return held.value if isinstance(held, _Held) else None
 
 
+def _null_kinds(nulls, shuffles, most):
+    """The nulls asked for, checked, and the shuffle null's permutations: shuffles > 0
+    alone asks for that null; 0 means the default, 1000."""
+    if isinstance(nulls, str):
+        nulls = [nulls]
+    nulls = list(nulls)
+    for kind in nulls:
+        if kind not in _NULLS:
+            raise ValueError(f"nulls: {kind!r} is not a null; the nulls are "
+                             f"{', '.join(_NULLS)}")
+    shuffles = _whole("shuffles", shuffles, 0, most)
+    if shuffles > 0 and "shuffle" not in nulls:
+        nulls.append("shuffle")
+    return nulls, shuffles or 1000
+
+
 def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=None,
             order="measured"):
     """The measures of every analysis of `records`: a DataFrame with exactly the columns
@@ -315,18 +331,9 @@ def measure(records, params, nulls=(), shuffles=0, seed=1, jobs=None, progress=N
     another organ than at that position in measured order, else 0.
     """
     records = _records(records)
-    if isinstance(nulls, str):
-        nulls = [nulls]
-    nulls = list(nulls)
-    for kind in nulls:
-        if kind not in _NULLS:
-            raise ValueError(f"nulls: {kind!r} is not a null; the nulls are "
-                             f"{', '.join(_NULLS)}")
-    shuffles = _whole("shuffles", shuffles, 0, 2**31 - 1)
-    if shuffles > 0 and "shuffle" not in nulls:
-        nulls.append("shuffle")
+    nulls, shuffles = _null_kinds(nulls, shuffles, 2**31 - 1)
     with _speaking_python():
-        out = _qor.measure(records, _params(params), nulls, shuffles or 1000,
+        out = _qor.measure(records, _params(params), nulls, shuffles,
                            _whole("seed", seed, 0, 2**64 - 1), _jobs(jobs), progress,
                            str(order))
     _warn(out["notes"])
@@ -366,7 +373,8 @@ pooled row over all records (the summary CSV's row "all"), without record and pl
 null and pooled_null: the shuffle null's distributions as long frames, null one row
 per record and shuffle (record, shuffle, median: the record's statistic, the median
 share_below, in that shuffle) and pooled_null one row per shuffle (shuffle, median:
-the mean of the records' statistics); both None when the shuffle null was not run."""
+the mean of the plants' statistics, a plant's the median share_below of all its
+records); both None when the shuffle null was not run."""
 
 
 def summary(measures):
@@ -462,7 +470,8 @@ def _read_table(path):
 
 
 def sweep(records, grid, params=None, jobs=None, objective="median_share_below", bootstrap=1000,
-          seed=1, keep_analyses=False, max_sets=1000000, out=None, progress=None):
+          seed=1, keep_analyses=False, max_sets=1000000, out=None, progress=None, nulls=(),
+          shuffles=0):
     """Every parameter set of `grid` analysed over `records`, as qorstudy sweep does it:
     a DataFrame with one row per set (set, the swept values, the pooled summary), the
     same doubles as qorstudy sweep's sets.csv.
@@ -477,9 +486,15 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
     keep_analyses; no heatmaps: draw them from the frame); the frame's
     attrs["qor.records"] is sets-by-record.csv in any case. progress: as for measure()
     ("record tasks": sets sharing their work, times records).
+    nulls, shuffles: the nulls run on every set, as qorstudy sweep --null and --shuffles
+    run them (the same definitions as measure()'s; shuffles=K alone means
+    nulls=["shuffle"], default 1000 permutations, seeded by seed): their pooled columns
+    go into the frame (sets.csv's), and their answers at the best set into
+    attrs["qor.summary"]. A p-value at the set chosen on the same plants is optimistic.
     """
     records = _records(records)
     text = _grid_text(grid)
+    nulls, shuffles = _null_kinds(nulls, shuffles, 1000000)
     base = default_params() if params is None else params
     with tempfile.TemporaryDirectory(prefix="qor-sweep-") as scratch:
         target = scratch if out is None else os.fspath(out)
@@ -489,7 +504,8 @@ def sweep(records, grid, params=None, jobs=None, objective="median_share_below",
             result = _qor.sweep(records, text, _params(base), target, _jobs(jobs), objective,
                                 _whole("bootstrap", bootstrap, 0, 2**31 - 1),
                                 _whole("seed", seed, 0, 2**64 - 1), bool(keep_analyses),
-                                _whole("max_sets", max_sets, 1, 2**63 - 1), progress)
+                                _whole("max_sets", max_sets, 1, 2**63 - 1), progress, nulls,
+                                shuffles)
         sets = _read_table(os.path.join(target, "sets.csv"))
         sets.attrs["qor.records"] = _read_table(os.path.join(target, "sets-by-record.csv"))
     sets.attrs["qor.best"] = result["best"]

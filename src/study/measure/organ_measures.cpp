@@ -126,27 +126,26 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
       nearestDistance = d;
     }
   };
-  const auto isMinimum = [&](int k) {
-    const double before = sums[k == 0 ? points - 1 : k - 1];
-    const double after = sums[k == points - 1 ? 0 : k + 1];
-    return sums[k] < before && sums[k] <= after;
-  };
   below += sums[0] < actual;
   equal += sums[0] == actual;
-  if (isMinimum(0)) minimum(0);
+  if (isRingMinimum(sums, points, 0)) minimum(0);
   if (points > 1) {
     double before = sums[0], here = sums[1];
     for (int k = 1; k + 1 < points; ++k) {
       const double after = sums[k + 1];
       below += here < actual;
       equal += here == actual;
+      // isRingMinimum(sums, points, k) on the values in hand, written out: through an
+      // inline predicate GCC 12 lays the loop out with a second taken branch per point,
+      // and BM_RingMeasures (bench/study_bench.cpp) takes a quarter longer. The
+      // identity tests hold the scan to the rule.
       if (here < before && here <= after) minimum(k);
       before = here;
       here = after;
     }
     below += sums[points - 1] < actual;
     equal += sums[points - 1] == actual;
-    if (isMinimum(points - 1)) minimum(points - 1);
+    if (isRingMinimum(sums, points, points - 1)) minimum(points - 1);
   }
   m.shareBelow = midRankShare(below, equal, points, actual);
   if (!m.informative) {
@@ -160,7 +159,7 @@ void fillRingMeasures(const core::AnalysisResult& r, const double* sums, int poi
       if (heldSums[i] < sums[nearest]) ++rank;
   } else {
     for (int k = 0; k < points; ++k)
-      if (isMinimum(k) && sums[k] < sums[nearest]) ++rank;
+      if (isRingMinimum(sums, points, k) && sums[k] < sums[nearest]) ++rank;
   }
   m.minimumRank = rank;
 }

@@ -44,14 +44,23 @@ double wrapDegrees(double deg);
 // To (-180, 180].
 double wrapHalfTurn(double deg);
 
+// The one rule for a local minimum of the ring's sums S(0 .. points - 1), for the
+// measures and the figures: point k is one when S(k) < S(k - 1) and S(k) <= S(k + 1),
+// indices taken round the ring, so that a plateau's first point is its minimum and a
+// flat ring has none.
+inline bool isRingMinimum(const double* sums, int points, int k) {
+  const double before = sums[k == 0 ? points - 1 : k - 1];
+  const double after = sums[k == points - 1 ? 0 : k + 1];
+  return sums[k] < before && sums[k] <= after;
+}
+
 // Fills the ring measures of `m` (from minInhib on) from one analysis: its result, the
 // ring's sums S(0 .. points - 1) and the analysed organ's cumulative angle, radians;
 // `m.acting` must be set (it decides, with the result, whether the analysis is
 // informative).
-// A point k is a local minimum when S(k) < S(k - 1) and S(k) <= S(k + 1), indices
-// taken round the ring; the minimum nearest the organ is the one whose ring angle is
-// the least angular distance away (the first such point on a tie), and its rank is 1
-// plus the number of local minima with a strictly smaller sum.
+// The local minima are those of isRingMinimum; the minimum nearest the organ is the one
+// whose ring angle is the least angular distance away (the first such point on a tie),
+// and its rank is 1 plus the number of local minima with a strictly smaller sum.
 // `ForSummary` takes only what the summaries need of the ring (share_below) and leaves
 // local_minima 0 and minimum_rank NaN, for callers that write no analysis line; every
 // other field is the same as with `All`.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "study/measure/circular_statistics.h"
 #include "study/number_text.h"
@@ -122,23 +123,29 @@ RecordSummary summarize(const std::vector<OrganMeasures>& analyses, std::string 
 }
 
 RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& records,
-                              std::string record, std::string plant) {
+                              const std::vector<int>& plantOf, std::string record,
+                              std::string plant) {
   SummaryValues values;
   std::size_t n = 0;
   for (const auto& analyses : records) n += analyses.size();
   values.reserve(n);
-  std::vector<CircularSummary> plants;
-  std::size_t withInformative = 0;
-  std::vector<double> deviations;
-  for (const auto& analyses : records) {
-    values.add(analyses);
-    deviations.clear();
-    for (const OrganMeasures& m : analyses)
-      if (m.informative) deviations.push_back(m.deviationDeg);
-    plants.push_back(circularSummary(deviations));
-    if (!deviations.empty()) ++withInformative;
+  // Each plant's informative deviations, over all its records, in order of first record.
+  std::map<int, std::size_t> plantIndex;
+  std::vector<std::vector<double>> deviations;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    values.add(records[i]);
+    const std::size_t k = plantIndex.emplace(plantOf.at(i), deviations.size()).first->second;
+    if (k == deviations.size()) deviations.emplace_back();
+    for (const OrganMeasures& m : records[i])
+      if (m.informative) deviations[k].push_back(m.deviationDeg);
   }
   RecordSummary s = values.summary(std::move(record), std::move(plant));
+  std::vector<CircularSummary> plants;
+  std::size_t withInformative = 0;
+  for (const std::vector<double>& d : deviations) {
+    plants.push_back(circularSummary(d));
+    if (!d.empty()) ++withInformative;
+  }
   s.plants = withInformative;
   const CircularSummary pooled = pooledCircularSummary(plants);
   s.circularMeanDeg = pooled.meanDeg;

@@ -5,8 +5,10 @@
 // others. Medians leave out the values that are not defined (NaN); with none left a
 // median is NaN. The median of an even count is the mean of the middle two. The pooled
 // row takes the medians over all informative analyses of all records together, not the
-// median of the records' medians; its circular statistics take the plant (the record)
-// as the unit (circular_statistics.h).
+// median of the records' medians; its circular statistics take the plant as the unit
+// (circular_statistics.h): the records of one plant (plantUnits in study_records.h, a
+// plant split at a missing angle being several records) are pooled into one plant's
+// deviations first.
 
 #include <cstddef>
 #include <string>
@@ -21,7 +23,7 @@ struct RecordSummary {
   std::string plant;   // the plant, or "all"
   std::size_t analyses = 0;     // every analysis, informative or not
   std::size_t informative = 0;  // the analyses the rest is taken from
-  std::size_t plants = 1;       // records that have an informative analysis (pooled row)
+  std::size_t plants = 1;       // plants that have an informative analysis (pooled row)
   double medianAbsDeviationDeg = 0;  // median of |deviation_deg|
   double within20Deg = 0;            // share of analyses with |deviation_deg| <= 20
   double medianShareBelow = 0;
@@ -70,9 +72,12 @@ double quantile(std::vector<double> values, double q);
 RecordSummary summarize(const std::vector<OrganMeasures>& analyses, std::string record,
                         std::string plant);
 // The summary of several records' analyses taken together, as summarize of their
-// concatenation in this order gives it (the pooled row).
+// concatenation in this order gives it (the pooled row), except its plant count and
+// circular statistics, which take plantOf[i] as the plant of records[i] (any ints:
+// equal ints, one plant).
 RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& records,
-                              std::string record, std::string plant);
+                              const std::vector<int>& plantOf, std::string record,
+                              std::string plant);
 
 // The summary's CSV: a header and one line per summary, the base columns
 // (record .. median_ratio) then those `columns` asks for.

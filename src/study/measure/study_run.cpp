@@ -61,14 +61,16 @@ std::vector<RecordSummary> summarizeStudy(const StudyData& data,
   for (std::size_t i = 0; i < data.records.size(); ++i)
     rows.push_back(summarize(measures[i], std::to_string(data.records[i].id),
                              data.records[i].plant));
-  rows.push_back(summarizePooled(measures, "all", "all"));
+  rows.push_back(summarizePooled(measures, plantUnits(data.records), "all", "all"));
   return rows;
 }
 
 std::vector<RecordSummary> summarizeGroups(const StudyData& data,
                                            const std::vector<std::vector<OrganMeasures>>& measures) {
+  const std::vector<int> units = plantUnits(data.records);
   std::vector<std::string> names;
   std::vector<std::vector<std::vector<OrganMeasures>>> members;
+  std::vector<std::vector<int>> memberPlants;
   for (std::size_t i = 0; i < data.records.size(); ++i) {
     const std::string& g = data.records[i].group;
     if (g.empty()) continue;
@@ -76,12 +78,14 @@ std::vector<RecordSummary> summarizeGroups(const StudyData& data,
     if (k == names.size()) {
       names.push_back(g);
       members.emplace_back();
+      memberPlants.emplace_back();
     }
     members[k].push_back(measures[i]);
+    memberPlants[k].push_back(units[i]);
   }
   std::vector<RecordSummary> rows;
   for (std::size_t g = 0; g < names.size(); ++g) {
-    rows.push_back(summarizePooled(members[g], "group", names[g]));
+    rows.push_back(summarizePooled(members[g], memberPlants[g], "group", names[g]));
   }
   return rows;
 }

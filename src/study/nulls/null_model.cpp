@@ -32,11 +32,42 @@ std::vector<std::string> tokens(const std::string& line) {
   return out;
 }
 
+// The informative analyses' share_below, appended to `out`.
+void addInformativeShares(const std::vector<OrganMeasures>& measures, std::vector<double>& out) {
+  for (const OrganMeasures& m : measures)
+    if (m.informative) out.push_back(m.shareBelow);
+}
+
 // The informative analyses' share_below.
 void informativeShares(const std::vector<OrganMeasures>& measures, std::vector<double>& out) {
   out.clear();
-  for (const OrganMeasures& m : measures)
-    if (m.informative) out.push_back(m.shareBelow);
+  addInformativeShares(measures, out);
+}
+
+// Each plant's informative share_below over all its records, and the pooled statistic
+// of them: the mean of the plants' medians.
+class PlantShares {
+ public:
+  void reset(std::size_t plants) {
+    shares_.resize(plants);
+    for (std::vector<double>& s : shares_) s.clear();
+  }
+  void add(int plant, const std::vector<OrganMeasures>& measures) {
+    addInformativeShares(measures, shares_.at(static_cast<std::size_t>(plant)));
+  }
+  double statistic() {
+    medians_.clear();
+    for (const std::vector<double>& s : shares_) medians_.push_back(median(s));
+    return meanOfDefined(medians_);
+  }
+
+ private:
+  std::vector<std::vector<double>> shares_;
+  std::vector<double> medians_;
+};
+
+std::size_t plantCount(const std::vector<int>& plantOf) {
+  return plantOf.empty() ? 0 : static_cast<std::size_t>(*std::max_element(plantOf.begin(), plantOf.end())) + 1;
 }
 
 }  // namespace
@@ -60,6 +91,14 @@ double meanOfDefined(const std::vector<double>& values) {
   return n ? sum / n : kNaN;
 }
 
+double pooledShuffleStatistic(const std::vector<std::vector<OrganMeasures>>& measures,
+                              const std::vector<int>& plantOf) {
+  PlantShares plants;
+  plants.reset(plantCount(plantOf));
+  for (std::size_t i = 0; i < measures.size(); ++i) plants.add(plantOf.at(i), measures[i]);
+  return plants.statistic();
+}
+
 std::string shuffledLine(const StudyRecord& record, const std::vector<int>& permutation) {
   std::vector<std::string> t = tokens(record.text);
   std::vector<std::string> shuffled = t;
@@ -80,6 +119,14 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
   const std::size_t records = data.records.size();
   null.recordMedians.assign(records, std::vector<double>(shuffles, kNaN));
   null.pooledMedians.assign(shuffles, kNaN);
+  const std::vector<int> plantOf = plantUnits(data.records);
+  {
+    RecordMeasurer measurer;
+    std::vector<std::vector<OrganMeasures>> real(records);
+    for (std::size_t i = 0; i < records; ++i)
+      measurer.measure(data.records[i].prims, data.records[i].id, data.parameters, real[i]);
+    null.pooledStatistic = pooledShuffleStatistic(real, plantOf);
+  }
   for (const StudyRecord& r : data.records)
     if (!r.readWhole && notes)
       notes("record " + std::to_string(r.id) + " (line " + std::to_string(r.line) +
@@ -91,22 +138,23 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
     RecordMeasurer measurer;
     core::RecordLine line;
     std::vector<OrganMeasures> measures;
-    std::vector<double> shares, recordStatistics;
+    std::vector<double> shares;
+    PlantShares plants;
   };
   std::vector<Scratch> scratch(jobs);
   runTasks(
       shuffles, jobs,
       [&](std::size_t s, int worker) {
         Scratch& w = scratch[worker];
-        w.recordStatistics.clear();
-        for (const StudyRecord& r : data.records) {
+        w.plants.reset(plantCount(plantOf));
+        for (std::size_t i = 0; i < records; ++i) {
+          const StudyRecord& r = data.records[i];
           if (r.prims.empty()) continue;
           w.measures.clear();
           if (!r.readWhole) {
             // Kept as it is, so the pooled shuffles cover the same records as the real run.
             w.measurer.measure(r.prims, r.id, data.parameters, w.measures);
-            informativeShares(w.measures, w.shares);
-            w.recordStatistics.push_back(median(w.shares));
+            w.plants.add(plantOf[i], w.measures);
             continue;
           }
           const int count = static_cast<int>(r.prims.size());
@@ -116,11 +164,10 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
                                w.line);
           w.measurer.measure(w.line.prims, r.id, data.parameters, w.measures);
           informativeShares(w.measures, w.shares);
-          const double statistic = median(w.shares);
-          w.recordStatistics.push_back(statistic);
-          null.recordMedians[r.index][s] = statistic;
+          null.recordMedians[r.index][s] = median(w.shares);
+          w.plants.add(plantOf[i], w.measures);
         }
-        null.pooledMedians[s] = meanOfDefined(w.recordStatistics);
+        null.pooledMedians[s] = w.plants.statistic();
       },
       progress);
   return null;
@@ -141,9 +188,6 @@ std::size_t shuffleTies(double real, const std::vector<double>& shuffleMedians) 
 }
 
 void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries) {
-  std::vector<double> recordStatistics;
-  for (std::size_t i = 0; i + 1 < summaries.size(); ++i)
-    recordStatistics.push_back(summaries[i].medianShareBelow);
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const bool pooled = i == summaries.size() - 1;
     const std::vector<double>& medians = pooled ? null.pooledMedians : null.recordMedians[i];
@@ -151,7 +195,7 @@ void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries
     for (const double m : medians)
       if (!std::isnan(m)) defined.push_back(m);
     RecordSummary& s = summaries[i];
-    s.shuffleStatistic = pooled ? meanOfDefined(recordStatistics) : s.medianShareBelow;
+    s.shuffleStatistic = pooled ? null.pooledStatistic : s.medianShareBelow;
     s.nullLow = quantile(medians, 0.025);
     s.nullHigh = quantile(medians, 0.975);
     s.pShuffle = defined.empty() ? kNaN : pShuffle(s.shuffleStatistic, defined);

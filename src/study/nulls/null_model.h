@@ -8,8 +8,12 @@
 // window takes, 0 .. count - MinPrims - 1) and keeps fixed the divergences leading to
 // the primordia that only act, and every age; it analyses the result as the real record
 // is analysed. The statistic of a record is the median share_below of its informative
-// analyses; that of the pooled row is the mean of the records' statistics (each plant
-// one unit; records without an informative analysis left out). The test is one-sided
+// analyses. That of the pooled row takes the plant as the unit: a plant's statistic is
+// the median share_below of the informative analyses of all its records (plantUnits in
+// study_records.h: a plant split at a missing angle is several records, each shuffled
+// within itself, since no divergence is known across the gap), and the pooled one is
+// the mean of the plants' statistics (plants without an informative analysis left
+// out), so a split plant counts once. The test is one-sided
 // (small is better): p_shuffle = (1 + shuffles whose statistic is at most the real
 // one) / (shuffles + 1), a valid p-value for any number of shuffles K; its Monte Carlo
 // standard error is sqrt(p (1 - p) / K), and the shuffles whose statistic equals the
@@ -39,7 +43,8 @@ struct NullModel {
   int shuffles = 0;
   std::uint64_t seed = 0;
   std::vector<std::vector<double>> recordMedians;  // [record index][shuffle]
-  std::vector<double> pooledMedians;               // [shuffle], the mean of the records'
+  std::vector<double> pooledMedians;               // [shuffle], the mean of the plants'
+  double pooledStatistic = 0;                      // the same of the records as they are
 };
 
 // The permutation of a record's count - 1 divergences that shuffle `s` applies: the
@@ -47,8 +52,14 @@ struct NullModel {
 // at random, the rest in place.
 std::vector<int> shufflePermutation(int count, int analysed, ShuffleRandom& random);
 
-// The pooled statistic of records' statistics: their mean, NaN left out.
+// The mean of `values`, NaN left out (NaN when none is left).
 double meanOfDefined(const std::vector<double>& values);
+
+// The pooled statistic of analyses: the mean over plants of each plant's median
+// share_below over the informative analyses of all its records; plantOf[i] is the
+// plant of measures[i] (plantUnits: 0 .. plants - 1).
+double pooledShuffleStatistic(const std::vector<std::vector<OrganMeasures>>& measures,
+                              const std::vector<int>& plantOf);
 
 // The record's line with divergence j (1-based, the token before primordium j's age)
 // replaced by divergence permutation[j - 1] + 1.

@@ -114,9 +114,7 @@ RingFigure drawRingFigure(PlotFile& file, const StudyRecord& record, const RingP
   // the organ may, so a mark on the curve would hide under theirs.
   const int points = static_cast<int>(ring.sums.size());
   for (int k = 0; k < points; ++k) {
-    const double before = ring.sums[k == 0 ? points - 1 : k - 1];
-    const double after = ring.sums[k == points - 1 ? 0 : k + 1];
-    if (!(ring.sums[k] < before && ring.sums[k] <= after)) continue;
+    if (!isRingMinimum(ring.sums.data(), points, k)) continue;
     const QPointF under = chart.map(xs[k], ys[k]) + QPointF(0, 9);
     chart.marker(under, '^', palette::kBlue, 6);
     figure.minima.push_back(under);
@@ -166,7 +164,7 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
       figure.nullRanges.push_back(QRectF(chart.map(i - 0.18, s.nullHigh), chart.map(i + 0.18, s.nullLow)));
     }
     const bool pooled = i == n - 1;
-    // The shuffle null's pooled statistic is the mean of the records' medians: the
+    // The shuffle null's pooled statistic is the mean of the plants' medians: the
     // pooled point is that one where its range is drawn.
     const double value =
         pooled && std::isfinite(s.shuffleStatistic) ? s.shuffleStatistic : s.medianShareBelow;
@@ -175,7 +173,7 @@ SummaryFigure drawSummaryFigure(PlotFile& file, const std::vector<RecordSummary>
   }
   chart.drawFrame();
   std::vector<Chart::Entry> legend{{"median share below, per record", 'o', palette::kBlue},
-                                   {shuffles > 0 ? "all records: mean of their medians"
+                                   {shuffles > 0 ? "all plants: mean of their medians"
                                                  : "all records pooled",
                                     's', palette::kOrange},
                                    {"0.5: random placement", '-', palette::kGrey, Qt::DashLine}};
