@@ -270,10 +270,22 @@ std::size_t startFinish(const SweepJob& job, ShardWork& w, std::size_t resamples
 void joinShard(const Objective o, ShardWork& w, std::size_t resamples) {
   w.best = 0;
   w.bestValue = std::numeric_limits<double>::quiet_NaN();
-  for (FinishedSets& f : w.finished) {
+  std::size_t sets = 0, recordLines = 0, analyses = 0;
+  for (const FinishedSets& f : w.finished) {
+    sets += f.sets.size();
+    recordLines += f.recordLines.size();
+    analyses += f.analyses.size();
+  }
+  w.sets.reserve(sets);
+  w.recordLines.reserve(recordLines);
+  w.analyses.reserve(analyses);
+  for (FinishedSets& f : w.finished) {  // each task's text freed once taken, so it is not held twice
     w.sets += f.sets;
     w.recordLines += f.recordLines;
     w.analyses += f.analyses;
+    std::string().swap(f.sets);
+    std::string().swap(f.recordLines);
+    std::string().swap(f.analyses);
     if (betterObjective(o, f.bestValue, w.bestValue)) {
       w.best = f.best;
       w.bestValue = f.bestValue;
