@@ -1,9 +1,10 @@
-// pow(2.71828, y) per term: the C library's scalar pow, the vector form, and the form
+// pow(2.71828, y) per term: the C library's scalar pow, each vector form, and the form
 // this process chose (core/fixed_base_pow.h), on blocks of 64 exponents of the kind a
 // ring analysis raises (-alpha times distances of 1 to 20 ring radii).
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "core/fixed_base_pow.h"
@@ -16,7 +17,8 @@ std::vector<double> ringExponents() {
   return y;
 }
 
-void raise(benchmark::State& state, void (*form)(const double*, double*, int)) {
+template <typename Form>
+void raise(benchmark::State& state, Form form) {
   const std::vector<double> y = ringExponents();
   std::vector<double> out(y.size());
   for (auto _ : state) {
@@ -29,17 +31,23 @@ void raise(benchmark::State& state, void (*form)(const double*, double*, int)) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_DecayPowScalar(benchmark::State& state) { raise(state, core::decayPowScalar); }
-BENCHMARK(BM_DecayPowScalar);
-
-void BM_DecayPowVector(benchmark::State& state) {
-  if (!core::vectorPowSupported()) {
-    state.SkipWithError("the processor lacks AVX2 or FMA");
+void raiseIn(benchmark::State& state, core::PowForm form) {
+  if (!core::powFormSupported(form)) {
+    state.SkipWithError((std::string("the processor lacks the ") + core::powFormName(form) +
+                         " form's instructions").c_str());
     return;
   }
-  raise(state, core::decayPowVector);
+  raise(state, [form](const double* y, double* out, int n) { core::decayPowIn(form, y, out, n); });
 }
-BENCHMARK(BM_DecayPowVector);
+
+void BM_DecayPowScalar(benchmark::State& state) { raiseIn(state, core::PowForm::scalar); }
+BENCHMARK(BM_DecayPowScalar);
+
+void BM_DecayPowAvx2(benchmark::State& state) { raiseIn(state, core::PowForm::avx2); }
+BENCHMARK(BM_DecayPowAvx2);
+
+void BM_DecayPowAvx512(benchmark::State& state) { raiseIn(state, core::PowForm::avx512); }
+BENCHMARK(BM_DecayPowAvx512);
 
 void BM_DecayPowChosen(benchmark::State& state) { raise(state, core::decayPow); }
 BENCHMARK(BM_DecayPowChosen);

@@ -114,7 +114,7 @@ void RatioReport::Finalize() {
     const double literal = ratio(gridName("BM_Literal", 360, 10), gridName("BM_Step", 360, 10));
     const core::DecayPowChoice& pow = core::decayPowChoice();
     const double wideGoal = pow.vector ? 0.35 : 1.15, narrowGoal = pow.vector ? 0.8 : 1.3;
-    out << "\nGoals (pow: " << (pow.vector ? "vector, AVX2" : "scalar")
+    out << "\nGoals (pow: " << (pow.vector ? "vector, " : "") << core::powFormName(pow.form)
         << (pow.reason.empty() ? "" : "; " + pow.reason) << ")\n"
         << format("  step / floor at 360 x 10, in turns: %6.3f", wide)
         << format(" (at most %.2f) ", wideGoal) << verdict(wide <= wideGoal, wide) << "\n"

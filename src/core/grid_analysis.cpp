@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "core/constants.h"
@@ -24,37 +25,59 @@ constexpr int kBlock = 64;
 // Largest ring whose cosines and sines are kept between analyses, as Analyser keeps.
 constexpr int kCachedPoints = 65536;
 
-// Four doubles side by side, multiplied and added lane by lane: each lane is the same
-// IEEE operation on the same doubles as the plain loop. Where the processor has AVX2
-// a lane group is one register; elsewhere the compiler splits it into two of SSE2.
-// Aligned as a double, so that the factors' and sums' plain vectors can hold them.
-typedef double Lanes __attribute__((vector_size(32), aligned(8)));
+// Doubles side by side, multiplied, added and compared lane by lane: each lane is the
+// same IEEE operation on the same doubles as the plain loop. The loops that use them
+// are built three times (betaBlockForm below), each with the register of its
+// instruction set: eight lanes for AVX-512F, four for AVX2, two for plain x86-64
+// (SSE2). The file is built without contraction (src/core/CMakeLists.txt), so that the
+// fused multiply-adds of AVX2's and AVX-512F's instruction sets cannot stand in for a
+// multiplication and an addition.
+typedef double Lanes8 __attribute__((vector_size(64)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes2 __attribute__((vector_size(16)));
+template <typename V>
+constexpr int kLanes = sizeof(V) / sizeof(double);
+
+// A loop's body, compiled into each of its forms for an instruction set.
+#define QOR_LANE_BODY __attribute__((always_inline)) inline
+
+// The lane group at `p`, which the factors' and sums' plain vectors align only as a
+// double (a copy, which the compiler makes one unaligned load).
+template <typename V>
+QOR_LANE_BODY void load(V& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
 
 // One beta's sums over a block of kBlock ring points: for 32 points at a time, the
-// running sums over the acting primordia held in eight lane groups (written out one by
-// one, so that the compiler keeps them in registers), each window length's sums taken
-// as the running sum reaches it. `factors` [j][i] are the distance factors, `af` [j]
-// the beta's age factors, `lengths` the window lengths shortest first and `order`
-// their indices into `sums` [a][i]. Built twice, for AVX2 and for plain x86-64, and
-// chosen by the processor: the operations on each point's sum are the same in both.
-__attribute__((target_clones("avx2", "default"))) void betaBlockSums(
-    const double* factors, const double* af, int longest, const int* lengths,
-    const int* order, int na, double* sums) {
+// running sums over the acting primordia held in lane groups (unrolled, so that the
+// compiler keeps them in registers), each window length's sums taken as the running
+// sum reaches it. `factors` [j][i] are the distance factors, `af` [j] the beta's age
+// factors, `lengths` the window lengths shortest first and `order` their indices into
+// `sums` [a][i].
+template <typename V>
+QOR_LANE_BODY void betaBlockSums(const double* factors, const double* af, int longest,
+                                 const int* lengths, const int* order, int na, double* sums) {
+  constexpr int kGroups = 32 / kLanes<V>;
   for (int i0 = 0; i0 < kBlock; i0 += 32) {
-    Lanes s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0,
-          s7 = s0;
+    V s[kGroups];
+#pragma GCC unroll 16
+    for (int g = 0; g < kGroups; ++g) s[g] = V{} + 0.0;
     int next = 0;
     for (int j = -1; j < longest && next < na; ++j) {
       if (j >= 0) {
-        const Lanes* f = reinterpret_cast<const Lanes*>(
-            factors + static_cast<std::size_t>(j) * kBlock + i0);
-        const Lanes fj = {af[j], af[j], af[j], af[j]};
-        s0 += f[0] * fj, s1 += f[1] * fj, s2 += f[2] * fj, s3 += f[3] * fj;
-        s4 += f[4] * fj, s5 += f[5] * fj, s6 += f[6] * fj, s7 += f[7] * fj;
+        const double* f = factors + static_cast<std::size_t>(j) * kBlock + i0;
+        const V fj = V{} + af[j];
+#pragma GCC unroll 16
+        for (int g = 0; g < kGroups; ++g) {
+          V fg;
+          load(fg, f + g * kLanes<V>);
+          s[g] += fg * fj;
+        }
       }
       for (; next < na && lengths[next] == j + 1; ++next) {
-        Lanes* o = reinterpret_cast<Lanes*>(sums + static_cast<std::size_t>(order[next]) * kBlock + i0);
-        o[0] = s0, o[1] = s1, o[2] = s2, o[3] = s3, o[4] = s4, o[5] = s5, o[6] = s6, o[7] = s7;
+        double* o = sums + static_cast<std::size_t>(order[next]) * kBlock + i0;
+#pragma GCC unroll 16
+        for (int g = 0; g < kGroups; ++g) std::memcpy(o + g * kLanes<V>, &s[g], sizeof(V));
       }
     }
   }
@@ -64,27 +87,34 @@ __attribute__((target_clones("avx2", "default"))) void betaBlockSums(
 // strictly smaller sum becomes the least (its point the best), a strictly greater one
 // the greatest, so ties keep the earlier point and a NaN changes nothing. Faster, the
 // same result: the block's least and greatest are found first with independent
-// accumulators (which never take a NaN either), and only a block whose least beats
-// `least` is looked at point by point: the point-by-point comparisons would end on the
-// first point equal to the block's least (each earlier point is greater, each later
-// one no smaller), so that point is the best and its sum the least (of its own sign,
-// where the block's least is a zero).
-inline void compareBlock(const double* sum, int n, int first, double& least, double& greatest,
-                         int& best) {
-  double lo[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
-  double hi[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+// accumulators, a lane group of each (which never take a NaN either), and only a block
+// whose least beats `least` is looked at point by point: the point-by-point
+// comparisons would end on the first point equal to the block's least (each earlier
+// point is greater, each later one no smaller), so that point is the best and its sum
+// the least (of its own sign, where the block's least is a zero). The lanes' order of
+// reduction cannot matter: without NaNs only the sign of a zero could, and neither the
+// least (taken from the point) nor the greatest (which starts at 0 and only grows)
+// keeps it.
+template <typename V>
+QOR_LANE_BODY void compareBlock(const double* sum, int n, int first, double& least,
+                                double& greatest, int& best) {
+  V lo = V{} + INFINITY, hi = V{} - INFINITY;
   int i = 0;
-  for (; i + 4 <= n; i += 4)
-    for (int l = 0; l < 4; ++l) {
-      lo[l] = sum[i + l] < lo[l] ? sum[i + l] : lo[l];
-      hi[l] = sum[i + l] > hi[l] ? sum[i + l] : hi[l];
-    }
-  for (; i < n; ++i) {
-    lo[0] = sum[i] < lo[0] ? sum[i] : lo[0];
-    hi[0] = sum[i] > hi[0] ? sum[i] : hi[0];
+  for (; i + kLanes<V> <= n; i += kLanes<V>) {
+    V s;
+    load(s, sum + i);
+    lo = s < lo ? s : lo;
+    hi = s > hi ? s : hi;
   }
-  const double blockLeast = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-  const double blockGreatest = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  double blockLeast = lo[0], blockGreatest = hi[0];
+  for (int l = 1; l < kLanes<V>; ++l) {
+    blockLeast = lo[l] < blockLeast ? lo[l] : blockLeast;
+    blockGreatest = hi[l] > blockGreatest ? hi[l] : blockGreatest;
+  }
+  for (; i < n; ++i) {
+    blockLeast = sum[i] < blockLeast ? sum[i] : blockLeast;
+    blockGreatest = sum[i] > blockGreatest ? sum[i] : blockGreatest;
+  }
   if (blockLeast < least) {
     int j = 0;
     while (!(sum[j] == blockLeast)) ++j;
@@ -92,6 +122,55 @@ inline void compareBlock(const double* sum, int n, int first, double& least, dou
     best = first + j;
   }
   if (blockGreatest > greatest) greatest = blockGreatest;
+}
+
+// One beta's sums and comparisons over a block (betaBlockSums, then compareBlock for
+// each window length), built for AVX-512F, for AVX2 and for plain x86-64: the same
+// operations on each point's sum and the same comparisons in each.
+struct BetaBlock {
+  const double* factors;
+  const double* af;
+  int longest;
+  const int* lengths;
+  const int* order;
+  int na;
+  double* sums;
+  int n, first;                  // the block's ring points
+  AnalysisResult* results;      // the beta's, one per window length
+  int* best;                    // likewise
+  double* ringSums;             // null, or the beta's first window length's S(first)
+  std::size_t ringSumsStride;   // from one window length's ring sums to the next
+};
+
+template <typename V>
+QOR_LANE_BODY void betaBlock(const BetaBlock& b) {
+  betaBlockSums<V>(b.factors, b.af, b.longest, b.lengths, b.order, b.na, b.sums);
+  for (int a = 0; a < b.na; ++a) {
+    const double* sum = b.sums + static_cast<std::size_t>(a) * kBlock;
+    compareBlock<V>(sum, b.n, b.first, b.results[a].least, b.results[a].greatest, b.best[a]);
+    if (b.ringSums) std::copy_n(sum, b.n, b.ringSums + a * b.ringSumsStride);
+  }
+}
+
+__attribute__((target("avx512f"))) void betaBlockAvx512(const BetaBlock& b) {
+  betaBlock<Lanes8>(b);
+}
+__attribute__((target("avx2"))) void betaBlockAvx2(const BetaBlock& b) { betaBlock<Lanes4>(b); }
+void betaBlockPlain(const BetaBlock& b) { betaBlock<Lanes2>(b); }
+
+#undef QOR_LANE_BODY
+
+// The form of this process's vector pow (core/fixed_base_pow.h) decides, so that
+// QOR_VECTOR_POW forces these loops' form with the pow's (off: plain x86-64) and the
+// identity tests prove each form; a form of pow is chosen only where the processor
+// has its instruction set, which includes AVX-512F or AVX2.
+void (*betaBlockForm())(const BetaBlock&) {
+  switch (decayPowChoice().form) {
+    case PowForm::avx512: return betaBlockAvx512;
+    case PowForm::avx2: return betaBlockAvx2;
+    case PowForm::scalar: break;
+  }
+  return betaBlockPlain;
 }
 
 }  // namespace
@@ -159,6 +238,7 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
   const int points = p.ringPoints;
 
   if (points >= 1 && na > 0) {
+    static void (*const betaBlockInForm)(const BetaBlock&) = betaBlockForm();
     prepareRing(points);
     const bool cached = points <= kCachedPoints;
     distanceFactor_.resize(static_cast<std::size_t>(longest) * kBlock);
@@ -186,16 +266,12 @@ void GridAnalyser::analyse(const Primordium* window, int size, const GridParamet
       blockSums_.resize(static_cast<std::size_t>(na) * kBlock);
       for (int b = 0; b < nb; ++b) {
         const double* af = ageFactor_.data() + static_cast<std::size_t>(b) * longest;
-        betaBlockSums(distanceFactor_.data(), af, longest, lengths, order_.data(), na,
-                      blockSums_.data());
-        for (int a = 0; a < na; ++a) {
-          const double* sum = blockSums_.data() + static_cast<std::size_t>(a) * kBlock;
-          const std::size_t r = static_cast<std::size_t>(b) * na + a;
-          AnalysisResult& res = results[r];
-          int& k = best[r];
-          compareBlock(sum, n, first, res.least, res.greatest, k);
-          if (ringSums) std::copy_n(sum, n, ringSums + r * static_cast<std::size_t>(points) + first);
-        }
+        const std::size_t r = static_cast<std::size_t>(b) * na;
+        betaBlockInForm({distanceFactor_.data(), af, longest, lengths, order_.data(), na,
+                         blockSums_.data(), n, first, results + r, best.data() + r,
+                         ringSums ? ringSums + r * static_cast<std::size_t>(points) + first
+                                  : nullptr,
+                         static_cast<std::size_t>(points)});
       }
     }
   }

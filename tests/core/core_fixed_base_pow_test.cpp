@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +34,38 @@ double fromBits(uint64_t b) {
   std::memcpy(&v, &b, sizeof v);
   return v;
 }
+
+// The vector forms, each proven on its own where the processor has it.
+const core::PowForm kVectorForms[] = {core::PowForm::avx2, core::PowForm::avx512};
+
+std::string formLabel(core::PowForm form) {
+  return form == core::PowForm::avx512 ? "Avx512"
+         : form == core::PowForm::avx2  ? "Avx2"
+                                        : "Scalar";
+}
+
+// Why a form cannot be tested here, or empty.
+std::string lacking(core::PowForm form) {
+  if (core::powFormSupported(form)) return "";
+  return form == core::PowForm::avx512
+             ? "the processor lacks AVX-512F, or its operating system does not save its registers"
+             : "the processor lacks AVX2 or FMA";
+}
+
+// The name of a row of a table run for each form: "Avx512_Row".
+struct FormRowName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return formLabel(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+  }
+};
+
+class VectorPow : public ::testing::TestWithParam<core::PowForm> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = lacking(GetParam()); !why.empty()) GTEST_SKIP() << why;
+  }
+};
 
 // A range of exponents walked through evenly in bit patterns, `count` of them from
 // the bits of `from` to those of `to` (both of one sign, or any two patterns).
@@ -71,7 +104,7 @@ const PowRange kRanges[] = {
 
 // The first exponent of `y` whose vector pow differs from std::pow, described; empty
 // when none does. Runs on four threads, each a stretch of the range.
-std::string firstDifference(const std::vector<double>& y) {
+std::string firstDifference(core::PowForm form, const std::vector<double>& y) {
   const int threads = 4;
   std::vector<std::string> found(threads);
   std::vector<std::thread> pool;
@@ -81,7 +114,7 @@ std::string firstDifference(const std::vector<double>& y) {
       const std::size_t begin = std::min(y.size(), t * part);
       const std::size_t end = std::min(y.size(), begin + part);
       std::vector<double> out(end - begin);
-      core::decayPowVector(y.data() + begin, out.data(), static_cast<int>(out.size()));
+      core::decayPowIn(form, y.data() + begin, out.data(), static_cast<int>(out.size()));
       for (std::size_t i = begin; i < end; ++i) {
         const double scalar = std::pow(core::kDecayBase, y[i]);
         if (bitsOf(out[i - begin]) != bitsOf(scalar)) {
@@ -99,11 +132,13 @@ std::string firstDifference(const std::vector<double>& y) {
   return "";
 }
 
-class VectorPowRange : public ::testing::TestWithParam<PowRange> {};
+class VectorPowRange
+    : public ::testing::TestWithParam<std::tuple<core::PowForm, PowRange>> {};
 
 TEST_P(VectorPowRange, EveryLaneIsTheCLibrarysDouble) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
-  const PowRange& r = GetParam();
+  const core::PowForm form = std::get<0>(GetParam());
+  if (const std::string why = lacking(form); !why.empty()) GTEST_SKIP() << why;
+  const PowRange& r = std::get<1>(GetParam());
   std::vector<double> y(r.count);
   // Walked in unsigned bit patterns, so the step is the same across the range.
   const uint64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
@@ -111,16 +146,17 @@ TEST_P(VectorPowRange, EveryLaneIsTheCLibrarysDouble) {
   for (long long i = 0; i < r.count; ++i)
     y[i] = fromBits(lo + static_cast<uint64_t>(step * i));
   y.back() = fromBits(hi);
-  EXPECT_EQ(firstDifference(y), "");
+  EXPECT_EQ(firstDifference(form, y), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorPowRange, ::testing::ValuesIn(kRanges),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorPowRange,
+                         ::testing::Combine(::testing::ValuesIn(kVectorForms),
+                                            ::testing::ValuesIn(kRanges)),
+                         FormRowName());
 
 // The special exponents themselves, and the boundaries of every path, a few ulps
 // either side.
-TEST(VectorPow, SpecialValuesAndPathBoundaries) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+TEST_P(VectorPow, SpecialValuesAndPathBoundaries) {
   std::vector<double> centres = {0.0, -0.0, INFINITY, -INFINITY, NAN, -NAN,
                                  fromBits(0x7ff0000000000001ull),  // a signalling NaN
                                  DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_MIN, -DBL_MIN, DBL_MAX,
@@ -139,24 +175,24 @@ TEST(VectorPow, SpecialValuesAndPathBoundaries) {
     }
     for (int d = -64; d <= 64; ++d) y.push_back(fromBits(bitsOf(c) + d));
   }
-  EXPECT_EQ(firstDifference(y), "");
+  EXPECT_EQ(firstDifference(GetParam(), y), "");
 }
 
-// Any length, any offset, the output over the input: the lanes left over at the end and
-// the fall-back lanes within a group of four.
-TEST(VectorPow, EveryLengthInPlaceAndMixedLanes) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+// Any length, any offset, the output over the input: the lanes left over at the end of
+// a group of four or eight, and the fall-back lanes mixed with the others in a group.
+// The values beyond the n terms stay untouched.
+TEST_P(VectorPow, EveryLengthInPlaceAndMixedLanes) {
   const double pattern[] = {-0.5, NAN, -1.25, -800.0, -3.0, 1e-70, -0.0, 2.5, -708.7, INFINITY};
-  for (int n = 0; n <= 13; ++n)
+  for (int n = 0; n <= 27; ++n)
     for (int offset = 0; offset < 3; ++offset) {
-      std::vector<double> y(offset + n);
+      std::vector<double> y(offset + n + 8, 12345.0);
       for (int i = 0; i < n; ++i) y[offset + i] = pattern[(i * 7 + offset) % 10];
       std::vector<double> expected(y);
       for (int i = 0; i < n; ++i) expected[offset + i] = std::pow(core::kDecayBase, y[offset + i]);
-      core::decayPowVector(y.data() + offset, y.data() + offset, n);
-      for (int i = 0; i < n; ++i)
-        EXPECT_EQ(bitsOf(y[offset + i]), bitsOf(expected[offset + i]))
-            << "length " << n << ", offset " << offset << ", lane " << i;
+      core::decayPowIn(GetParam(), y.data() + offset, y.data() + offset, n);
+      for (std::size_t i = 0; i < y.size(); ++i)
+        EXPECT_EQ(bitsOf(y[i]), bitsOf(expected[i]))
+            << "length " << n << ", offset " << offset << ", element " << i;
     }
 }
 
@@ -181,30 +217,42 @@ const GeometryCase kGeometries[] = {
     {"NaNAlpha", 3.0, 1.0, NAN},
 };
 
-class VectorDistanceFactors : public ::testing::TestWithParam<GeometryCase> {};
+class VectorDistanceFactors
+    : public ::testing::TestWithParam<std::tuple<core::PowForm, GeometryCase>> {};
 
 TEST_P(VectorDistanceFactors, EqualThePlainFormula) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
-  const GeometryCase& c = GetParam();
-  for (int n : {0, 1, 2, 3, 4, 5, 7, 36, 63, 64, 65, 360}) {
-    std::vector<double> px(n), py(n), vector(n), plain(n);
+  const core::PowForm form = std::get<0>(GetParam());
+  if (const std::string why = lacking(form); !why.empty()) GTEST_SKIP() << why;
+  const GeometryCase& c = std::get<1>(GetParam());
+  for (int n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 17, 36, 63, 64, 65, 360}) {
+    // One more output than points, which must stay untouched.
+    std::vector<double> px(n), py(n), vector(n + 1, 12345.0), plain(n + 1, 12345.0);
     for (int i = 0; i < n; ++i) {
       const double angle = 6.283 * i / n;
       px[i] = std::cos(angle);
       py[i] = std::sin(angle);
     }
-    core::distanceFactorsVector(px.data(), py.data(), n, c.xj, c.yj, c.negAlpha, vector.data());
+    core::distanceFactorsIn(form, px.data(), py.data(), n, c.xj, c.yj, c.negAlpha, vector.data());
     for (int i = 0; i < n; ++i) {
       const double dx = px[i] - c.xj, dy = py[i] - c.yj;
       plain[i] = std::pow(core::kDecayBase, c.negAlpha * std::sqrt(dx * dx + dy * dy));
     }
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i <= n; ++i)
       ASSERT_EQ(bitsOf(vector[i]), bitsOf(plain[i])) << n << " points, point " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorDistanceFactors, ::testing::ValuesIn(kGeometries),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorDistanceFactors,
+                         ::testing::Combine(::testing::ValuesIn(kVectorForms),
+                                            ::testing::ValuesIn(kGeometries)),
+                         FormRowName());
+
+// Each form's start-up self-check passes in this process, whose C library uses its
+// build of pow with FMA wherever the vector forms can run.
+TEST_P(VectorPow, SelfCheckPasses) { EXPECT_EQ(core::powFormSelfCheck(GetParam()), ""); }
+
+INSTANTIATE_TEST_SUITE_P(FixedBasePow, VectorPow, ::testing::ValuesIn(kVectorForms),
+                         [](const auto& info) { return formLabel(info.param); });
 
 // decayPow, whichever form this process chose, against std::pow.
 TEST(DecayPow, ChosenFormGivesTheCLibrarysDoubles) {
@@ -226,39 +274,77 @@ TEST(DecayPow, ChosenFormGivesTheCLibrarysDoubles) {
 TEST(DecayPowProbe, DISABLED_PrintChoice) {
   if (!std::getenv("QOR_POW_PROBE")) GTEST_SKIP() << "runs only as a child of DecayPowChoice";
   const core::DecayPowChoice& c = core::decayPowChoice();
-  std::printf("vector=%d selfCheckFailed=%d reason=%s\n", c.vector, c.selfCheckFailed,
-              c.reason.c_str());
+  std::printf("form=%s vector=%d selfCheckFailed=%d reason=%s\n", core::powFormName(c.form),
+              c.vector, c.selfCheckFailed, c.reason.c_str());
 }
 
+// The probe's line up to the reason's text (all of it where it ends in a newline), on a
+// processor with AVX-512 and on one with AVX2 only, and a part of the reason on both.
 struct ChoiceCase {
   const char* name;
   std::vector<std::string> env;
-  const char* expected;  // the probe's line, up to the reason's text
+  const char* withAvx512;
+  const char* withAvx2Only;
   const char* reasonHas;
 };
 
 // The C library's build of pow without FMA is what a process gets whose tunables hide
 // AVX2 and FMA from the library.
 const char* kPlainLibrary = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
+#define LACKS_AVX512 \
+  "the processor lacks AVX-512F (or its operating system does not save its registers)"
 
 const ChoiceCase kChoices[] = {
-    {"UnsetUsesTheVectorForm", {"QOR_VECTOR_POW"}, "vector=1 selfCheckFailed=0 reason=\n", ""},
-    {"AutoUsesTheVectorForm", {"QOR_VECTOR_POW=auto"}, "vector=1 selfCheckFailed=0 reason=\n",
+    {"UnsetUsesTheWidestForm", {"QOR_VECTOR_POW"},
+     "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=the AVX-512 pow is off: " LACKS_AVX512 "\n", ""},
+    {"AutoUsesTheWidestForm", {"QOR_VECTOR_POW=auto"},
+     "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=the AVX-512 pow is off: " LACKS_AVX512 "\n", ""},
+    {"OffUsesTheScalarForm", {"QOR_VECTOR_POW=off"},
+     "form=scalar vector=0 selfCheckFailed=0 reason=the vector pow is off: QOR_VECTOR_POW=off\n",
+     "form=scalar vector=0 selfCheckFailed=0 reason=the vector pow is off: QOR_VECTOR_POW=off\n",
      ""},
-    {"OffUsesTheScalarForm", {"QOR_VECTOR_POW=off"}, "vector=0 selfCheckFailed=0 reason=",
-     "QOR_VECTOR_POW=off"},
-    {"UnknownSettingCountsAsAuto", {"QOR_VECTOR_POW=fast"}, "vector=1 selfCheckFailed=0 reason=",
-     "QOR_VECTOR_POW=fast is not off, on or auto"},
+    {"UnknownSettingCountsAsAuto", {"QOR_VECTOR_POW=fast"},
+     "form=AVX-512 vector=1 selfCheckFailed=0 reason=QOR_VECTOR_POW=fast is not off, on, auto, "
+     "avx2 or avx512 and counts as auto\n",
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=the AVX-512 pow is off: " LACKS_AVX512 "; ",
+     "QOR_VECTOR_POW=fast is not off, on, auto, avx2 or avx512 and counts as auto"},
+    {"Avx2ForcesTheFourLaneForm", {"QOR_VECTOR_POW=avx2"},
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=the AVX-512 pow is off: QOR_VECTOR_POW=avx2\n",
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=\n", ""},
+    {"Avx512ForcesTheEightLaneForm", {"QOR_VECTOR_POW=avx512"},
+     "form=AVX-512 vector=1 selfCheckFailed=0 reason=\n",
+     "form=AVX2 vector=1 selfCheckFailed=0 reason=QOR_VECTOR_POW=avx512 cannot be had: "
+     LACKS_AVX512 "\n", ""},
     {"LibraryWithoutFmaKeepsTheScalarForm", {"QOR_VECTOR_POW", kPlainLibrary},
-     "vector=0 selfCheckFailed=1 reason=", "the C library's"},
-    {"OnKeepsTheVectorFormAgainstTheCheck", {"QOR_VECTOR_POW=on", kPlainLibrary},
-     "vector=1 selfCheckFailed=1 reason=", "on by QOR_VECTOR_POW=on although"},
+     "form=scalar vector=0 selfCheckFailed=1 reason=the vector pow is off: pow(2.71828, ",
+     "form=scalar vector=0 selfCheckFailed=1 reason=the vector pow is off: pow(2.71828, ",
+     "the C library's"},
+    {"OnKeepsTheWidestFormAgainstTheCheck", {"QOR_VECTOR_POW=on", kPlainLibrary},
+     "form=AVX-512 vector=1 selfCheckFailed=1 reason=the vector pow is on by QOR_VECTOR_POW=on "
+     "although pow(2.71828, ",
+     "form=AVX2 vector=1 selfCheckFailed=1 reason=the vector pow is on by QOR_VECTOR_POW=on "
+     "although pow(2.71828, ",
+     "the C library's"},
+    {"Avx2KeepsItsFormAgainstTheCheck", {"QOR_VECTOR_POW=avx2", kPlainLibrary},
+     "form=AVX2 vector=1 selfCheckFailed=1 reason=the AVX2 pow is on by QOR_VECTOR_POW=avx2 "
+     "although pow(2.71828, ",
+     "form=AVX2 vector=1 selfCheckFailed=1 reason=the AVX2 pow is on by QOR_VECTOR_POW=avx2 "
+     "although pow(2.71828, ",
+     "the C library's"},
+    {"Avx512KeepsItsFormAgainstTheCheck", {"QOR_VECTOR_POW=avx512", kPlainLibrary},
+     "form=AVX-512 vector=1 selfCheckFailed=1 reason=the AVX-512 pow is on by "
+     "QOR_VECTOR_POW=avx512 although pow(2.71828, ",
+     "form=scalar vector=0 selfCheckFailed=1 reason=the vector pow is off: pow(2.71828, ",
+     "the C library's"},
 };
+#undef LACKS_AVX512
 
 class DecayPowChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(DecayPowChoice, FreshProcessChoosesAsTheSettingsSay) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+  if (const std::string why = lacking(core::PowForm::avx2); !why.empty()) GTEST_SKIP() << why;
   const ChoiceCase& c = GetParam();
   std::vector<std::string> env = c.env;
   env.push_back("QOR_POW_PROBE=1");
@@ -270,8 +356,9 @@ TEST_P(DecayPowChoice, FreshProcessChoosesAsTheSettingsSay) {
        "",
        env});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string expected = c.expected;
-  const std::size_t at = r.out.find("vector=");
+  const std::string expected =
+      core::powFormSupported(core::PowForm::avx512) ? c.withAvx512 : c.withAvx2Only;
+  const std::size_t at = r.out.find("form=");
   ASSERT_NE(at, std::string::npos) << r.out;
   const std::string line = r.out.substr(at, r.out.find('\n', at) + 1 - at);
   EXPECT_EQ(line.substr(0, expected.size()), expected) << line;
@@ -304,7 +391,7 @@ const FallbackCase kFallbacks[] = {
 class VectorPowFallback : public ::testing::TestWithParam<FallbackCase> {};
 
 TEST_P(VectorPowFallback, GivesTheScalarResultsAndSaysWhyOnlyWhenAsked) {
-  if (!core::vectorPowSupported()) GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+  if (const std::string why = lacking(core::PowForm::avx2); !why.empty()) GTEST_SKIP() << why;
   const FallbackCase& c = GetParam();
   testing_support::ModelDir dir;
   dir.copyExample();

@@ -9,7 +9,7 @@ target_compile_definitions(sweep_model PRIVATE QOR_EXAMPLES_DIR="${CMAKE_SOURCE_
 
 qor_test(sweep_grid_analysis_test sweep/sweep_grid_analysis_test.cpp)
 target_link_libraries(sweep_grid_analysis_test PRIVATE qorcore)
-qor_scalar_pow_test(sweep_grid_analysis_test)
+qor_pow_forms_test(sweep_grid_analysis_test)
 qor_test(sweep_grid_test sweep/sweep_grid_test.cpp)
 target_link_libraries(sweep_grid_test PRIVATE qorsweep_parts)
 
@@ -29,7 +29,7 @@ function(sweep_program_test name)
 endfunction()
 
 sweep_program_test(sweep_identity_test sweep/sweep_identity_test.cpp)
-qor_scalar_pow_test(sweep_identity_test)
+qor_pow_forms_test(sweep_identity_test)
 
 qor_test(sweep_resume_test sweep/sweep_resume_test.cpp)
 target_link_libraries(sweep_resume_test PRIVATE sweep_model)
