@@ -521,7 +521,7 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   ShardRun run;
   const std::size_t nr = job.data.records.size();
   if (shards.empty() || nr == 0) return run;
-  jobs = std::clamp(study::jobCount(jobs), 1, kMostJobs);
+  jobs = std::clamp(study::jobCount(jobs), 1, study::kMostJobs);
   const std::size_t inWork = std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size());
   checkShardMemory(job, inWork);
   const std::size_t nb = static_cast<std::size_t>(job.options.bootstrap);
