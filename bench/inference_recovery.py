@@ -169,7 +169,7 @@ def summarise(results, processes, elapsed):
         wins = sum(1 for r in rows if float(r["models"]["clock"]["delta_aic"]) == 0)
         lo, hi = wilson(wins, len(rows))
         print(f"  clock preferred: {wins}/{len(rows)} ({100 * wins / len(rows):.1f} %, 95 % {lo:.1f}-{hi:.1f} %)")
-        higher = sum(1 for r in rows if any("higher log-likelihood" in w for w in r["warnings"]))
+        higher = sum(1 for r in rows if any("the search stopped short" in w for w in r["warnings"]))
         bound = sum(1 for r in rows if any("lies on the search's bound" in w for w in r["warnings"]))
         print(f"  profiles above the estimate: {higher}/{len(rows)};  an estimate on a bound: {bound}/{len(rows)}")
     if clock:
