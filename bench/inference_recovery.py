@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Recovery and calibration of qorstudy fit, run as a user runs it.
 
-For each parameter set, DATASETS data sets of 12 plants x 30 organs are simulated with
+For each parameter set, DATASETS data sets of 12 plants x 30 organs (--plants, --organs) are simulated with
 `qorstudy simulate` (seeds 1..DATASETS), imported with `qorstudy import` and fitted with
 `qorstudy fit`. Printed per parameter set and parameter: how often the 95 % profile
 interval covers the truth (with a 95 % Wilson interval), the median estimate against the
@@ -11,12 +11,18 @@ NumPy) are fitted and the share where the field is preferred is printed.
 
   bench/inference_recovery.py --qorstudy build/bin/qorstudy [--datasets 200]
       [--first-seed 1] [--processes 4] [--free all|placement] [--results FILE]
+      [--plants 12] [--organs 30] [--sets measured example irregular clock]
   bench/inference_recovery.py --summarise FILE [FILE ...]
 
 --free placement holds alpha, beta and Distance at the truth and fits the temperature
 and lapse only (much quicker); all fits the five. The data sets run seed by seed across
 the sets, and each finished fit is appended to --results (JSON lines), so that a run
 cut short, or runs of other seeds, can be summarised together with --summarise.
+--plants and --organs change the size of every data set (the clock's too), and --sets
+runs only the named sets ("clock" for the clock-simulated ones): how a median's
+deviation shrinks with the number of plants tells a finite-sample bias of the estimator
+(roughly 1 / plants) from a fault (which stays). Results of different sizes or free
+parameters are not summarised together.
 
 Besides coverage and medians, each parameter's line gives the standard error of the
 median (1.2533 x the estimates' standard deviation / sqrt(n)), and each set counts the
@@ -78,36 +84,37 @@ def fit_dir(qorstudy, work, table, free, truth):
 
 
 def field_job(job):
-    qorstudy, set_index, seed, free = job
+    qorstudy, set_index, seed, free, plants, organs = job
     name, *truth = SETS[set_index]
     with tempfile.TemporaryDirectory() as work:
         table = os.path.join(work, "stems.csv")
-        run([qorstudy, "simulate", "-o", table, "--plants", "12", "--organs", "30",
+        run([qorstudy, "simulate", "-o", table, "--plants", str(plants), "--organs", str(organs),
              "--set", f"alpha={truth[0]}", "--set", f"beta={truth[1]}", "--set", f"Distance={truth[2]}",
              "--temperature", str(truth[3]), "--lapse", str(truth[4]), "--seed", str(seed), "--jobs", "1"])
         start = time.time()
         warnings, (fit, models) = fit_dir(qorstudy, work, table, free, truth)
-    return {"kind": "field", "set": set_index, "seed": seed, "free": free, "fit": fit,
-            "models": models, "warnings": warnings, "seconds": time.time() - start}
+    return {"kind": "field", "set": set_index, "seed": seed, "free": free, "plants": plants,
+            "organs": organs, "fit": fit, "models": models, "warnings": warnings,
+            "seconds": time.time() - start}
 
 
 def clock_job(job):
-    qorstudy, seed, free = job
+    qorstudy, seed, free, plants, organs = job
     rng = np.random.default_rng(seed)
     with tempfile.TemporaryDirectory() as work:
         table = os.path.join(work, "stems.csv")
         with open(table, "w") as f:
             f.write("PlantID,angles,Internodes\n")
-            for p in range(12):
+            for p in range(plants):
                 sign = 1 if rng.random() < 0.5 else -1
-                for _ in range(30):
+                for _ in range(organs):
                     d = (sign * 137.5 + math.degrees(rng.vonmises(0.0, 8.0))) % 360
                     f.write(f"p{p},{d!r},\n")
         start = time.time()
         warnings, (fit, models) = fit_dir(qorstudy, work, table, free,
                                           SETS[0][1:] if free == "placement" else None)
-    return {"kind": "clock", "seed": seed, "free": free, "models": models,
-            "warnings": warnings, "seconds": time.time() - start}
+    return {"kind": "clock", "seed": seed, "free": free, "plants": plants, "organs": organs,
+            "models": models, "warnings": warnings, "seconds": time.time() - start}
 
 
 def job(j):
@@ -125,14 +132,21 @@ def wilson(k, n):
 
 
 def summarise(results, processes, elapsed):
-    free = results[0]["free"]
+    # Results written before the sizes were recorded are of 12 plants x 30 organs.
+    kinds = {(r["free"], r.get("plants", 12), r.get("organs", 30)) for r in results}
+    if len(kinds) > 1:
+        raise SystemExit("the results mix free parameters or sizes: " +
+                         "; ".join(f"free {f}, {p} plants x {o} organs" for f, p, o in sorted(kinds)) +
+                         "; summarise each apart")
+    free, plants, organs = kinds.pop()
     fitted = NAMES if free == "all" else NAMES[3:]
     field = [r for r in results if r["kind"] == "field"]
     clock = [r for r in results if r["kind"] == "clock"]
     seeds = sorted({r["seed"] for r in results})
+    counts = [sum(1 for r in field if r["set"] == s) for s in range(len(SETS))] + [len(clock)]
     print(f"free parameters: {', '.join(fitted)};  data sets per set: "
-          f"{min([sum(1 for r in field if r['set'] == s) for s in range(len(SETS))] + [len(clock)])}"
-          f" (12 plants x 30 organs, seeds {seeds[0]}..{seeds[-1]})")
+          f"{min(c for c in counts if c > 0)}"
+          f" ({plants} plants x {organs} organs, seeds {seeds[0]}..{seeds[-1]})")
     for s, (name, *truth) in enumerate(SETS):
         rows = [r for r in field if r["set"] == s]
         if not rows:
@@ -155,7 +169,7 @@ def summarise(results, processes, elapsed):
         wins = sum(1 for r in rows if float(r["models"]["clock"]["delta_aic"]) == 0)
         lo, hi = wilson(wins, len(rows))
         print(f"  clock preferred: {wins}/{len(rows)} ({100 * wins / len(rows):.1f} %, 95 % {lo:.1f}-{hi:.1f} %)")
-        higher = sum(1 for r in rows if any("higher log-likelihood" in w for w in r["warnings"]))
+        higher = sum(1 for r in rows if any("the search stopped short" in w for w in r["warnings"]))
         bound = sum(1 for r in rows if any("lies on the search's bound" in w for w in r["warnings"]))
         print(f"  profiles above the estimate: {higher}/{len(rows)};  an estimate on a bound: {bound}/{len(rows)}")
     if clock:
@@ -175,6 +189,11 @@ def main():
     ap.add_argument("--first-seed", type=int, default=1)
     ap.add_argument("--processes", type=int, default=4)
     ap.add_argument("--free", choices=["all", "placement"], default="all")
+    ap.add_argument("--plants", type=int, default=12, help="plants per data set")
+    ap.add_argument("--organs", type=int, default=30, help="organs per plant")
+    ap.add_argument("--sets", nargs="+", choices=[s[0] for s in SETS] + ["clock"],
+                    default=[s[0] for s in SETS] + ["clock"],
+                    help="the parameter sets to run, \"clock\" for the clock-simulated data")
     ap.add_argument("--results", help="append each finished fit to this file (JSON lines)")
     ap.add_argument("--summarise", nargs="+", metavar="FILE",
                     help="print the figures of earlier --results files and stop")
@@ -191,8 +210,10 @@ def main():
     seeds = range(a.first_seed, a.first_seed + a.datasets)
     jobs = []
     for seed in seeds:
-        jobs += [("field", qorstudy, s, seed, a.free) for s in range(len(SETS))]
-        jobs.append(("clock", qorstudy, seed, a.free))
+        jobs += [("field", qorstudy, s, seed, a.free, a.plants, a.organs)
+                 for s in range(len(SETS)) if SETS[s][0] in a.sets]
+        if "clock" in a.sets:
+            jobs.append(("clock", qorstudy, seed, a.free, a.plants, a.organs))
     results = []
     out = open(a.results, "a") if a.results else None
     with ProcessPoolExecutor(a.processes) as pool:

@@ -8,13 +8,16 @@
 //   the whole 2,000-set sweep (shards, 1,000 bootstrap resamples, merge, heatmaps) on 1
 //   thread / on N threads, at least 0.8 x N for N up to 12: run it pinned to N
 //   processors (taskset -c 0-11 build/bin/sweep_bench --benchmark_filter=Whole), so the
-//   one thread and the N run on the same cores
+//   one thread and the N run on the same cores; the two take turns, 5 turns for each N,
+//   and the figure is the median of the turns' ratios (a turn's run on N threads
+//   against its run on 1, which other work on the machine slows alike)
 // Each sweep computes and writes every shard (analysis, measures, summaries) on one
 // thread unless said otherwise; the bootstrap (whose cost grows with the sets, not the
 // analyses) is left out here and weighed on its own (BM_Bootstrap1000).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "study/task_pool.h"
 #include "sweep/sweep_job.h"
 #include "core/grid_analysis.h"
+#include "study/measure/record_summary.h"
 #include "study/measure/study_run.h"
 #include "sweep/sweep_heatmap.h"
 #include "sweep/sweep_merge.h"
@@ -86,26 +90,49 @@ void threadArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Alpha20Beta20)->Apply(threadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole 2,000-set sweep as `qorstudy sweep --jobs N` runs it: every shard with the
-// bootstrap's 1,000 resamples, then the merge and the heatmaps.
+// bootstrap's 1,000 resamples, then the merge with the heatmaps drawn beside it. Each
+// iteration is a turn of it on 1 thread and on N threads (which goes first alternates),
+// so that both see the machine in the same state; the figures are the medians over the
+// turns: one_thread_s and n_threads_s, and per_thread, the one-thread time over the
+// N-thread time, over N. The time shown is a turn's, both runs.
+constexpr int kWholeTurns = 5;
 void BM_WholeSweep2000(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Sweep s(kAlphaBetaMax, 1000);
   const int jobs = static_cast<int>(state.range(0));
+  const auto whole = [&](int n) {
+    const auto start = Clock::now();
+    s.run(n);
+    sweep::mergeSweep(s.job, n, [&](const sweep::MergedSweep& m) {
+      sweep::drawHeatmaps(s.job, m.objective, m.best, m.leftOutSets, n);
+    });
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> one, many, perThread;
   for (auto _ : state) {
-    s.run(jobs);
-    const sweep::MergedSweep merged = sweep::mergeSweep(s.job, jobs);
-    sweep::drawHeatmaps(s.job, merged.objective, merged.best, merged.leftOutSets, jobs);
+    const bool oneFirst = one.size() % 2 == 0;
+    const double first = whole(oneFirst ? 1 : jobs), second = whole(oneFirst ? jobs : 1);
+    one.push_back(oneFirst ? first : second);
+    many.push_back(oneFirst ? second : first);
+    perThread.push_back(one.back() / many.back() / jobs);
   }
   state.counters["threads"] = jobs;
+  state.counters["one_thread_s"] = study::median(one);
+  state.counters["n_threads_s"] = study::median(many);
+  state.counters["per_thread"] = study::median(perThread);
 }
-// 1 thread, then 2, 4, 8 and 12 threads up to the processors this process may use.
+// 2, 4, 8 and 12 threads up to the processors this process may use, and all of them.
 void wholeArgs(benchmark::internal::Benchmark* b) {
   const int cores = study::processorsAvailable();
-  b->Arg(1);
   for (int n : {2, 4, 8, 12})
     if (n <= cores) b->Arg(n);
   if (cores < 12 && cores > 1 && cores != 2 && cores != 4 && cores != 8) b->Arg(cores);
 }
-BENCHMARK(BM_WholeSweep2000)->Apply(wholeArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeSweep2000)
+    ->Apply(wholeArgs)
+    ->Iterations(kWholeTurns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One plug-in run of the example as a sweep without sharing would make it: qorhost
 // --batch in a model directory of its own.
@@ -166,8 +193,13 @@ class Ratios : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;
+      if (const auto it = r.counters.find("per_thread"); it != r.counters.end())
+        perThread_[static_cast<int>(r.counters.at("threads"))] = {
+            it->second, r.counters.at("one_thread_s"), r.counters.at("n_threads_s")};
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -192,8 +224,11 @@ class Ratios : public benchmark::ConsoleReporter {
     std::printf("  bootstrap 1000 / none, 20 x 20              %8.2f\n",
                 t("BM_Bootstrap1000/real_time") / beta);
     threadLines("20 x 20 grid", "BM_Alpha20Beta20/", beta, 0.85);
-    threadLines("whole 2,000-set sweep", "BM_WholeSweep2000/", t("BM_WholeSweep2000/1/real_time"),
-                0.8);
+    std::printf("Threads (whole 2,000-set sweep, medians of %d turns with 1 thread)\n", kWholeTurns);
+    std::printf("               1 thread  N threads  speed-up  per thread  goal >= 0.80 per thread\n");
+    for (const auto& [n, f] : perThread_)
+      std::printf("  %3d threads  %7.3f s  %7.3f s  %8.2f  %10.2f\n", n, f.one, f.many, f.perThread * n,
+                  f.perThread);
   }
 
  private:
@@ -208,6 +243,10 @@ class Ratios : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, double> seconds_;
+  struct Turns {
+    double perThread, one, many;
+  };
+  std::map<int, Turns> perThread_;  // the whole sweep's medians, by threads
 };
 
 }  // namespace

@@ -32,10 +32,9 @@ typedef double Lanes __attribute__((vector_size(32), aligned(8)));
 
 // One acting primordium's terms over a whole ring: sum[k] = 0 + f[k] * a for the first
 // (`first`), else sum[k] += f[k] * a; four points at a time. Built for AVX2 and for
-// plain x86-64, chosen by the processor.
-__attribute__((target_clones("avx2", "default"))) void addRingTerms(double* sum,
-                                                                    const double* f, double a,
-                                                                    int n, bool first) {
+// plain x86-64 (addRingTermsAvx2, addRingTermsPlain below).
+inline __attribute__((always_inline)) void addRingTermsBody(double* sum, const double* f,
+                                                            double a, int n, bool first) {
   const Lanes av = {a, a, a, a};
   int k = 0;
   for (; k + 4 <= n; k += 4) {
@@ -46,6 +45,22 @@ __attribute__((target_clones("avx2", "default"))) void addRingTerms(double* sum,
     std::memcpy(sum + k, &sv, sizeof sv);
   }
   for (; k < n; ++k) sum[k] = (first ? 0.0 : sum[k]) + f[k] * a;
+}
+
+__attribute__((target("avx2"))) void addRingTermsAvx2(double* sum, const double* f, double a,
+                                                      int n, bool first) {
+  addRingTermsBody(sum, f, a, n, first);
+}
+void addRingTermsPlain(double* sum, const double* f, double a, int n, bool first) {
+  addRingTermsBody(sum, f, a, n, first);
+}
+
+// The form of this process's vector pow (core/fixed_base_pow.h) decides, as it does
+// the grid analyser's loops: QOR_VECTOR_POW=off runs the plain form, so that the
+// identity tests prove both; a vector pow is chosen only where the processor has AVX2.
+using AddRingTerms = void (*)(double*, const double*, double, int, bool);
+AddRingTerms addRingTermsForm() {
+  return decayPowChoice().form == PowForm::scalar ? addRingTermsPlain : addRingTermsAvx2;
 }
 
 }  // namespace
@@ -223,6 +238,7 @@ AnalysisResult Analyser::resum(const Primordium* window, int size, const Analysi
     // Primordium by primordium over the whole ring: each point's sum takes its terms in
     // the order of the acting primordia, as sampleRing adds them.
     if (acting == 0) std::fill(sum, sum + points, 0.0);
+    static const AddRingTerms addRingTerms = addRingTermsForm();
     for (int j = 0; j < acting; ++j)
       addRingTerms(sum, factors + j * stride, ageFactor[j], points, j == 0);
     double least = r.least, greatest = r.greatest;

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "core/aligned_doubles.h"
 #include "core/analysis.h"
 #include "core/record.h"
 
@@ -42,13 +43,13 @@ class GridAnalyser {
                AnalysisResult* results, double* ringSums = nullptr);
 
  private:
-  std::vector<double> cos_, sin_;  // the ring's points, for ringPoints_ points
+  AlignedDoubles cos_, sin_;        // the ring's points, for ringPoints_ points
   int ringPoints_ = -1;
-  std::vector<double> x_, y_;            // acting primordia, contiguous
-  std::vector<double> distanceFactor_;   // [j][i] for the current block of ring points
-  std::vector<double> actualFactor_;     // [j]: at the analysed primordium
-  std::vector<double> ageFactor_;        // [b][j]
-  std::vector<double> blockSums_;        // [a][i]: the block's sums of each window length
+  std::vector<double> x_, y_;       // acting primordia, contiguous
+  AlignedDoubles distanceFactor_;   // [j][i] for the current block of ring points
+  AlignedDoubles actualFactor_;     // [j]: at the analysed primordium
+  AlignedDoubles ageFactor_;        // [b][j]
+  AlignedDoubles blockSums_;        // [a][i]: the block's sums of each window length
   std::vector<int> order_;               // window lengths' indices, shortest first
   std::vector<int> sortedLengths_;       // their lengths, in that order
 

@@ -24,6 +24,9 @@ int processorsAvailable();
 // The jobs to use: `requested` when positive, else processorsAvailable().
 int jobCount(int requested);
 
+// The most threads a command or a module call may ask for (--jobs, --cpus-per-task).
+constexpr int kMostJobs = 4096;
+
 void runTasks(std::size_t count, int jobs,
               const std::function<void(std::size_t index, int worker)>& task,
               const std::function<void(std::size_t done)>& done = {});

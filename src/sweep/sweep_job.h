@@ -22,7 +22,6 @@ namespace sweep {
 
 // The ranges of a sweep's counts, checked before anything is allocated.
 constexpr int kMostBootstrap = 100000;        // --bootstrap 0 .. this
-constexpr int kMostJobs = 4096;               // --jobs, --cpus-per-task 1 .. this
 
 struct SweepOptions {
   Objective objective = Objective::MedianShareBelow;

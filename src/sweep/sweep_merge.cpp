@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "study/messages.h"
 #include "study/number_text.h"
@@ -102,7 +103,7 @@ std::string idRuns(const std::vector<std::size_t>& ids, std::size_t shown, const
   return out;
 }
 
-MergedSweep mergeSweep(const SweepJob& job, int jobs) {
+MergedSweep mergeSweep(const SweepJob& job, int jobs, const Alongside& alongside) {
   const SweepGrid& grid = job.grid;
   const std::size_t shards = grid.shardCount();
   const std::vector<std::size_t> missing = missingShards(job, 1, shards);
@@ -140,6 +141,12 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs) {
   const int threads = study::jobCount(jobs);
   const std::size_t window = 4 * static_cast<std::size_t>(threads);
   std::vector<ShardContents> read(std::min(window, shards));
+  std::size_t lastWindow = 0;
+  const auto writeLines = [&](const ShardContents& sh) {
+    sets.write(sh.body.sets);
+    records.write(sh.body.records);
+    if (analyses) analyses->write(sh.body.analyses);
+  };
   for (std::size_t s0 = 1; s0 <= shards; s0 += window) {
     const std::size_t count = std::min(window, shards - s0 + 1);
     // The first fault in set order is the one said, whichever thread met it first.
@@ -154,12 +161,13 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs) {
     });
     for (const std::exception_ptr& fault : faults)
       if (fault) std::rethrow_exception(fault);
+    // The last window's lines are written with the tables' end, below.
+    const bool last = s0 + count > shards;
+    lastWindow = last ? count : 0;
     for (std::size_t i = 0; i < count; ++i) {
-      ShardContents sh = std::move(read[i]);
+      const ShardContents& sh = read[i];
       const std::size_t s = s0 + i;
-      sets.write(sh.body.sets);
-      records.write(sh.body.records);
-      if (analyses) analyses->write(sh.body.analyses);
+      if (!last) writeLines(sh);
       const std::size_t first = (s - 1) * grid.setsPerShard() + 1;
       for (std::size_t k = 0; k < sh.objective.size(); ++k) {
         merged.objective[first + k] = sh.objective[k];
@@ -267,13 +275,47 @@ MergedSweep mergeSweep(const SweepJob& job, int jobs) {
                         " left out as uninformative (more than half of their analyses "
                         "uninformative)";
   }
-  writeFileAtomically(job.out + "/best.csv", bestHeader + "\n" + (bestRow.empty() ? "" : bestRow + "\n"));
-  sets.commit();
-  records.commit();
-  if (analyses) analyses->commit();
+  merged.leftOutSets = std::move(leftOut);
+  // The tables' end: the last window's lines, then every table flushed and synced at
+  // once (the disk's waits overlap), then renamed in order; beside it, `alongside`.
+  AtomicFile best(job.out + "/best.csv");
+  best.write(bestHeader + "\n" + (bestRow.empty() ? "" : bestRow + "\n"));
+  std::vector<AtomicFile*> tables = {&best, &sets, &records};
+  if (analyses) tables.push_back(analyses.get());
+  std::exception_ptr tablesFault, alongsideFault;
+  const auto endTables = [&] {
+    try {
+      for (std::size_t i = 0; i < lastWindow; ++i) writeLines(read[i]);
+      std::vector<std::exception_ptr> faults(tables.size());
+      study::runTasks(tables.size(), static_cast<int>(tables.size()), [&](std::size_t i, int) {
+        try {
+          tables[i]->finish();
+        } catch (...) {
+          faults[i] = std::current_exception();
+        }
+      });
+      for (const std::exception_ptr& fault : faults)
+        if (fault) std::rethrow_exception(fault);
+      for (AtomicFile* table : tables) table->commit();
+    } catch (...) {
+      tablesFault = std::current_exception();
+    }
+  };
+  if (alongside) {
+    std::thread ending(endTables);
+    try {
+      alongside(merged);
+    } catch (...) {
+      alongsideFault = std::current_exception();
+    }
+    ending.join();
+  } else {
+    endTables();
+  }
+  if (tablesFault) std::rethrow_exception(tablesFault);
+  if (alongsideFault) std::rethrow_exception(alongsideFault);
   merged.leftTemporaries =
       removeLeftTemporaries(job.out + "/shards") + removeLeftTemporaries(job.out);
-  merged.leftOutSets = std::move(leftOut);
   return merged;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The merge of a sweep's shards into OUT's tables, the best set with its bootstrap
 // intervals; the heatmaps are drawn from what it gives (sweep_heatmap.h), apart, so that
-// the tables need no Qt.
+// the tables need no Qt (mergeSweep's `alongside` draws them while it writes).
 //
 // OUT/sets.csv, sets-by-record.csv, analyses.csv (when kept) and best.csv are each written
-// atomically. The best set has the least objective (NaN never
+// atomically, and all are on the disk before the first is renamed into place, so a
+// full disk leaves each as it was. The best set has the least objective (NaN never
 // wins; on a tie the lower set id; a set left out as uninformative never wins). Each
 // swept value's interval is the 2.5 % and 97.5 % quantiles of that value in the best
 // sets of the bootstrap resamples.
@@ -16,6 +17,7 @@
 // at the best set's RingPoints); how many sets were left out as uninformative; and,
 // when the sweep runs nulls, their answers at the best set.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,14 @@ struct MergedSweep {
 // one), the temporary files that killed runs left in OUT and OUT/shards are removed
 // (removeLeftTemporaries). The shards are read and checked on `jobs` threads
 // (study::jobCount); the tables are the same bytes whatever the number.
-MergedSweep mergeSweep(const SweepJob& job, int jobs = 0);
+//
+// `alongside`, when given, is called on this thread once every shard is read and checked,
+// with the merge's result but for leftTemporaries, while another thread writes the last
+// shards' lines and flushes, syncs and renames the tables: the heatmaps are drawn there,
+// so that neither waits for the other. The tables' fault is thrown before its fault,
+// once both are done; a fault of the tables does not stop it.
+using Alongside = std::function<void(const MergedSweep& merged)>;
+MergedSweep mergeSweep(const SweepJob& job, int jobs = 0, const Alongside& alongside = {});
 
 // "3, 7, 12-15" for the sorted ids given, at most `shown` runs then "...", the runs
 // joined by `separator` ("," gives sbatch's --array list).

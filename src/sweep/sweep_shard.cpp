@@ -51,13 +51,27 @@ using SetRecords = std::vector<SetRecord>;  // [set of the shard]
 // to 24 characters and the plant's name.
 constexpr double kAnalysisLineBytes = 480;
 
-// Resamples per bootstrap task: enough to outweigh handing a task out, few enough that
-// a shard's resamples spread over the threads.
-constexpr int kResamplesPerTask = 64;
+// A shard's finishing and resample tasks are as many as the threads (so that the last
+// shard's take one turn of every thread, not one and a bit), of at least this many
+// resamples (enough to outweigh handing a task out). Their size changes no output.
+constexpr std::size_t kLeastResamplesPerTask = 8;
+std::size_t perTask(std::size_t count, int jobs, std::size_t least = 1) {
+  const std::size_t n = static_cast<std::size_t>(jobs);
+  return std::max(least, (count + n - 1) / n);
+}
+
+// What a finishing task makes of its sets (finishSets), joined in set order.
+struct FinishedSets {
+  std::string sets, recordLines, analyses;
+  std::size_t best = 0;
+  double bestValue = 0;
+};
 
 struct ShardWork {
   std::vector<SetRecords> records;  // [record][set]
   std::size_t remaining = 0;        // records not analysed yet
+  std::vector<FinishedSets> finished;  // [finishing task], while the sets are finished
+  std::size_t finishLeft = 0;          // finishing tasks not done yet
   // After the last record: the output's text, and each set's objective values ready for
   // the bootstrap's medians, which the resample tasks fill in.
   std::string sets, recordLines, analyses;
@@ -180,30 +194,28 @@ void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, s
   }
 }
 
-// Once every record of the shard is analysed: its lines of sets.csv, records.csv and
-// analyses.csv, its best set, and each set's values for the bootstrap. The held values
-// are released here; the shard then keeps its text and the bootstrap's values.
-void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t resamples) {
+// Once every record of the shard is analysed, sets i0 .. i1 - 1 of it: their lines of
+// sets.csv, records.csv and analyses.csv, their best set, and each set's values for the
+// bootstrap (w.values, sized by startFinish). Their held values are released here.
+void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t i0,
+                std::size_t i1, const std::vector<int>& plantOf, FinishedSets& out) {
   const SweepGrid& grid = job.grid;
-  const std::size_t per = grid.setsPerShard();
-  const std::size_t firstId = (shard - 1) * per + 1;
+  const std::size_t firstId = (shard - 1) * grid.setsPerShard() + 1;
   const Objective o = job.options.objective;
   const ObjectiveKind& kind = objectiveKind(o);
   const std::size_t nr = w.records.size();
-  w.best = 0;
-  w.bestValue = std::numeric_limits<double>::quiet_NaN();
-  w.values.assign(resamples ? per : 0, {});
+  out.best = 0;
+  out.bestValue = std::numeric_limits<double>::quiet_NaN();
   const study::NullOptions& nulls = job.options.nulls;
   study::StudyData setData;  // the nulls' study: the records under the set's parameters
   if (nulls.any()) setData = job.data;
   std::vector<std::vector<study::OrganMeasures>> measures;
-  const std::vector<int> plantOf = study::plantUnits(job.data.records);
-  for (std::size_t i = 0; i < per; ++i) {
+  for (std::size_t i = i0; i < i1; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
-    for (std::size_t r = 0; r < nr; ++r) w.recordLines += prefix + w.records[r][i].line + "\n";
+    for (std::size_t r = 0; r < nr; ++r) out.recordLines += prefix + w.records[r][i].line + "\n";
     if (job.options.keepAnalyses)
-      for (std::size_t r = 0; r < nr; ++r) w.analyses += w.records[r][i].analyses;
+      for (std::size_t r = 0; r < nr; ++r) out.analyses += w.records[r][i].analyses;
     std::vector<study::RecordSummary> rows;
     if (nulls.any()) {
       // The nulls need every measure of the set, and the records' own rows.
@@ -223,15 +235,15 @@ void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size
     const study::RecordSummary& pooledRow = rows.back();
     std::string pooled = study::summaryCsvLine(pooledRow, nulls.columns());
     pooled = pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "all,all,"
-    w.sets += prefix;
-    for (const double v : grid.values(id)) w.sets += study::numberText(v) + ",";
-    w.sets += pooled + "\n";
+    out.sets += prefix;
+    for (const double v : grid.values(id)) out.sets += study::numberText(v) + ",";
+    out.sets += pooled + "\n";
     const double value = setObjective(o, pooledRow);
-    if (betterObjective(o, value, w.bestValue)) {
-      w.best = id;
-      w.bestValue = value;
+    if (betterObjective(o, value, out.bestValue)) {
+      out.best = id;
+      out.bestValue = value;
     }
-    if (resamples == 0) continue;
+    if (w.values.empty()) continue;
     // A set left out as uninformative has no values, so it is no resample's best.
     WeightedValues& values = w.values[i];
     if (!std::isnan(value))
@@ -240,6 +252,46 @@ void finishShard(const SweepJob& job, std::size_t shard, ShardWork& w, std::size
           values.add(kind.ofAnalysis(m), static_cast<int>(r));
     values.finish();
   }
+}
+
+// Before the finishing tasks of a shard, of `setsPerTask` sets each: room for their
+// outputs and the sets' values. Returns the number of tasks.
+std::size_t startFinish(const SweepJob& job, ShardWork& w, std::size_t resamples,
+                        std::size_t setsPerTask) {
+  const std::size_t per = job.grid.setsPerShard();
+  w.values.assign(resamples ? per : 0, {});
+  w.finished.assign((per + setsPerTask - 1) / setsPerTask, {});
+  return w.finished.size();
+}
+
+// Once every set is finished: the shard's text in set order, its best set (taken in
+// set order, so a tie keeps the lower id), and room for the resamples' best sets. The
+// held values are gone; the shard then keeps its text and the bootstrap's values.
+void joinShard(const Objective o, ShardWork& w, std::size_t resamples) {
+  w.best = 0;
+  w.bestValue = std::numeric_limits<double>::quiet_NaN();
+  std::size_t sets = 0, recordLines = 0, analyses = 0;
+  for (const FinishedSets& f : w.finished) {
+    sets += f.sets.size();
+    recordLines += f.recordLines.size();
+    analyses += f.analyses.size();
+  }
+  w.sets.reserve(sets);
+  w.recordLines.reserve(recordLines);
+  w.analyses.reserve(analyses);
+  for (FinishedSets& f : w.finished) {  // each task's text freed once taken, so it is not held twice
+    w.sets += f.sets;
+    w.recordLines += f.recordLines;
+    w.analyses += f.analyses;
+    std::string().swap(f.sets);
+    std::string().swap(f.recordLines);
+    std::string().swap(f.analyses);
+    if (betterObjective(o, f.bestValue, w.bestValue)) {
+      w.best = f.best;
+      w.bestValue = f.bestValue;
+    }
+  }
+  std::vector<FinishedSets>().swap(w.finished);
   std::vector<SetRecords>().swap(w.records);
   w.resampleBest.assign(resamples, 0);
   w.resampleValue.assign(resamples, std::numeric_limits<double>::quiet_NaN());
@@ -355,35 +407,39 @@ void checkShardMemory(const SweepJob& job, std::size_t shardsInWork) {
 
 namespace {
 
-// The tasks of computeShards, handed out by one lock: a shard's resample tasks first
-// (they finish a shard and free its memory), then the next (shard, record) task, a new
-// shard only while fewer than `bound` are in work. A worker with nothing to take waits
-// for a shard to finish its records or its file.
+// The tasks of computeShards, handed out by one lock: a shard's finishing and resample
+// tasks first (they finish a shard and free its memory), then the next (shard, record)
+// task, a new shard only while fewer than `bound` are in work. A shard's records are
+// handed out largest first, so that its last tasks are short ones. A worker with
+// nothing to take waits for a shard to finish its records or its file.
 class ShardTasks {
  public:
   struct Task {
-    enum Kind { Record, Resamples, None } kind = None;
+    enum Kind { Record, Finish, Resamples, None } kind = None;
     std::size_t shard = 0;  // index into the shards computed
-    std::size_t first = 0, last = 0;  // the record, or the resamples first .. last - 1
+    // The record; the sets first .. last - 1; or the resamples first .. last - 1.
+    std::size_t first = 0, last = 0;
   };
 
-  ShardTasks(std::size_t shards, std::size_t records, std::size_t bound)
-      : shards_(shards), records_(records), bound_(std::max<std::size_t>(1, bound)) {}
+  // `order`: the records in the order handed out.
+  ShardTasks(std::size_t shards, std::vector<std::size_t> order, std::size_t bound)
+      : shards_(shards), order_(std::move(order)), bound_(std::max<std::size_t>(1, bound)) {}
 
   // The next task, or None when everything is handed out and done (or stopped).
   Task take() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (stopped_) return {};
-      if (!resamples_.empty()) {
-        const Task t = resamples_.front();
-        resamples_.pop_front();
+      if (!urgent_.empty()) {
+        const Task t = urgent_.front();
+        urgent_.pop_front();
         return t;
       }
       if (nextShard_ < shards_ && (nextRecord_ > 0 || inWork_ < bound_)) {
         if (nextRecord_ == 0) ++inWork_;
-        Task t{Task::Record, nextShard_, nextRecord_, nextRecord_ + 1};
-        if (++nextRecord_ == records_) {
+        const std::size_t r = order_[nextRecord_];
+        Task t{Task::Record, nextShard_, r, r + 1};
+        if (++nextRecord_ == order_.size()) {
           nextRecord_ = 0;
           ++nextShard_;
         }
@@ -393,11 +449,12 @@ class ShardTasks {
       wake_.wait(lock);
     }
   }
-  void addResamples(std::size_t shard, std::size_t count) {
+  // Tasks of `kind` for shard `shard` over 0 .. count - 1, `per` at a time.
+  void add(Task::Kind kind, std::size_t shard, std::size_t count, std::size_t per) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (std::size_t b = 0; b < count; b += kResamplesPerTask)
-        resamples_.push_back({Task::Resamples, shard, b, std::min(count, b + kResamplesPerTask)});
+      for (std::size_t b = 0; b < count; b += per)
+        urgent_.push_back({kind, shard, b, std::min(count, b + per)});
     }
     wake_.notify_all();
   }
@@ -415,18 +472,28 @@ class ShardTasks {
     }
     wake_.notify_all();
   }
-  static std::size_t resampleTasks(std::size_t count) {
-    return (count + kResamplesPerTask - 1) / kResamplesPerTask;
-  }
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
-  const std::size_t shards_, records_, bound_;
+  const std::size_t shards_;
+  const std::vector<std::size_t> order_;
+  const std::size_t bound_;
   std::size_t nextShard_ = 0, nextRecord_ = 0, inWork_ = 0;
-  std::deque<Task> resamples_;
+  std::deque<Task> urgent_;  // finishing and resample tasks, in the order added
   bool stopped_ = false;
 };
+
+// The records by their organs, most first (the analyses of a record grow with them),
+// ties in record order.
+std::vector<std::size_t> largestFirst(const std::vector<study::StudyRecord>& records) {
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return records[a].prims.size() > records[b].prims.size();
+  });
+  return order;
+}
 
 }  // namespace
 
@@ -454,7 +521,7 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   ShardRun run;
   const std::size_t nr = job.data.records.size();
   if (shards.empty() || nr == 0) return run;
-  jobs = std::clamp(study::jobCount(jobs), 1, kMostJobs);
+  jobs = std::clamp(study::jobCount(jobs), 1, study::kMostJobs);
   const std::size_t inWork = std::min<std::size_t>(static_cast<std::size_t>(jobs), shards.size());
   checkShardMemory(job, inWork);
   const std::size_t nb = static_cast<std::size_t>(job.options.bootstrap);
@@ -466,10 +533,12 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
   // A shard's work exists from its first record task to its file: at most `inWork` at once.
   std::vector<std::unique_ptr<ShardWork>> work(shards.size());
   std::mutex workMutex;  // guards the counts of ShardWork
-  ShardTasks tasks(shards.size(), nr, inWork);
+  ShardTasks tasks(shards.size(), largestFirst(job.data.records), inWork);
   std::vector<Scratch> scratch(static_cast<std::size_t>(jobs));
   std::atomic<std::size_t> written{0}, analysed{0};
   const std::string owner = shardOwner(job);
+  const std::size_t setsPerTask = perTask(job.grid.setsPerShard(), jobs);
+  const std::size_t resamplesPerTask = perTask(nb, jobs, kLeastResamplesPerTask);
 
   auto write = [&](std::size_t si) {
     const std::string text = shardText(job, owner, shards[si], *work[si]);
@@ -477,6 +546,16 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
     writeFileAtomically(shardPath(job, shards[si]), text);
     if (written.fetch_add(1) + 1 == stopAfter) ::kill(::getpid(), SIGKILL);
     tasks.shardDone();
+  };
+  // After the shard's last finishing task: its resamples, or its file at once.
+  auto joined = [&](std::size_t si) {
+    ShardWork& shard = *work[si];
+    joinShard(job.options.objective, shard, nb);
+    shard.tasksLeft = (nb + resamplesPerTask - 1) / resamplesPerTask;
+    if (nb == 0)
+      write(si);
+    else
+      tasks.add(ShardTasks::Task::Resamples, si, nb, resamplesPerTask);
   };
   auto perform = [&](const ShardTasks::Task& t, Scratch& w) {
     if (t.kind == ShardTasks::Task::Record) {
@@ -497,16 +576,22 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
         std::lock_guard<std::mutex> lock(workMutex);
         if (--shard->remaining != 0) return;
       }
-      // The shard's last record: its text, then its resamples, or its file at once.
-      finishShard(job, shards[t.shard], *shard, nb);
-      shard->tasksLeft = ShardTasks::resampleTasks(nb);
-      if (nb == 0)
-        write(t.shard);
-      else
-        tasks.addResamples(t.shard, nb);
+      // The shard's last record: its sets are finished on every thread.
+      shard->finishLeft = startFinish(job, *shard, nb, setsPerTask);
+      tasks.add(ShardTasks::Task::Finish, t.shard, job.grid.setsPerShard(), setsPerTask);
       return;
     }
     ShardWork& shard = *work[t.shard];
+    if (t.kind == ShardTasks::Task::Finish) {
+      finishSets(job, shards[t.shard], shard, t.first, t.last, units,
+                 shard.finished[t.first / setsPerTask]);
+      {
+        std::lock_guard<std::mutex> lock(workMutex);
+        if (--shard.finishLeft != 0) return;
+      }
+      joined(t.shard);
+      return;
+    }
     bootstrapShard(job, shards[t.shard], shard, resamples, t.first, t.last);
     {
       std::lock_guard<std::mutex> lock(workMutex);

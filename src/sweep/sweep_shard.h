@@ -7,8 +7,10 @@
 // resample (the format: sweep_shard_file.h); it is written atomically when the shard's
 // last record is done.
 //
-// Threading: computeShards runs (shard, record) tasks on `jobs` threads; the files are
-// the same bytes whatever the number.
+// Threading: computeShards runs on `jobs` threads the (shard, record) tasks (a shard's
+// records largest first), then each shard's finishing tasks (`jobs` of them, a share of
+// its sets each) and its bootstrap's resample tasks (`jobs` too), which go before any
+// new record; the files are the same bytes whatever the number.
 
 #include <cstddef>
 #include <functional>

@@ -289,6 +289,22 @@ TEST_P(GroupComparison, TestsSharedAgainstSeparateParameters) {
 INSTANTIATE_TEST_SUITE_P(Fit, GroupComparison, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Stems on which the first search stops a little short of the maximum (Distance on
+// its bound 0): a profile finds a higher log L, and the search starts again from that
+// point, so the estimate's log L is above the first search's (-102.4772088693) and no
+// "stopped short" warning is left.
+TEST(FieldFitRestart, StartsAgainFromAProfilesHigherPoint) {
+  ModelDir dir;
+  simulatedStudy(dir, {"--plants", "12", "--set", "alpha=3.4", "--set", "beta=0.58", "--set",
+                       "Distance=0.05", "--temperature", "0.005", "--lapse", "0.05", "--seed",
+                       "109"});
+  const ProgramResult r = qorstudy(fitArgs(dir, {"--jobs", "2"}));
+  EXPECT_NE(r.err.find("started again"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("stopped short"), std::string::npos) << r.err;
+  EXPECT_GT(number(csvRows(dir.read("fit/models.csv"))["field"]["log_likelihood"]),
+            -102.4772088693 + 1e-6);
+}
+
 struct WarningCase {
   const char* name;
   std::vector<std::string> simulate;

@@ -111,7 +111,7 @@ TEST(SimulatedStems, ImportGivesBackTheSimulatedAngles) {
 
 TEST(SimulatedStems, PermutationsSwapPairsOfNeighboursInTheRecordedOrder) {
   SimulationSettings s;
-  s.plants = 40;
+  s.plants = 400;
   s.organs = 30;
   s.temperature = 0.01;
   s.permutations = 0.2;
@@ -123,8 +123,18 @@ TEST(SimulatedStems, PermutationsSwapPairsOfNeighboursInTheRecordedOrder) {
       EXPECT_LE(std::abs(moved), 1);
       swapped += moved != 0;
     }
-  // Each organ is in a swapped pair with probability about 2P / (1 + P) = 0.33.
-  EXPECT_NEAR(static_cast<double>(swapped) / organs, 0.33, 0.05);
+  // Pairs are met from the base and a swapped pair is passed over, so the expected swaps
+  // of n organs are a(n) = P (1 + a(n - 2)) + (1 - P) a(n - 1): a share 2 a(n) / n of the
+  // organs out of place, 0.324 for 30 organs (2P / (1 + P) = 0.333 on long stems), not
+  // P = 0.2 (each organ moved alone) nor 2P = 0.4 (every pair tried). The share's
+  // standard deviation over 12,000 organs is about 0.006.
+  double a0 = 0, a1 = 0;
+  for (int n = 2; n <= s.organs; ++n) {
+    const double a2 = s.permutations * (1 + a0) + (1 - s.permutations) * a1;
+    a0 = a1;
+    a1 = a2;
+  }
+  EXPECT_NEAR(static_cast<double>(swapped) / organs, 2 * a1 / s.organs, 0.02);
 }
 
 TEST(SimulatedStems, TheLawAtZeroTemperaturePlacesEachOrganAtTheLeast) {

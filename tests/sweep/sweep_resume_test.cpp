@@ -1,8 +1,9 @@
 // A sweep's work in shards: the same bytes whatever the threads, resumed after a kill
 // or a deleted shard with only the missing shards computed, merged only when whole,
 // groups of shards computed apart (as Slurm's array tasks do), a full disk that loses
-// no finished shard, a started OUT that refuses a changed grid, model or option, the
-// leftovers of killed runs removed once merged, and an input note said once a sweep.
+// no finished shard (and, at the merge, leaves no cut table), a started OUT that
+// refuses a changed grid, model or option, the leftovers of killed runs removed once
+// merged, and an input note said once a sweep.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,8 +97,8 @@ TEST_F(SweepShards, SameBytesWhateverTheThreads) {
   }
 }
 
-// 300 resamples are 5 resample tasks per shard, which threads take apart: the shards
-// and tables are those of one thread all the same.
+// A shard's 300 resamples are as many tasks as threads, which the threads take apart:
+// the shards and tables are those of one thread all the same.
 TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
   std::string reference;
   for (const char* jobs : {"1", "2", "7"}) {
@@ -117,6 +118,54 @@ TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsResamples) {
   ASSERT_EQ(best.size(), 2u);
   EXPECT_NE(best[1].find(",median_share_below,"), std::string::npos) << best[1];
   EXPECT_NE(best[1].find(",300,"), std::string::npos) << "set,objective,value,resamples: " << best[1];
+}
+
+// A shard of 20 sets is finished in as many tasks as threads (7, 7 and 6 sets on 3; 3
+// or 2 on 7), which the threads take apart: the same bytes as on one thread, and the
+// best set the first of the sets.csv rows with the least objective, ties across the
+// tasks kept by the lower id.
+TEST_F(SweepShards, SameBytesWhateverTheThreadsThatShareAShardsSets) {
+  const std::string grid = root_.path() + "/grid-20.txt";
+  root_.write(grid, "[Sweep]\nalpha: 1.5 2.5 3.5\nbeta: 0.1:1:0.1\nMaxPrims: 2 10\n");
+  std::string reference;
+  for (const char* jobs : {"1", "3", "7"}) {
+    const std::string out = out_ + "-sets-" + jobs;
+    const ProgramResult r = run({"sweep", model_, grid, "-o", out, "--bootstrap", "100",
+                                 "--keep-analyses", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string all;
+    for (const char* f : kOutputs) all += fileText(out + "/" + f);
+    for (int s = 1; s <= 3; ++s) all += fileText(out + "/shards/shard-00000" + std::to_string(s) + ".txt");
+    if (reference.empty()) reference = all;
+    EXPECT_EQ(all, reference) << jobs << " threads";
+  }
+  // The column of the objective in sets.csv, then the first row with its least value.
+  const std::vector<std::string> rows = testing_support::linesOf(fileText(out_ + "-sets-1/sets.csv"));
+  ASSERT_EQ(rows.size(), 61u);
+  const auto field = [](const std::string& row, std::size_t k) {
+    std::istringstream in(row);
+    std::string f;
+    for (std::size_t i = 0; i <= k; ++i) std::getline(in, f, ',');
+    return f;
+  };
+  std::size_t column = 0;
+  while (field(rows[0], column) != "median_share_below") ++column;
+  std::string first;
+  double least = 2;
+  int ties = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double v = std::stod(field(rows[i], column));
+    if (v == least) ++ties;
+    if (v < least) {
+      least = v;
+      first = field(rows[i], 0);
+      ties = 0;
+    }
+  }
+  EXPECT_GT(ties, 0) << "the grid should hold sets that tie with the best";
+  const std::vector<std::string> best = testing_support::linesOf(fileText(out_ + "-sets-1/best.csv"));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(field(best[1], 0), first) << best[1];
 }
 
 TEST_F(SweepShards, ResumeComputesOnlyTheMissingShards) {
@@ -285,6 +334,37 @@ TEST_F(SweepShards, FullDiskLosesNoFinishedShard) {
   EXPECT_EQ(fileText(out_ + "/shards/shard-000001.txt"),
             fileText(reference + "/shards/shard-000001.txt"));
   ASSERT_EQ(sweep(out_).status, 0);
+  for (const char* f : kOutputs)
+    EXPECT_EQ(fileText(out_ + "/" + f), fileText(reference + "/" + f)) << f;
+}
+
+// A full disk while the merge writes its tables (here analyses.csv, the largest): the
+// merge says so, no table is renamed into place or left cut, the heatmaps drawn beside
+// the tables are whole, and the same merge again makes the tables of the reference.
+TEST_F(SweepShards, FullDiskAtTheMergeLeavesNoCutTable) {
+  const std::string reference = root_.path() + "/reference";
+  ASSERT_EQ(sweep(reference, {"--jobs", "1"}).status, 0);
+  ASSERT_EQ(sweep(out_).status, 0);
+  const auto heatmap = std::max(fs::file_size(reference + "/heatmap-alpha-beta.png"),
+                                fs::file_size(reference + "/heatmap-alpha-beta.pdf"));
+  const auto analyses = fs::file_size(reference + "/analyses.csv");
+  ASSERT_LT(heatmap + 4096, analyses);
+  for (const char* f : {"sets.csv", "sets-by-record.csv", "best.csv", "analyses.csv",
+                        "heatmap-alpha-beta.png", "heatmap-alpha-beta.pdf"})
+    fs::remove(out_ + "/" + f);
+  testing_support::ProgramOptions o;
+  o.argv = {"bash", "-c", "trap '' XFSZ; ulimit -f " + std::to_string((heatmap + analyses) / 2 / 1024) +
+            "; exec \"$@\"", "bash", testing_support::binaryDir() + "/qorstudy", "sweep-merge", out_};
+  const ProgramResult full = testing_support::runProgram(o);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find(out_ + "/analyses.csv: writing failed: File too large"), std::string::npos)
+      << full.err;
+  for (const char* f : kOutputs) EXPECT_FALSE(fs::exists(out_ + "/" + f)) << f;
+  for (const auto& e : fs::directory_iterator(out_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  for (const char* f : {"heatmap-alpha-beta.png", "heatmap-alpha-beta.pdf"})
+    EXPECT_EQ(fs::file_size(out_ + "/" + f), fs::file_size(reference + "/" + f)) << f;
+  ASSERT_EQ(run({"sweep-merge", out_}).status, 0);
   for (const char* f : kOutputs)
     EXPECT_EQ(fileText(out_ + "/" + f), fileText(reference + "/" + f)) << f;
 }

@@ -40,8 +40,10 @@ int simulateCommand(const std::vector<std::string>& args) {
   c.value("--temperature", "T", "the placement law's temperature, at least 0");
   c.value("--lapse", "E", "share of organs placed uniformly at random, in [0, 1) (default 0)");
   c.value("--permutations", "P",
-          "probability that a pair of consecutive organs is swapped in the recorded order "
-          "(default 0)");
+          "probability of swapping each pair of consecutive organs in the recorded order, "
+          "pairs taken from the base and an organ swapped not swapped again, so that a share "
+          "2P / (1 + P) of the organs is out of place: 18 % at P = 0.1, 17.6 % on stems of "
+          "30 organs (default 0)");
   c.value("--plastochron", "A", "age between consecutive organs (default 1)");
   c.value("--plastochron-sd", "S", "standard deviation of each plastochron (default 0)");
   c.integer("--seed", "S", "the random numbers' seed (default 1); the stems do not depend on --jobs", 0);

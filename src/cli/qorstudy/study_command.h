@@ -11,12 +11,9 @@
 #include "study/measure/organ_measures.h"
 #include "study/measure/record_summary.h"
 #include "study/measure/study_run.h"
+#include "study/task_pool.h"
 
 namespace study {
-
-// The range of --jobs, checked before anything is allocated: 1 to 4096 (--shuffles:
-// 1 to NullOptions::kMostShuffles).
-constexpr long long kMostJobs = 4096;
 
 // The options that the three commands take, declared on `c`: --set, --null (unless
 // `nullKinds` is false: plot's summary takes the shuffle null only), --shuffles,

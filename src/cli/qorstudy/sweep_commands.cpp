@@ -177,8 +177,10 @@ int guarded(const char* command, const std::function<int()>& body) {
 }
 
 int printMerged(const SweepJob& job) {
-  const MergedSweep merged = mergeSweep(job);
-  if (merged.best) drawHeatmaps(job, merged.objective, merged.best, merged.leftOutSets);
+  // The heatmaps are drawn while the tables are written.
+  const MergedSweep merged = mergeSweep(job, 0, [&](const MergedSweep& m) {
+    if (m.best) drawHeatmaps(job, m.objective, m.best, m.leftOutSets);
+  });
   study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
   if (merged.leftTemporaries)
@@ -243,14 +245,14 @@ int sweepCommand(const std::vector<std::string>& args) {
     c.needs(o, {"--slurm"}, std::string(o) + " is an option of --slurm");
   return c.run(args, [&](const study::CommandLine& cl) {
     const SweepOptions options = sweepOptions(cl);
-    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, kMostJobs));
+    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, study::kMostJobs));
     SlurmOptions slurm;
     slurm.program = selfPath();
     slurm.groups = count(cl, "--slurm-tasks", 0, 1, kMostSets);
     if (cl.has("--slurm-task-minutes"))
       slurm.taskMinutes = minutes(cl.value("--slurm-task-minutes"));
     slurm.throttle = static_cast<int>(count(cl, "--slurm-throttle", 0, 1, kMostSets));
-    slurm.cpusPerTask = static_cast<int>(count(cl, "--cpus-per-task", 0, 1, kMostJobs));
+    slurm.cpusPerTask = static_cast<int>(count(cl, "--cpus-per-task", 0, 1, study::kMostJobs));
     slurm.partition = cl.value("--partition");
     slurm.time = cl.value("--time");
     slurm.mem = cl.value("--mem");
@@ -345,9 +347,9 @@ int sweepShardCommand(const std::vector<std::string>& args) {
   return c.run(args, [&](const study::CommandLine& cl) {
     const std::size_t id = wholeNumber("group id", cl.positional()[1], 1, kMostSets);
     std::size_t groups = count(cl, "--groups", 0, 1, kMostSets);
-    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, kMostJobs));
+    int jobs = static_cast<int>(count(cl, "--jobs", 0, 1, study::kMostJobs));
     if (const char* cpus = std::getenv("SLURM_CPUS_PER_TASK"); jobs == 0 && cpus)
-      jobs = static_cast<int>(wholeNumber("SLURM_CPUS_PER_TASK", cpus, 1, kMostJobs));
+      jobs = static_cast<int>(wholeNumber("SLURM_CPUS_PER_TASK", cpus, 1, study::kMostJobs));
     return guarded("sweep-shard", [&] {
     const SweepJob job = openSweep(cl.positional()[0], noNotes());
     const study::DirectoryLock lock(job.out, study::DirectoryLock::Shared);

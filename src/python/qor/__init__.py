@@ -527,7 +527,12 @@ def simulate(plants, organs, temperature, params=None, lapse=0.0, permutations=0
     or of a model directory. Returns (stems, truth): stems a DataFrame in the import
     format (PlantID, angles, Internodes; base first, degrees), which import_table()
     takes; truth one row per organ with its recorded and true position, age, angle and
-    the settings. The same seed gives the same stems whatever jobs.
+    the settings. The same seed gives the same stems whatever jobs. lapse: the share
+    of organs placed uniformly at random. permutations=P: walking up from the base,
+    each pair of consecutive organs is swapped in the recorded order with probability
+    P and an organ once swapped is not swapped again, so that a share 2P / (1 + P) of
+    the organs is out of place (18 % at P = 0.1 on long stems), as qorstudy simulate's
+    --permutations.
     """
     import io
     with _speaking_python():

@@ -82,7 +82,13 @@ FieldStudy runFieldStudy(const std::vector<StudyRecord>& records, const StudyPar
 std::string fieldStudyReport(const FieldStudy& s) {
   std::string out = "search: " + std::to_string(s.fit.evaluations) +
                     " evaluations of the likelihood" +
-                    (s.fit.converged ? ", converged\n" : ", not converged\n");
+                    (s.fit.converged ? ", converged" : ", not converged") +
+                    (s.fit.restarts == 0
+                         ? std::string()
+                         : ", started again " + std::to_string(s.fit.restarts) +
+                               (s.fit.restarts == 1 ? " time" : " times") +
+                               " from a profile's point of higher log L") +
+                    "\n";
   out += "organs: " + std::to_string(s.value.used) + " used, " +
          std::to_string(s.value.uninformative) +
          " left out (uninformative: nothing acts or the ring is flat)\n";

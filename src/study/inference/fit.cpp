@@ -169,10 +169,15 @@ FieldParameters gridStart(FieldLikelihood& likelihood, const FitSettings& s,
   return best[top];
 }
 
+// A profile's point above the estimate by less than this is the searches' tolerance.
+constexpr double kNegligibleLogL = 0.01;
+
 struct ProfileEnd {
   double value = 0;
   bool atBound = false;
   bool higher = false;  // a point of the profile beat the estimate
+  FieldParameters best;  // with `higher`: the profile's best point
+  double bestLogL = -std::numeric_limits<double>::infinity();
 };
 
 // One end of parameter i's interval: `side` -1 below the estimate, +1 above.
@@ -190,7 +195,10 @@ ProfileEnd profileEnd(FieldLikelihood& likelihood, const FitResult& fit, int i, 
     // A profile point needs log L to well within the interval's 1.92.
     const Optimum o = optimise(likelihood, from, others, 300, 1e-4);
     from = o.f;
-    if (o.logL > fit.value.objective + 1e-6) end.higher = true;
+    if (o.logL > fit.value.objective + 1e-6) {
+      end.higher = true;
+      if (o.logL > end.bestLogL) end.bestLogL = o.logL, end.best = o.f;
+    }
     return o.logL;
   };
   FieldParameters inside = fit.best;
@@ -320,11 +328,28 @@ FitResult fitField(FieldLikelihood& likelihood, const FitSettings& s,
     std::vector<FieldLikelihood> workers(static_cast<std::size_t>(jobs), likelihood);
     for (FieldLikelihood& w : workers) w.setJobs(1);
     std::vector<ProfileEnd> ends(sides);
-    runTasks(sides, jobs, [&](std::size_t k, int worker) {
-      ends[k] = profileEnd(workers[static_cast<std::size_t>(worker)], r, free[k / 2],
-                           k % 2 == 0 ? -1 : 1, free);
-    }, [&](std::size_t done) { say(2 + done); });
-    bool higher = false;
+    // A profile that finds a higher log L than the estimate shows that the search
+    // stopped short: the search starts again from the profiles' best point and the
+    // profiles are taken again, at most kRestarts times (deterministic: the best point
+    // of the lowest-numbered end on a tie).
+    constexpr int kRestarts = 2;
+    double shortBy = 0;  // how much higher the profiles' best point is, in the end
+    for (int round = 0;; ++round) {
+      runTasks(sides, jobs, [&](std::size_t k, int worker) {
+        ends[k] = profileEnd(workers[static_cast<std::size_t>(worker)], r, free[k / 2],
+                             k % 2 == 0 ? -1 : 1, free);
+      }, [&](std::size_t done) { if (round == 0) say(2 + done); });
+      const ProfileEnd* better = nullptr;
+      for (const ProfileEnd& e : ends)
+        if (e.higher && (!better || e.bestLogL > better->bestLogL)) better = &e;
+      shortBy = better ? better->bestLogL - r.value.objective : 0;
+      if (!better || round == kRestarts) break;
+      FitResult again = refitField(likelihood, s, better->best);
+      if (!(again.value.objective > r.value.objective)) break;
+      again.evaluations += r.evaluations;
+      again.restarts = r.restarts + 1;
+      r = std::move(again);
+    }
     for (std::size_t k = 0; k < free.size(); ++k) {
       const int i = free[k];
       ParameterFit& p = r.parameters[static_cast<std::size_t>(i)];
@@ -334,7 +359,6 @@ FitResult fitField(FieldLikelihood& likelihood, const FitSettings& s,
       p.profileHigh = hi.value;
       p.lowAtBound = lo.atBound;
       p.highAtBound = hi.atBound;
-      higher = higher || lo.higher || hi.higher;
       const std::string name = kFieldParameterNames[static_cast<std::size_t>(i)];
       if (lo.atBound && hi.atBound)
         r.warnings.push_back(name + ": the profile is flat: log L stays within 1.92 of its maximum "
@@ -343,9 +367,12 @@ FitResult fitField(FieldLikelihood& likelihood, const FitSettings& s,
         r.warnings.push_back(name + ": the 95 % interval reaches the search's bound " +
                              shown(lo.atBound ? lo.value : hi.value) + "; the interval is cut there");
     }
-    if (higher)
-      r.warnings.push_back("a profile found a higher log-likelihood than the estimate: the "
-                           "search stopped short of the maximum; the intervals are approximate");
+    // Below kNegligibleLogL the difference is the searches' tolerance, not a maximum
+    // missed: the intervals' criterion is 1.92.
+    if (shortBy > kNegligibleLogL)
+      r.warnings.push_back("a profile found a log-likelihood " + shown(shortBy) +
+                           " higher than the estimate: the search stopped short of the "
+                           "maximum; the intervals are approximate");
     say(total);
   }
   return r;

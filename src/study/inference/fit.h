@@ -58,6 +58,8 @@ struct FitResult {
   int freeParameters = 0;
   bool converged = true;
   int evaluations = 0;
+  // Times the search started again from a profile's point of higher log L.
+  int restarts = 0;
   std::vector<std::string> warnings;  // at bounds, flat profiles, no convergence
 };
 

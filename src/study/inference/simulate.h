@@ -9,7 +9,10 @@
 // 2 pi / points around its ring angle (T = 0: the least-inhibited ring point itself).
 // This is the law with the same ring-point rule that the likelihood takes for Z.
 // With `permutations` P, each pair of consecutive organs (from the base, pairs not
-// overlapping) is swapped in the recorded order with probability P.
+// overlapping) is swapped in the recorded order with probability P: walking up from the
+// base, the pair at i, i + 1 is swapped with probability P and the walk goes on at i + 2,
+// else at i + 1. A share 2P / (1 + P) of the organs ends out of place on long stems
+// (18.2 % at P = 0.1), a little less on short ones, whose last organ has no pair above it.
 //
 // Random numbers: each plant has a stream of its own, derived from the seed and the
 // plant's index, so the stems do not depend on the number of threads.
@@ -28,7 +31,7 @@ struct SimulationSettings {
   int organs = 2;            // per plant
   double temperature = 0;    // 0: always at the least
   double lapse = 0;
-  double permutations = 0;   // probability of swapping each pair
+  double permutations = 0;   // probability of swapping each pair met from the base
   double plastochron = 1;    // age between consecutive organs
   double plastochronSd = 0;  // standard deviation of each plastochron (kept above 0)
   std::uint64_t seed = 1;
