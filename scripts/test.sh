@@ -40,7 +40,10 @@ for suite in normal sanitized; do
   tests=$(skipped_tests "${trees[$suite]}/Testing/Temporary/LastTest.log")
   entries=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$suite" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(Skipped\)$//' || true)
   if [ -n "$tests$entries" ]; then
-    echo "== $(printf '%s' "$tests" | grep -c '^') tests of the $suite suite were skipped, each saying why (CI=1 or QOR_REQUIRE_SLURM=1 makes the Slurm test fail instead of skipping):"
+    count=$(printf '%s' "$tests" | grep -c '^' || true)
+    if [ "$count" = 1 ]; then said="1 test of the $suite suite was skipped, saying why"
+    else said="$count tests of the $suite suite were skipped, each saying why"; fi
+    echo "== $said (CI=1 or QOR_REQUIRE_SLURM=1 makes the Slurm test fail instead of skipping):"
     [ -z "$tests" ] || printf '  %s\n' "$tests"
     [ -z "$entries" ] || echo "  (ctest shows as skipped: $(printf '%s' "$entries" | paste -sd ' '))"
   fi
