@@ -175,8 +175,8 @@ constexpr double kNegligibleLogL = 0.01;
 struct ProfileEnd {
   double value = 0;
   bool atBound = false;
-  bool higher = false;  // a point of the profile beat the estimate
-  FieldParameters best;  // with `higher`: the profile's best point
+  // The profile's best point where it beat the estimate (bestLogL -inf where none did).
+  FieldParameters best;
   double bestLogL = -std::numeric_limits<double>::infinity();
 };
 
@@ -195,10 +195,8 @@ ProfileEnd profileEnd(FieldLikelihood& likelihood, const FitResult& fit, int i, 
     // A profile point needs log L to well within the interval's 1.92.
     const Optimum o = optimise(likelihood, from, others, 300, 1e-4);
     from = o.f;
-    if (o.logL > fit.value.objective + 1e-6) {
-      end.higher = true;
-      if (o.logL > end.bestLogL) end.bestLogL = o.logL, end.best = o.f;
-    }
+    if (o.logL > fit.value.objective + 1e-6 && o.logL > end.bestLogL)
+      end.bestLogL = o.logL, end.best = o.f;
     return o.logL;
   };
   FieldParameters inside = fit.best;
@@ -341,7 +339,7 @@ FitResult fitField(FieldLikelihood& likelihood, const FitSettings& s,
       }, [&](std::size_t done) { if (round == 0) say(2 + done); });
       const ProfileEnd* better = nullptr;
       for (const ProfileEnd& e : ends)
-        if (e.higher && (!better || e.bestLogL > better->bestLogL)) better = &e;
+        if (e.bestLogL > (better ? better->bestLogL : r.value.objective)) better = &e;
       shortBy = better ? better->bestLogL - r.value.objective : 0;
       if (!better || round == kRestarts) break;
       FitResult again = refitField(likelihood, s, better->best);
