@@ -109,7 +109,7 @@ TEST(StudyNullModel, ShufflesOfEqualDivergencesAreTheRecordItself) {
   auto summaries = study::summarizeStudy(data, measures);
   const study::NullModel null = study::runNullModel(data, 25, 1, 2, {});
   for (const double m : null.recordMedians[0]) EXPECT_EQ(m, summaries[0].medianShareBelow);
-  study::applyNullModel(null, summaries);
+  study::applyNullModel(null, data, measures, summaries);
   EXPECT_EQ(summaries[0].pShuffle, 1.0);
   EXPECT_EQ(summaries[0].nullLow, summaries[0].medianShareBelow);
 }
@@ -160,13 +160,14 @@ TEST(StudyNullModel, ShufflesKeepTheDivergencesOfActingOnlyOrgansInPlace) {
 // cannot be significant. Shuffling the acting-only divergences too would bring others in.
 TEST(StudyNullModel, OneActingOrganLeavesNothingForTheOrderToExplain) {
   const study::StudyData data = study::loadStudy(kCases + "named_spirals", {{"MaxPrims", "1"}}, {});
-  auto summaries = study::summarizeStudy(data, study::measureStudy(data, 1));
+  const auto measures = study::measureStudy(data, 1);
+  auto summaries = study::summarizeStudy(data, measures);
   const study::NullModel null = study::runNullModel(data, 60, 4, 3, {});
   const double step = 1.0 / data.parameters.analysis.ringPoints;
   for (std::size_t r = 0; r < data.records.size(); ++r)
     for (const double m : null.recordMedians[r])
       EXPECT_LE(std::fabs(m - summaries[r].medianShareBelow), 2 * step + 1e-12) << "record " << r;
-  study::applyNullModel(null, summaries);
+  study::applyNullModel(null, data, measures, summaries);
   EXPECT_GT(summaries.back().pShuffle, 0.05);
 }
 
@@ -174,9 +175,10 @@ TEST(StudyNullModel, OneActingOrganLeavesNothingForTheOrderToExplain) {
 // the records' medians.
 TEST(StudyNullModel, PooledStatisticIsTheMeanOfThePlantsAndPHasItsError) {
   const study::StudyData data = study::loadStudy(kCases + "named_spirals", {}, {});
-  auto summaries = study::summarizeStudy(data, study::measureStudy(data, 1));
+  const auto measures = study::measureStudy(data, 1);
+  auto summaries = study::summarizeStudy(data, measures);
   const study::NullModel null = study::runNullModel(data, 40, 2, 2, {});
-  study::applyNullModel(null, summaries);
+  study::applyNullModel(null, data, measures, summaries);
   const study::RecordSummary& pooled = summaries.back();
   EXPECT_DOUBLE_EQ(pooled.shuffleStatistic,
                    (summaries[0].medianShareBelow + summaries[1].medianShareBelow) / 2);
@@ -241,8 +243,8 @@ TEST(StudyNullModel, APlantSplitIntoTwoRecordsIsOneUnitOfThePooledRow) {
   const auto measures = study::measureStudy(split, 1);
   auto rowsApart = study::summarizeStudy(apart, measures);
   auto rowsSplit = study::summarizeStudy(split, measures);
-  study::applyNullModel(a, rowsApart);
-  study::applyNullModel(b, rowsSplit);
+  study::applyNullModel(a, apart, measures, rowsApart);
+  study::applyNullModel(b, split, measures, rowsSplit);
   // One plant: its statistic is the median over every analysis, the pooled median.
   EXPECT_EQ(rowsSplit.back().shuffleStatistic, rowsSplit.back().medianShareBelow);
   EXPECT_EQ(rowsApart.back().shuffleStatistic,

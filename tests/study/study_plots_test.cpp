@@ -137,7 +137,7 @@ TEST(StudyPlots, SummaryFigureShowsMediansAndTheNullModelsRange) {
   Study s;
   const auto measures = study::measureStudy(s.data, 2);
   auto summaries = study::summarizeStudy(s.data, measures);
-  study::applyNullModel(study::runNullModel(s.data, 30, 4, 2, {}), summaries);
+  study::applyNullModel(study::runNullModel(s.data, 30, 4, 2, {}), s.data, measures, summaries);
   study::PlotFile file("summary.png", study::kSummaryFigure, kDpi);
   const study::SummaryFigure figure = study::drawSummaryFigure(file, summaries, 30);
   file.finish();

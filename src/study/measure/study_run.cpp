@@ -130,7 +130,7 @@ void applyNulls(const StudyData& data, const std::vector<std::vector<OrganMeasur
   }
   if (nulls.shuffle) {
     NullModel null = runNullModel(data, nulls.shuffles, nulls.seed, jobs, notes, progress);
-    applyNullModel(null, summaries);
+    applyNullModel(null, data, measures, summaries);
     if (shuffled) *shuffled = std::move(null);
     fillQ(summaries, &RecordSummary::pShuffle, &RecordSummary::qShuffle);
   }

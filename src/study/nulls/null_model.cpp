@@ -120,13 +120,6 @@ NullModel runNullModel(const StudyData& data, int shuffles, std::uint64_t seed, 
   null.recordMedians.assign(records, std::vector<double>(shuffles, kNaN));
   null.pooledMedians.assign(shuffles, kNaN);
   const std::vector<int> plantOf = plantUnits(data.records);
-  {
-    RecordMeasurer measurer;
-    std::vector<std::vector<OrganMeasures>> real(records);
-    for (std::size_t i = 0; i < records; ++i)
-      measurer.measure(data.records[i].prims, data.records[i].id, data.parameters, real[i]);
-    null.pooledStatistic = pooledShuffleStatistic(real, plantOf);
-  }
   for (const StudyRecord& r : data.records)
     if (!r.readWhole && notes)
       notes("record " + std::to_string(r.id) + " (line " + std::to_string(r.line) +
@@ -187,7 +180,10 @@ std::size_t shuffleTies(double real, const std::vector<double>& shuffleMedians) 
   return ties;
 }
 
-void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries) {
+void applyNullModel(const NullModel& null, const StudyData& data,
+                    const std::vector<std::vector<OrganMeasures>>& measures,
+                    std::vector<RecordSummary>& summaries) {
+  const double pooledStatistic = pooledShuffleStatistic(measures, plantUnits(data.records));
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const bool pooled = i == summaries.size() - 1;
     const std::vector<double>& medians = pooled ? null.pooledMedians : null.recordMedians[i];
@@ -195,7 +191,7 @@ void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries
     for (const double m : medians)
       if (!std::isnan(m)) defined.push_back(m);
     RecordSummary& s = summaries[i];
-    s.shuffleStatistic = pooled ? null.pooledStatistic : s.medianShareBelow;
+    s.shuffleStatistic = pooled ? pooledStatistic : s.medianShareBelow;
     s.nullLow = quantile(medians, 0.025);
     s.nullHigh = quantile(medians, 0.975);
     s.pShuffle = defined.empty() ? kNaN : pShuffle(s.shuffleStatistic, defined);

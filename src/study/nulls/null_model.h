@@ -44,7 +44,6 @@ struct NullModel {
   std::uint64_t seed = 0;
   std::vector<std::vector<double>> recordMedians;  // [record index][shuffle]
   std::vector<double> pooledMedians;               // [shuffle], the mean of the plants'
-  double pooledStatistic = 0;                      // the same of the records as they are
 };
 
 // The permutation of a record's count - 1 divergences that shuffle `s` applies: the
@@ -73,7 +72,10 @@ double pShuffle(double real, const std::vector<double>& shuffleMedians);
 std::size_t shuffleTies(double real, const std::vector<double>& shuffleMedians);
 
 // Fills the null-model columns of the summaries (the records' rows in record order,
-// then the pooled row).
-void applyNullModel(const NullModel& null, std::vector<RecordSummary>& summaries);
+// then the pooled row) of `data` and its `measures` (as measureStudy gives them, from
+// which the real records' statistics come).
+void applyNullModel(const NullModel& null, const StudyData& data,
+                    const std::vector<std::vector<OrganMeasures>>& measures,
+                    std::vector<RecordSummary>& summaries);
 
 }  // namespace study
