@@ -88,6 +88,11 @@ bool betterObjective(Objective o, double value, double best) {
   return objectiveKind(o).lowerIsBetter ? value < best : value > best;
 }
 
+void WeightedValues::reserve(std::size_t values, std::size_t units) {
+  values_.reserve(values);
+  perUnit_.reserve(units);
+}
+
 void WeightedValues::add(double value, int unit) {
   if (std::isnan(value)) return;
   values_.emplace_back(value, unit);

@@ -62,6 +62,7 @@ bool betterObjective(Objective o, double value, double best);
 // units x log(values / units) operations per resample instead of a walk over all values.
 class WeightedValues {
  public:
+  void reserve(std::size_t values, std::size_t units);  // room for that many, made once
   void add(double value, int unit);  // a NaN is left out, as the summary leaves it out
   void finish();                     // sorts and counts; call once after the last add
   // The median over the values, each counted weights[unit] times: the middle value,

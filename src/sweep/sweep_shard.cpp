@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "core/grid_analysis.h"
 #include "core/window.h"
@@ -32,20 +34,39 @@ namespace {
 // Ring sums held at once per analysis: the betas are taken in chunks below this.
 constexpr std::size_t kHeldSums = std::size_t{1} << 22;
 
-// What a set's analyses of one record leave for the shard's output: the record's line
-// of records.csv (without the set id), its lines of analyses.csv (--keep-analyses),
-// and of each informative analysis the three values the pooled row and the objective
-// take medians of. That is 24 bytes per informative analysis instead of its measures.
+// What the sets' analyses of one record leave for the shard's output, for each set:
+// the record's line of records.csv (without the set id), its lines of analyses.csv
+// (--keep-analyses), and of each informative analysis the three values the pooled row
+// and the objective take medians of. That is 24 bytes per informative analysis instead
+// of its measures. The sets' parts lie one after another in one buffer of each kind, so
+// that a record task makes a few allocations, not a few per set (freed, later, by
+// another thread's task: many small ones made the allocator's per-thread heaps grow
+// and lock against each other).
 struct HeldValues {
   double deviationDeg, shareBelow, ratio;
 };
-struct SetRecord {
-  std::string line, analyses;
-  std::size_t uninformative = 0;
+struct RecordHeld {
+  std::string lines, analyses;
   std::vector<HeldValues> values;
-  std::vector<study::OrganMeasures> full;  // with nulls only: every measure, which they need
+  // [set]: where the set's part of lines, analyses and values ends.
+  std::vector<std::size_t> lineEnd, analysesEnd, valuesEnd;
+  std::vector<std::size_t> uninformative;                // [set]
+  std::vector<std::vector<study::OrganMeasures>> full;  // [set], with nulls only: every
+                                                        // measure, which they need
+  std::string_view line(std::size_t set) const { return part(lines, lineEnd, set); }
+  std::string_view analysesOf(std::size_t set) const { return part(analyses, analysesEnd, set); }
+  const HeldValues* valuesBegin(std::size_t set) const {
+    return values.data() + (set ? valuesEnd[set - 1] : 0);
+  }
+  const HeldValues* valuesEndOf(std::size_t set) const { return values.data() + valuesEnd[set]; }
+
+ private:
+  static std::string_view part(const std::string& text, const std::vector<std::size_t>& end,
+                               std::size_t set) {
+    const std::size_t begin = set ? end[set - 1] : 0;
+    return std::string_view(text).substr(begin, end[set] - begin);
+  }
 };
-using SetRecords = std::vector<SetRecord>;  // [set of the shard]
 
 // The longest line of analyses.csv an analysis makes, about: a set id, 18 numbers of up
 // to 24 characters and the plant's name.
@@ -68,7 +89,7 @@ struct FinishedSets {
 };
 
 struct ShardWork {
-  std::vector<SetRecords> records;  // [record][set]
+  std::vector<RecordHeld> records;  // [record]
   std::size_t remaining = 0;        // records not analysed yet
   std::vector<FinishedSets> finished;  // [finishing task], while the sets are finished
   std::size_t finishLeft = 0;          // finishing tasks not done yet
@@ -100,7 +121,9 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
   const std::vector<double> betas = grid.shardBetas(job.base);
   const std::vector<int> maxPrims = grid.shardMaxPrims(job.base);
   const std::size_t nb = betas.size(), nm = maxPrims.size();
-  out.assign(nb * nm, {});
+  // The scratch's vectors keep their room from the last record.
+  out.resize(nb * nm);
+  for (auto& measures : out) measures.clear();
   const std::vector<core::Primordium>& prims = record.prims;
   const long long count = static_cast<long long>(prims.size());
   const long long analyses = std::max<long long>(0, count - set.minPrims);
@@ -150,45 +173,57 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
 
 // What the shard's output needs of record `r`'s analyses in `measures` ([set]).
 void holdRecord(const SweepJob& job, std::size_t shard, std::size_t r,
-                const std::vector<std::vector<study::OrganMeasures>>& measures, SetRecords& out) {
+                const std::vector<std::vector<study::OrganMeasures>>& measures, RecordHeld& out) {
   const study::StudyRecord& record = job.data.records[r];
   const std::size_t firstId = (shard - 1) * job.grid.setsPerShard() + 1;
-  out.resize(measures.size());
-  for (std::size_t i = 0; i < measures.size(); ++i) {
-    SetRecord& held = out[i];
-    held.line = study::summaryCsvLine(
-        study::summarize(measures[i], std::to_string(record.id), record.plant), false);
+  const std::size_t sets = measures.size();
+  std::size_t informative = 0;
+  for (const auto& set : measures)
+    for (const study::OrganMeasures& m : set) informative += m.informative != 0;
+  out.values.reserve(informative);
+  out.lineEnd.reserve(sets);
+  out.analysesEnd.reserve(sets);
+  out.valuesEnd.reserve(sets);
+  out.uninformative.reserve(sets);
+  const std::string id = std::to_string(record.id);
+  for (std::size_t i = 0; i < sets; ++i) {
+    out.lines += study::summaryCsvLine(study::summarize(measures[i], id, record.plant), false);
+    out.lineEnd.push_back(out.lines.size());
     if (job.options.keepAnalyses) {
       const std::string prefix = std::to_string(firstId + i) + ",";
       for (const study::OrganMeasures& m : measures[i])
-        held.analyses += prefix + study::measuresCsvLine(m, record.plant) + "\n";
+        out.analyses += prefix + study::measuresCsvLine(m, record.plant) + "\n";
     }
+    out.analysesEnd.push_back(out.analyses.size());
+    std::size_t uninformative = 0;
     for (const study::OrganMeasures& m : measures[i]) {
       if (m.informative)
-        held.values.push_back({m.deviationDeg, m.shareBelow, m.ratio});
+        out.values.push_back({m.deviationDeg, m.shareBelow, m.ratio});
       else
-        ++held.uninformative;
+        ++uninformative;
     }
-    if (job.options.nulls.any()) held.full = measures[i];
+    out.valuesEnd.push_back(out.values.size());
+    out.uninformative.push_back(uninformative);
   }
+  if (job.options.nulls.any()) out.full = measures;
 }
 
 // The set's analyses again as measures, with what the pooled summary and the objective
 // read of them: the same values in the same order, so the same medians.
-void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, std::size_t i,
+void heldMeasures(const SweepJob& job, const std::vector<RecordHeld>& records, std::size_t i,
                   std::vector<std::vector<study::OrganMeasures>>& out) {
   out.resize(records.size());
   for (std::size_t r = 0; r < records.size(); ++r) {
-    const SetRecord& held = records[r][i];
+    const RecordHeld& held = records[r];
     out[r].clear();
     study::OrganMeasures m;
     m.record = job.data.records[r].id;
-    for (std::size_t k = 0; k < held.uninformative; ++k) out[r].push_back(m);
+    for (std::size_t k = 0; k < held.uninformative[i]; ++k) out[r].push_back(m);
     m.informative = 1;
-    for (const HeldValues& v : held.values) {
-      m.deviationDeg = v.deviationDeg;
-      m.shareBelow = v.shareBelow;
-      m.ratio = v.ratio;
+    for (const HeldValues* v = held.valuesBegin(i); v != held.valuesEndOf(i); ++v) {
+      m.deviationDeg = v->deviationDeg;
+      m.shareBelow = v->shareBelow;
+      m.ratio = v->ratio;
       out[r].push_back(m);
     }
   }
@@ -196,7 +231,8 @@ void heldMeasures(const SweepJob& job, const std::vector<SetRecords>& records, s
 
 // Once every record of the shard is analysed, sets i0 .. i1 - 1 of it: their lines of
 // sets.csv, records.csv and analyses.csv, their best set, and each set's values for the
-// bootstrap (w.values, sized by startFinish). Their held values are released here.
+// bootstrap (w.values, sized by startFinish). The held values are released with the
+// shard's records once every set is finished (joinShard).
 void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t i0,
                 std::size_t i1, const std::vector<int>& plantOf, FinishedSets& out) {
   const SweepGrid& grid = job.grid;
@@ -213,14 +249,18 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
   for (std::size_t i = i0; i < i1; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
-    for (std::size_t r = 0; r < nr; ++r) out.recordLines += prefix + w.records[r][i].line + "\n";
+    for (std::size_t r = 0; r < nr; ++r) {
+      out.recordLines += prefix;
+      out.recordLines += w.records[r].line(i);
+      out.recordLines += '\n';
+    }
     if (job.options.keepAnalyses)
-      for (std::size_t r = 0; r < nr; ++r) out.analyses += w.records[r][i].analyses;
+      for (std::size_t r = 0; r < nr; ++r) out.analyses += w.records[r].analysesOf(i);
     std::vector<study::RecordSummary> rows;
     if (nulls.any()) {
       // The nulls need every measure of the set, and the records' own rows.
       measures.resize(nr);
-      for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(w.records[r][i].full);
+      for (std::size_t r = 0; r < nr; ++r) measures[r] = std::move(w.records[r].full[i]);
       rows = study::summarizeStudy(job.data, measures);
       const SweepSet set = grid.set(id, job.base);
       setData.parameters.minPrims = set.minPrims;
@@ -231,7 +271,6 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
       heldMeasures(job, w.records, i, measures);
       rows.push_back(study::summarizePooled(measures, plantOf, "all", "all"));
     }
-    for (std::size_t r = 0; r < nr; ++r) SetRecord().values.swap(w.records[r][i].values);
     const study::RecordSummary& pooledRow = rows.back();
     std::string pooled = study::summaryCsvLine(pooledRow, nulls.columns());
     pooled = pooled.substr(pooled.find(',', pooled.find(',') + 1) + 1);  // after "all,all,"
@@ -246,10 +285,14 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
     if (w.values.empty()) continue;
     // A set left out as uninformative has no values, so it is no resample's best.
     WeightedValues& values = w.values[i];
-    if (!std::isnan(value))
+    if (!std::isnan(value)) {
+      std::size_t analyses = 0;
+      for (const auto& record : measures) analyses += record.size();
+      values.reserve(analyses, nr);
       for (std::size_t r = 0; r < nr; ++r)
         for (const study::OrganMeasures& m : measures[r])
           values.add(kind.ofAnalysis(m), static_cast<int>(r));
+    }
     values.finish();
   }
 }
@@ -292,7 +335,7 @@ void joinShard(const Objective o, ShardWork& w, std::size_t resamples) {
     }
   }
   std::vector<FinishedSets>().swap(w.finished);
-  std::vector<SetRecords>().swap(w.records);
+  std::vector<RecordHeld>().swap(w.records);
   w.resampleBest.assign(resamples, 0);
   w.resampleValue.assign(resamples, std::numeric_limits<double>::quiet_NaN());
 }
@@ -502,12 +545,12 @@ double shardSeconds(const SweepJob& job, double budget) {
   const double organs = analysisCount(job);
   if (nr == 0 || organs == 0) return 0;
   Scratch w;
-  SetRecords held;
   double done = 0;
   const auto start = std::chrono::steady_clock::now();
   double elapsed = 0;
   for (std::size_t r = 0; r < nr; ++r) {
     analyseRecord(job, 1, job.data.records[r], w, w.measures);
+    RecordHeld held;
     holdRecord(job, 1, r, w.measures, held);
     done += static_cast<double>(job.data.records[r].prims.size());
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -132,10 +132,17 @@ RecordSummary summarizePooled(const std::vector<std::vector<OrganMeasures>>& rec
   // Each plant's informative deviations, over all its records, in order of first record.
   std::map<int, std::size_t> plantIndex;
   std::vector<std::vector<double>> deviations;
+  std::vector<std::size_t> plantInformative;  // room for each plant's deviations, made once
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t k = plantIndex.emplace(plantOf.at(i), plantInformative.size()).first->second;
+    if (k == plantInformative.size()) plantInformative.push_back(0);
+    for (const OrganMeasures& m : records[i]) plantInformative[k] += m.informative != 0;
+  }
+  deviations.resize(plantInformative.size());
+  for (std::size_t k = 0; k < deviations.size(); ++k) deviations[k].reserve(plantInformative[k]);
   for (std::size_t i = 0; i < records.size(); ++i) {
     values.add(records[i]);
-    const std::size_t k = plantIndex.emplace(plantOf.at(i), deviations.size()).first->second;
-    if (k == deviations.size()) deviations.emplace_back();
+    const std::size_t k = plantIndex.at(plantOf.at(i));
     for (const OrganMeasures& m : records[i])
       if (m.informative) deviations[k].push_back(m.deviationDeg);
   }
