@@ -11,13 +11,13 @@ cd "$(dirname "$0")/.."
 # wheel, pip and venv build and install it as a package offline (pyproject.toml); PyYAML
 # reads CITATION.cff in its test. slurm-wlm and munge: a single-node Slurm cluster that
 # the sweep tests start and stop themselves. NLopt fits the model (its C++ header,
-# nlopt.hpp, comes in libnlopt-cxx-dev). gdb shows where a program a test had to
-# kill was stuck. Chromium renders qorstudy's HTML report in its test, headless and
-# with the network off.
+# nlopt.hpp, comes in libnlopt-cxx-dev). libpng writes the figures' PNG files. gdb
+# shows where a program a test had to kill was stuck. Chromium renders qorstudy's HTML
+# report in its test, headless and with the network off.
 packages=(cmake make g++ qtbase5-dev libqglviewer-dev-qt5 libglu1-mesa-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core libcli11-dev libgtest-dev libbenchmark-dev clang-14
           libclang-rt-14-dev llvm-14 valgrind gdb poppler-utils slurm-wlm munge chromium
-          libnlopt-dev libnlopt-cxx-dev libboost-math-dev libqt5svg5-dev
+          libnlopt-dev libnlopt-cxx-dev libboost-math-dev libqt5svg5-dev libpng-dev
           pybind11-dev python3-dev python3-pytest python3-numpy python3-pandas python3-matplotlib
           python3-setuptools python3-wheel python3-pip python3-venv python3-yaml
           ${QOR_EXTRA_PACKAGES:-})

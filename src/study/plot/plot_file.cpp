@@ -11,6 +11,7 @@
 
 #include "study/atomic_file.h"
 #include "study/plot/chart.h"
+#include "study/plot/png_bytes.h"
 #include "study/messages.h"
 
 namespace study {
@@ -138,9 +139,8 @@ void PlotFile::finish() {
   // write (a full disk) leaves no cut file and whatever was there before.
   QByteArray bytes;
   if (image_) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image_->save(&buffer, "PNG")) throw StudyError(path_ + ": the PNG cannot be made");
+    bytes = pngBytes(*image_);
+    if (bytes.isEmpty()) throw StudyError(path_ + ": the PNG cannot be made");
   } else if (pdf_) {
     pdf_.reset();  // the document is complete once the writer is gone
     bytes = pdfBytes_.data();
