@@ -104,30 +104,75 @@ struct ShardWork {
   std::size_t tasksLeft = 0;  // resample tasks not done yet
 };
 
-struct Scratch {
+// A worker's own: on a cache line of its own, so that no two workers write one line.
+struct alignas(64) Scratch {
   core::GridAnalyser analyser;
   std::vector<core::AnalysisResult> results;
   std::vector<double> sums;
   std::vector<int> lengths, acting;
-  std::vector<std::vector<study::OrganMeasures>> measures;  // [set of the shard]
+  // The analyses of the record in work, [set of the shard]: every measure where the
+  // shard's output needs them (keepsMeasures), else only what it keeps of them: the
+  // informative analyses' values and the count of the others. That is a fifth of the
+  // bytes, and on many threads at once the difference between the processors' shared
+  // cache holding every worker's record or not.
+  std::vector<std::vector<study::OrganMeasures>> measures;
+  std::vector<std::vector<HeldValues>> values;
+  std::vector<std::size_t> uninformative;
+  std::vector<study::OrganMeasures> remade;  // one set's measures, remade for its summary
+  std::vector<std::vector<study::OrganMeasures>> setMeasures;  // [record]: a set's, as
+                                                               // finishSets remakes them
 };
 
+// Whether the shard's output needs every measure of an analysis: its line of
+// analyses.csv, or the nulls.
+bool keepsMeasures(const SweepJob& job) {
+  return job.options.keepAnalyses || job.options.nulls.any();
+}
+
+// Measures that give a summary (study/measure/record_summary.h) what the analyses of a
+// record gave it: `uninformative` uninformative ones, then the informative ones' values
+// in their order (a summary reads no other field, and the uninformative ones only to
+// count them).
+void remake(int record, std::size_t uninformative, const HeldValues* begin,
+            const HeldValues* end, std::vector<study::OrganMeasures>& out) {
+  out.clear();
+  study::OrganMeasures m;
+  m.record = record;
+  out.insert(out.end(), uninformative, m);
+  m.informative = 1;
+  for (const HeldValues* v = begin; v != end; ++v) {
+    m.deviationDeg = v->deviationDeg;
+    m.shareBelow = v->shareBelow;
+    m.ratio = v->ratio;
+    out.push_back(m);
+  }
+}
+
 // The analyses of record `r` for every set of shard `shard`, window by window as the
-// plug-in takes them (core/window.h).
+// plug-in takes them (core/window.h), into w.measures or w.values and w.uninformative.
 void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRecord& record,
-                   Scratch& w, std::vector<std::vector<study::OrganMeasures>>& out) {
+                   Scratch& w) {
   const SweepGrid& grid = job.grid;
   const SweepSet set = grid.set((shard - 1) * grid.setsPerShard() + 1, job.base);
   const std::vector<double> betas = grid.shardBetas(job.base);
   const std::vector<int> maxPrims = grid.shardMaxPrims(job.base);
   const std::size_t nb = betas.size(), nm = maxPrims.size();
-  // The scratch's vectors keep their room from the last record.
-  out.resize(nb * nm);
-  for (auto& measures : out) measures.clear();
   const std::vector<core::Primordium>& prims = record.prims;
   const long long count = static_cast<long long>(prims.size());
-  const long long analyses = std::max<long long>(0, count - set.minPrims);
-  for (auto& measures : out) measures.reserve(static_cast<std::size_t>(analyses));
+  const std::size_t analyses = static_cast<std::size_t>(std::max<long long>(0, count - set.minPrims));
+  // The scratch's vectors keep their room from the last record.
+  const bool keeps = keepsMeasures(job);
+  w.measures.resize(keeps ? nb * nm : 0);
+  w.values.resize(keeps ? 0 : nb * nm);
+  w.uninformative.assign(keeps ? 0 : nb * nm, 0);
+  for (auto& measures : w.measures) {
+    measures.clear();
+    measures.reserve(analyses);
+  }
+  for (auto& values : w.values) {
+    values.clear();
+    values.reserve(analyses);
+  }
   const std::size_t points = set.analysis.ringPoints > 0 ? set.analysis.ringPoints : 0;
   // Without analyses.csv only the summaries' and the objective's measures are written.
   const study::RingMeasures ring =
@@ -165,21 +210,30 @@ void analyseRecord(const SweepJob& job, std::size_t shard, const study::StudyRec
           om.age = prims[c].age;
           study::fillRingMeasures(w.results[r], w.sums.data() + r * points,
                                   static_cast<int>(points), prims[c].angle, om, ring);
-          out[b * nm + m].push_back(om);
+          const std::size_t i = b * nm + m;
+          if (keeps)
+            w.measures[i].push_back(om);
+          else if (om.informative)
+            w.values[i].push_back({om.deviationDeg, om.shareBelow, om.ratio});
+          else
+            ++w.uninformative[i];
         }
     }
   }
 }
 
-// What the shard's output needs of record `r`'s analyses in `measures` ([set]).
-void holdRecord(const SweepJob& job, std::size_t shard, std::size_t r,
-                const std::vector<std::vector<study::OrganMeasures>>& measures, RecordHeld& out) {
+// What the shard's output needs of record `r`'s analyses, from the scratch
+// analyseRecord filled.
+void holdRecord(const SweepJob& job, std::size_t shard, std::size_t r, Scratch& w,
+                RecordHeld& out) {
   const study::StudyRecord& record = job.data.records[r];
   const std::size_t firstId = (shard - 1) * job.grid.setsPerShard() + 1;
-  const std::size_t sets = measures.size();
+  const bool keeps = keepsMeasures(job);
+  const std::size_t sets = keeps ? w.measures.size() : w.values.size();
   std::size_t informative = 0;
-  for (const auto& set : measures)
+  for (const auto& set : w.measures)
     for (const study::OrganMeasures& m : set) informative += m.informative != 0;
+  for (const auto& set : w.values) informative += set.size();
   out.values.reserve(informative);
   out.lineEnd.reserve(sets);
   out.analysesEnd.reserve(sets);
@@ -187,25 +241,35 @@ void holdRecord(const SweepJob& job, std::size_t shard, std::size_t r,
   out.uninformative.reserve(sets);
   const std::string id = std::to_string(record.id);
   for (std::size_t i = 0; i < sets; ++i) {
-    out.lines += study::summaryCsvLine(study::summarize(measures[i], id, record.plant), false);
+    if (!keeps) {
+      const std::vector<HeldValues>& values = w.values[i];
+      remake(record.id, w.uninformative[i], values.data(), values.data() + values.size(),
+             w.remade);
+      out.values.insert(out.values.end(), values.begin(), values.end());
+      out.uninformative.push_back(w.uninformative[i]);
+    }
+    const std::vector<study::OrganMeasures>& measures = keeps ? w.measures[i] : w.remade;
+    out.lines += study::summaryCsvLine(study::summarize(measures, id, record.plant), false);
     out.lineEnd.push_back(out.lines.size());
     if (job.options.keepAnalyses) {
       const std::string prefix = std::to_string(firstId + i) + ",";
-      for (const study::OrganMeasures& m : measures[i])
+      for (const study::OrganMeasures& m : measures)
         out.analyses += prefix + study::measuresCsvLine(m, record.plant) + "\n";
     }
     out.analysesEnd.push_back(out.analyses.size());
-    std::size_t uninformative = 0;
-    for (const study::OrganMeasures& m : measures[i]) {
-      if (m.informative)
-        out.values.push_back({m.deviationDeg, m.shareBelow, m.ratio});
-      else
-        ++uninformative;
+    if (keeps) {
+      std::size_t uninformative = 0;
+      for (const study::OrganMeasures& m : measures) {
+        if (m.informative)
+          out.values.push_back({m.deviationDeg, m.shareBelow, m.ratio});
+        else
+          ++uninformative;
+      }
+      out.uninformative.push_back(uninformative);
     }
     out.valuesEnd.push_back(out.values.size());
-    out.uninformative.push_back(uninformative);
   }
-  if (job.options.nulls.any()) out.full = measures;
+  if (job.options.nulls.any()) out.full = w.measures;
 }
 
 // The set's analyses again as measures, with what the pooled summary and the objective
@@ -215,17 +279,8 @@ void heldMeasures(const SweepJob& job, const std::vector<RecordHeld>& records, s
   out.resize(records.size());
   for (std::size_t r = 0; r < records.size(); ++r) {
     const RecordHeld& held = records[r];
-    out[r].clear();
-    study::OrganMeasures m;
-    m.record = job.data.records[r].id;
-    for (std::size_t k = 0; k < held.uninformative[i]; ++k) out[r].push_back(m);
-    m.informative = 1;
-    for (const HeldValues* v = held.valuesBegin(i); v != held.valuesEndOf(i); ++v) {
-      m.deviationDeg = v->deviationDeg;
-      m.shareBelow = v->shareBelow;
-      m.ratio = v->ratio;
-      out[r].push_back(m);
-    }
+    remake(job.data.records[r].id, held.uninformative[i], held.valuesBegin(i),
+           held.valuesEndOf(i), out[r]);
   }
 }
 
@@ -233,8 +288,10 @@ void heldMeasures(const SweepJob& job, const std::vector<RecordHeld>& records, s
 // sets.csv, records.csv and analyses.csv, their best set, and each set's values for the
 // bootstrap (w.values, sized by startFinish). The held values are released with the
 // shard's records once every set is finished (joinShard).
+// `measures`: the worker's room for a set's measures, kept from task to task.
 void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_t i0,
-                std::size_t i1, const std::vector<int>& plantOf, FinishedSets& out) {
+                std::size_t i1, const std::vector<int>& plantOf,
+                std::vector<std::vector<study::OrganMeasures>>& measures, FinishedSets& out) {
   const SweepGrid& grid = job.grid;
   const std::size_t firstId = (shard - 1) * grid.setsPerShard() + 1;
   const Objective o = job.options.objective;
@@ -245,7 +302,6 @@ void finishSets(const SweepJob& job, std::size_t shard, ShardWork& w, std::size_
   const study::NullOptions& nulls = job.options.nulls;
   study::StudyData setData;  // the nulls' study: the records under the set's parameters
   if (nulls.any()) setData = job.data;
-  std::vector<std::vector<study::OrganMeasures>> measures;
   for (std::size_t i = i0; i < i1; ++i) {
     const std::size_t id = firstId + i;
     const std::string prefix = std::to_string(id) + ",";
@@ -549,9 +605,9 @@ double shardSeconds(const SweepJob& job, double budget) {
   const auto start = std::chrono::steady_clock::now();
   double elapsed = 0;
   for (std::size_t r = 0; r < nr; ++r) {
-    analyseRecord(job, 1, job.data.records[r], w, w.measures);
+    analyseRecord(job, 1, job.data.records[r], w);
     RecordHeld held;
-    holdRecord(job, 1, r, w.measures, held);
+    holdRecord(job, 1, r, w, held);
     done += static_cast<double>(job.data.records[r].prims.size());
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed >= budget) break;
@@ -612,8 +668,12 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
         }
         shard = work[t.shard].get();
       }
-      analyseRecord(job, shards[t.shard], job.data.records[t.first], w, w.measures);
-      holdRecord(job, shards[t.shard], t.first, w.measures, shard->records[t.first]);
+      analyseRecord(job, shards[t.shard], job.data.records[t.first], w);
+      // Made apart and moved in once: the shard's records lie side by side, and other
+      // threads write theirs meanwhile (a line shared and written by two is slow).
+      RecordHeld held;
+      holdRecord(job, shards[t.shard], t.first, w, held);
+      shard->records[t.first] = std::move(held);
       analysed.fetch_add(1);
       {
         std::lock_guard<std::mutex> lock(workMutex);
@@ -626,8 +686,9 @@ ShardRun computeShards(const SweepJob& job, const std::vector<std::size_t>& shar
     }
     ShardWork& shard = *work[t.shard];
     if (t.kind == ShardTasks::Task::Finish) {
-      finishSets(job, shards[t.shard], shard, t.first, t.last, units,
-                 shard.finished[t.first / setsPerTask]);
+      FinishedSets finished;  // moved in once, as a record's held values are
+      finishSets(job, shards[t.shard], shard, t.first, t.last, units, w.setMeasures, finished);
+      shard.finished[t.first / setsPerTask] = std::move(finished);
       {
         std::lock_guard<std::mutex> lock(workMutex);
         if (--shard.finishLeft != 0) return;
