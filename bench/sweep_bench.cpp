@@ -102,9 +102,10 @@ void BM_WholeSweep2000(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(0));
   const auto whole = [&](int n) {
     const auto start = Clock::now();
+    sweep::HeatmapThreads heatmaps(s.job, n);
     s.run(n);
     sweep::mergeSweep(s.job, n, [&](const sweep::MergedSweep& m) {
-      sweep::drawHeatmaps(s.job, m.objective, m.best, m.leftOutSets, n);
+      heatmaps.draw(m.objective, m.best, m.leftOutSets);
     });
     return std::chrono::duration<double>(Clock::now() - start).count();
   };

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <stdexcept>
+#include <thread>
 
 #include "study/plot/chart.h"
 #include "study/plot/figure_caption.h"
@@ -372,6 +376,33 @@ void drawHeatmap(const Heatmap& map, const std::string& pngPath, const std::stri
   for (const std::string& path : {pngPath, pdfPath}) drawHeatmapFile(map, path);
 }
 
+namespace {
+
+// The files of `maps`, in order: each map's PNG, then its PDF.
+std::string heatmapPath(const SweepJob& job, const std::vector<Heatmap>& maps, std::size_t file) {
+  const Heatmap& m = maps[file / 2];
+  return job.out + "/heatmap-" + m.xKey + (m.yKey.empty() ? "" : "-" + m.yKey) +
+         (file % 2 ? ".pdf" : ".png");
+}
+
+// Draws the file and keeps its fault.
+void drawInto(const std::vector<Heatmap>& maps, std::size_t file, const std::string& path,
+              std::exception_ptr& fault) {
+  try {
+    drawHeatmapFile(maps[file / 2], path);
+  } catch (...) {
+    fault = std::current_exception();
+  }
+}
+
+// The first file in order that failed is the one said.
+void rethrowFirst(const std::vector<std::exception_ptr>& faults) {
+  for (const std::exception_ptr& fault : faults)
+    if (fault) std::rethrow_exception(fault);
+}
+
+}  // namespace
+
 void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
                   const std::vector<bool>& leftOut, int jobs) {
   // Qt's application object on this thread; each file is then painted on a thread of
@@ -379,18 +410,110 @@ void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std
   study::ensureGuiApplication();
   const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, best, leftOut);
   std::vector<std::exception_ptr> faults(2 * maps.size());
-  study::runTasks(faults.size(), study::jobCount(jobs), [&](std::size_t task, int) {
-    const Heatmap& m = maps[task / 2];
-    const std::string base = job.out + "/heatmap-" + m.xKey + (m.yKey.empty() ? "" : "-" + m.yKey);
-    try {
-      drawHeatmapFile(m, base + (task % 2 ? ".pdf" : ".png"));
-    } catch (...) {
-      faults[task] = std::current_exception();
-    }
+  study::runTasks(faults.size(), study::jobCount(jobs), [&](std::size_t file, int) {
+    drawInto(maps, file, heatmapPath(job, maps, file), faults[file]);
   });
-  // The first file in order that failed is the one said.
-  for (const std::exception_ptr& fault : faults)
-    if (fault) std::rethrow_exception(fault);
+  rethrowFirst(faults);
+}
+
+struct HeatmapThreads::State {
+  const SweepJob& job;
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool given = false;  // the maps are there (or there are none: the threads end)
+  std::vector<Heatmap> maps;
+  std::vector<std::exception_ptr> faults;
+  std::size_t left = 0;  // threads still drawing
+  std::condition_variable drawn;
+  explicit State(const SweepJob& j) : job(j) {}
+};
+
+namespace {
+
+// What a heatmap of `job`'s grid is drawn with, painted into memory only: a PlotFile
+// left without finish() writes nothing.
+void loadFonts(const SweepJob& job, std::size_t file) {
+  std::vector<double> objective(job.grid.setCount() + 1);
+  for (std::size_t id = 0; id < objective.size(); ++id)
+    objective[id] = static_cast<double>(id) / static_cast<double>(objective.size());
+  const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, 1);
+  const Heatmap& map = maps[(file / 2) % maps.size()];
+  study::PlotFile image("fonts.png", QSizeF(kWidth / 2.0, kHeight / 2.0), 144,
+                        QString::fromStdString(map.caption));
+  image.painter().scale(0.5, 0.5);
+  paint(image.painter(), map);
+}
+
+}  // namespace
+
+HeatmapThreads::HeatmapThreads(const SweepJob& job, int jobs)
+    : state_(std::make_unique<State>(job)) {
+  study::ensureGuiApplication();
+  const std::size_t files =
+      2 * sweepHeatmaps(job, std::vector<double>(job.grid.setCount() + 1), 1).size();
+  const std::size_t threads =
+      std::min<std::size_t>(files, static_cast<std::size_t>(study::jobCount(jobs)));
+  State& s = *state_;
+  s.left = threads;
+  const auto work = [&s, threads](std::size_t t) {
+    try {
+      loadFonts(s.job, t);
+    } catch (...) {
+      // Only time is lost: the drawing itself says what fails.
+    }
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.wake.wait(lock, [&] { return s.given; });
+    lock.unlock();
+    for (std::size_t file = t; file < s.faults.size(); file += threads) {
+      try {
+        drawInto(s.maps, file, heatmapPath(s.job, s.maps, file), s.faults[file]);
+      } catch (...) {
+        s.faults[file] = std::current_exception();
+      }
+    }
+    lock.lock();
+    if (--s.left == 0) s.drawn.notify_all();
+  };
+  try {
+    for (std::size_t t = 0; t < threads; ++t) s.threads.emplace_back(work, t);
+  } catch (...) {  // no thread to be had: those started end, and the fault is said
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.given = true;
+    }
+    s.wake.notify_all();
+    for (std::thread& t : s.threads) t.join();
+    throw;
+  }
+}
+
+HeatmapThreads::~HeatmapThreads() {
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.given = true;  // with no maps given, the threads end at once
+  }
+  s.wake.notify_all();
+  for (std::thread& t : s.threads) t.join();
+}
+
+void HeatmapThreads::draw(const std::vector<double>& objective, std::size_t best,
+                          const std::vector<bool>& leftOut) {
+  State& s = *state_;
+  std::vector<Heatmap> maps = sweepHeatmaps(s.job, objective, best, leftOut);
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.given) throw std::logic_error("HeatmapThreads::draw: called twice");
+    s.maps = std::move(maps);
+    s.faults.assign(2 * s.maps.size(), nullptr);
+    s.given = true;
+  }
+  s.wake.notify_all();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.drawn.wait(lock, [&] { return s.left == 0; });
+  lock.unlock();
+  rethrowFirst(s.faults);
 }
 
 }  // namespace sweep

@@ -14,6 +14,7 @@
 // whatever their spacing; a key whose values are unequally spaced is said so on the map.
 
 #include <QColor>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,31 @@ void drawHeatmap(const Heatmap& map, const std::string& path);
 // application object. Throws the first file's fault, in order, once all are drawn.
 void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std::size_t best,
                   const std::vector<bool>& leftOut, int jobs = 0);
+
+// The same files, drawn by threads started before the sweep's shards are computed: one
+// per file (at most `jobs`, study::jobCount), each of which draws a heatmap of the grid
+// into memory at once, so that the fonts are loaded while the shards compute. Qt loads
+// a font for each thread that draws text with it, one thread at a time: six threads that
+// begin to draw at once wait 8 to 13 ms for each other before their first line, which
+// was most of a sweep's merge on 12 threads.
+//
+// Threading: made and destroyed on the thread that may make Qt's application object
+// (ensureGuiApplication); draw() is called once, from one thread. Destroyed without
+// draw(), the threads end once they have loaded their fonts.
+class HeatmapThreads {
+ public:
+  explicit HeatmapThreads(const SweepJob& job, int jobs = 0);
+  ~HeatmapThreads();
+  HeatmapThreads(const HeatmapThreads&) = delete;
+  HeatmapThreads& operator=(const HeatmapThreads&) = delete;
+
+  // drawHeatmaps' files, waiting for them; throws as drawHeatmaps does.
+  void draw(const std::vector<double>& objective, std::size_t best,
+            const std::vector<bool>& leftOut = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace sweep

@@ -305,3 +305,79 @@ INSTANTIATE_TEST_SUITE_P(SweepHeatmaps, HeatmapText, ::testing::ValuesIn(kMapTex
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The threads that load their fonts before the maps are known draw what the pool of
+// drawHeatmaps draws: the same PNG bytes (a PDF carries its creation time), on any
+// number of threads, and say the same first fault.
+const char* const kThreeKeys = "[Sweep]\nalpha: 1 2 3\nbeta: 0.1 0.2\nMaxPrims: 4 6 8\n";
+
+std::vector<double> someObjective(const sweep::SweepJob& job) {
+  std::vector<double> o(job.grid.setCount() + 1);
+  for (std::size_t id = 1; id < o.size(); ++id) o[id] = 0.05 + 0.013 * static_cast<double>(id % 7);
+  o[5] = std::nan("");
+  return o;
+}
+
+const char* const kMapFiles[] = {"heatmap-alpha-beta", "heatmap-alpha-MaxPrims",
+                                 "heatmap-beta-MaxPrims"};
+
+struct ThreadCountCase {
+  const char* name;
+  int jobs;
+};
+const ThreadCountCase kThreadCounts[] = {{"OneThread", 1}, {"FewerThanFiles", 4},
+                                         {"OnePerFile", 6}, {"MoreThanFiles", 12}};
+
+class HeatmapThreadCount : public ::testing::TestWithParam<ThreadCountCase> {};
+
+TEST_P(HeatmapThreadCount, DrawWhatThePoolDraws) {
+  testing_support::ModelDir pool, early;
+  sweep::SweepJob job = jobOf(kThreeKeys);
+  const std::vector<double> objective = someObjective(job);
+  job.out = pool.path();
+  sweep::drawHeatmaps(job, objective, 2, {}, GetParam().jobs);
+  job.out = early.path();
+  {
+    sweep::HeatmapThreads threads(job, GetParam().jobs);
+    threads.draw(objective, 2);
+  }
+  for (const char* name : kMapFiles) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(early.exists(std::string(name) + ".png"));
+    EXPECT_EQ(early.read(std::string(name) + ".png"), pool.read(std::string(name) + ".png"));
+    EXPECT_EQ(early.read(std::string(name) + ".pdf").substr(0, 5), "%PDF-");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SweepHeatmaps, HeatmapThreadCount, ::testing::ValuesIn(kThreadCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SweepHeatmaps, ThreadsDestroyedUndrawnWriteNothing) {
+  testing_support::ModelDir dir;
+  sweep::SweepJob job = jobOf(kThreeKeys);
+  job.out = dir.path();
+  { sweep::HeatmapThreads threads(job, 6); }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(SweepHeatmaps, ThreadsSayTheFirstFileThatCannotBeWritten) {
+  testing_support::ModelDir dir;
+  sweep::SweepJob job = jobOf(kThreeKeys);
+  job.out = dir.path() + "/no such folder";
+  const std::vector<double> objective = someObjective(job);
+  std::string pool, early;
+  try {
+    sweep::drawHeatmaps(job, objective, 2, {}, 6);
+  } catch (const std::exception& e) {
+    pool = e.what();
+  }
+  sweep::HeatmapThreads threads(job, 6);
+  try {
+    threads.draw(objective, 2);
+  } catch (const std::exception& e) {
+    early = e.what();
+  }
+  EXPECT_NE(pool.find("heatmap-alpha-beta.png"), std::string::npos) << pool;
+  EXPECT_EQ(early, pool);
+  EXPECT_THROW(threads.draw(objective, 2), std::logic_error) << "drawn twice";
+}

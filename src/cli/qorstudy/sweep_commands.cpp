@@ -176,10 +176,11 @@ int guarded(const char* command, const std::function<int()>& body) {
   }
 }
 
-int printMerged(const SweepJob& job) {
+// `heatmaps`: started before the shards were computed or read.
+int printMerged(const SweepJob& job, HeatmapThreads& heatmaps) {
   // The heatmaps are drawn while the tables are written.
   const MergedSweep merged = mergeSweep(job, 0, [&](const MergedSweep& m) {
-    if (m.best) drawHeatmaps(job, m.objective, m.best, m.leftOutSets);
+    if (m.best) heatmaps.draw(m.objective, m.best, m.leftOutSets);
   });
   study::writeProvenance(job.out, study::OutputKind::Folder, sweepInputs(job), job.options.seed);
   std::cout << merged.summary << "\n";
@@ -332,8 +333,9 @@ int sweepCommand(const std::vector<std::string>& args) {
       return 0;
     }
 
+    HeatmapThreads heatmaps(job);  // they load their fonts while the shards compute
     compute(job, missing, jobs, "sweep");
-    return printMerged(job);
+    return printMerged(job, heatmaps);
     });
   });
 }
@@ -381,7 +383,8 @@ int sweepMergeCommand(const std::vector<std::string>& args) {
     return guarded("sweep-merge", [&] {
       const SweepJob job = openSweep(cl.positional()[0], noNotes());
       const study::DirectoryLock lock(job.out, study::DirectoryLock::Sole);
-      return printMerged(job);
+      HeatmapThreads heatmaps(job);  // they load their fonts while the shards are read
+      return printMerged(job, heatmaps);
     });
   });
 }
