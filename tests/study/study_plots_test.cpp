@@ -21,6 +21,7 @@
 #include "study/plot/chart.h"
 #include "study/plot/distribution_plot.h"
 #include "study/nulls/null_model.h"
+#include "study/plot/plot_file.h"
 #include "study/plot/study_plots.h"
 #include "study/measure/study_run.h"
 
@@ -462,6 +463,20 @@ TEST(StudyPlots, DivergencesOfATableAndOfItsImportAgree) {
                                      "-o", "stems"}, "", {}});
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(study::divergencesDeg(study::readStems("stems", {})), fromTable);
+}
+
+// A figure drawn but never finished (a drawing into memory to load its fonts, or one
+// given up) leaves no file, in any format.
+TEST(StudyPlots, AnUnfinishedFigureWritesNothing) {
+  testing_support::ModelDir dir;
+  for (const char* name : {"/f.png", "/f.pdf", "/f.svg"}) {
+    {
+      study::PlotFile file(dir.path() + name, QSizeF(200, 100), 144, "a caption");
+      file.painter().drawText(QPointF(20, 50), "0.123");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 // Needs no display: ensureGuiApplication() makes the Qt application that text
 // rendering needs, on a platform without windows, when the program has none.
 //
-// Threading: a PlotFile is drawn on the thread that made the application (Qt's
-// fonts are not to be used from several threads at once).
+// Threading: once ensureGuiApplication() has run on the thread that may make Qt's
+// application object, each PlotFile is drawn by one thread; several may be drawn at
+// once on threads of their own (a painter on an image or a PDF writer needs no other
+// thread's help; Qt loads each thread's fonts one thread at a time).
 
 #include <QBuffer>
 #include <QPainter>
@@ -47,7 +49,7 @@ class PlotFile {
   QSizeF size() const { return size_; }  // the drawing's, without the caption
   QSizeF pageSize() const { return page_; }
   // Ends the drawing and writes the file whole (study/atomic_file.h); throws StudyError
-  // when it cannot be written.
+  // when it cannot be written. A PlotFile destroyed before finish() writes nothing.
   void finish();
 
  private:
