@@ -333,7 +333,7 @@ int sweepCommand(const std::vector<std::string>& args) {
       return 0;
     }
 
-    HeatmapThreads heatmaps(job);  // they load their fonts while the shards compute
+    HeatmapThreads heatmaps(job, jobs);  // they load their fonts while the shards compute
     compute(job, missing, jobs, "sweep");
     return printMerged(job, heatmaps);
     });
