@@ -89,8 +89,9 @@ void threadArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Alpha20Beta20)->Apply(threadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole 2,000-set sweep as `qorstudy sweep --jobs N` runs it: every shard with the
-// bootstrap's 1,000 resamples, then the merge with the heatmaps drawn beside it. Each
+// The whole 2,000-set sweep as `qorstudy sweep --jobs N` runs it: the heatmaps' threads
+// started, every shard with the bootstrap's 1,000 resamples, then the merge with the
+// heatmaps drawn beside it. Each
 // iteration is a turn of it on 1 thread and on N threads (which goes first alternates),
 // so that both see the machine in the same state; the figures are the medians over the
 // turns: one_thread_s and n_threads_s, and per_thread, the one-thread time over the
