@@ -386,10 +386,10 @@ std::string heatmapPath(const SweepJob& job, const std::vector<Heatmap>& maps, s
 }
 
 // Draws the file and keeps its fault.
-void drawInto(const std::vector<Heatmap>& maps, std::size_t file, const std::string& path,
+void drawInto(const SweepJob& job, const std::vector<Heatmap>& maps, std::size_t file,
               std::exception_ptr& fault) {
   try {
-    drawHeatmapFile(maps[file / 2], path);
+    drawHeatmapFile(maps[file / 2], heatmapPath(job, maps, file));
   } catch (...) {
     fault = std::current_exception();
   }
@@ -411,7 +411,7 @@ void drawHeatmaps(const SweepJob& job, const std::vector<double>& objective, std
   const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, best, leftOut);
   std::vector<std::exception_ptr> faults(2 * maps.size());
   study::runTasks(faults.size(), study::jobCount(jobs), [&](std::size_t file, int) {
-    drawInto(maps, file, heatmapPath(job, maps, file), faults[file]);
+    drawInto(job, maps, file, faults[file]);
   });
   rethrowFirst(faults);
 }
@@ -422,6 +422,7 @@ struct HeatmapThreads::State {
   std::mutex mutex;
   std::condition_variable wake;
   bool given = false;  // the maps are there (or there are none: the threads end)
+  std::vector<Heatmap> warmUp;  // maps of the grid with made-up values, to load the fonts
   std::vector<Heatmap> maps;
   std::vector<std::exception_ptr> faults;
   std::size_t left = 0;  // threads still drawing
@@ -431,14 +432,17 @@ struct HeatmapThreads::State {
 
 namespace {
 
-// What a heatmap of `job`'s grid is drawn with, painted into memory only: a PlotFile
-// left without finish() writes nothing.
-void loadFonts(const SweepJob& job, std::size_t file) {
+// Maps of `job`'s grid with a value in every cell, as the real ones will have.
+std::vector<Heatmap> warmUpMaps(const SweepJob& job) {
   std::vector<double> objective(job.grid.setCount() + 1);
   for (std::size_t id = 0; id < objective.size(); ++id)
     objective[id] = static_cast<double>(id) / static_cast<double>(objective.size());
-  const std::vector<Heatmap> maps = sweepHeatmaps(job, objective, 1);
-  const Heatmap& map = maps[(file / 2) % maps.size()];
+  return sweepHeatmaps(job, objective, 1);
+}
+
+// What `map` is drawn with, painted into memory only: a PlotFile left without finish()
+// writes nothing.
+void loadFonts(const Heatmap& map) {
   study::PlotFile image("fonts.png", QSizeF(kWidth / 2.0, kHeight / 2.0), 144,
                         QString::fromStdString(map.caption));
   image.painter().scale(0.5, 0.5);
@@ -450,28 +454,23 @@ void loadFonts(const SweepJob& job, std::size_t file) {
 HeatmapThreads::HeatmapThreads(const SweepJob& job, int jobs)
     : state_(std::make_unique<State>(job)) {
   study::ensureGuiApplication();
-  const std::size_t files =
-      2 * sweepHeatmaps(job, std::vector<double>(job.grid.setCount() + 1), 1).size();
+  State& s = *state_;
+  s.warmUp = warmUpMaps(job);
+  const std::size_t files = 2 * s.warmUp.size();
   const std::size_t threads =
       std::min<std::size_t>(files, static_cast<std::size_t>(study::jobCount(jobs)));
-  State& s = *state_;
   s.left = threads;
   const auto work = [&s, threads](std::size_t t) {
     try {
-      loadFonts(s.job, t);
+      loadFonts(s.warmUp[(t / 2) % s.warmUp.size()]);
     } catch (...) {
       // Only time is lost: the drawing itself says what fails.
     }
     std::unique_lock<std::mutex> lock(s.mutex);
     s.wake.wait(lock, [&] { return s.given; });
     lock.unlock();
-    for (std::size_t file = t; file < s.faults.size(); file += threads) {
-      try {
-        drawInto(s.maps, file, heatmapPath(s.job, s.maps, file), s.faults[file]);
-      } catch (...) {
-        s.faults[file] = std::current_exception();
-      }
-    }
+    for (std::size_t file = t; file < s.faults.size(); file += threads)
+      drawInto(s.job, s.maps, file, s.faults[file]);
     lock.lock();
     if (--s.left == 0) s.drawn.notify_all();
   };
